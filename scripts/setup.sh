@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libfftw3-dev libjpeg-dev
+  libfftw3-dev libjpeg-dev libsharp-dev
 )
 if [ "${SIGMESH_FUZZ_SETUP:-0}" = 1 ]; then
   packages+=(clang libclang-rt-dev)
