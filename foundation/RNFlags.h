@@ -1,0 +1,31 @@
+// A 64-bit word of bit flags.
+#pragma once
+
+#include <cstdint>
+
+typedef uint64_t RNFlag;
+
+class RNFlags {
+ public:
+  constexpr RNFlags() : flags(0) {}
+  constexpr RNFlags(uint64_t flags) : flags(flags) {}
+
+  constexpr operator uint64_t() const { return flags; }
+  uint64_t Flags() const { return flags; }
+
+  // Nonzero when any bit of mask is set.
+  bool IsSet(uint64_t mask) const { return (flags & mask) != 0; }
+  // Nonzero when every bit of mask is set.
+  bool AreSet(uint64_t mask) const { return (flags & mask) == mask; }
+  void Set(uint64_t value) { flags = value; }
+  void Add(uint64_t mask) { flags |= mask; }
+  void Remove(uint64_t mask) { flags &= ~mask; }
+  void Reset(uint64_t value = 0) { flags = value; }
+
+  RNFlags& operator|=(uint64_t mask) { flags |= mask; return *this; }
+  RNFlags& operator&=(uint64_t mask) { flags &= mask; return *this; }
+  RNFlags& operator^=(uint64_t mask) { flags ^= mask; return *this; }
+
+ private:
+  uint64_t flags;
+};

@@ -1,0 +1,17 @@
+// Byte-level memory utilities.
+#pragma once
+
+// Sets n bytes to 0.
+void RNZero(void* buffer, int n);
+// Copies n bytes; the source comes first.
+void RNCopy(const void* source, void* destination, int n);
+// -1, 0 or 1 by the first differing byte, compared as unsigned.
+int RNCompare(const void* a, const void* b, int n);
+// Exchanges n bytes through buffer, or through a buffer of its own when buffer is null.
+// Returns 0 (nothing exchanged) when that buffer cannot be obtained.
+int RNSwap(void* a, void* b, void* buffer, int n);
+// Maximum resident set size as getrusage reports it, or -1.
+long RNMaxMemoryUsage();
+
+int RNInitMem();
+void RNStopMem();
