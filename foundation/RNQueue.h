@@ -6,8 +6,9 @@
 class RNVQueue {
  public:
   RNVQueue() : nentries(0), head(0) {}
-  RNVQueue(const RNVQueue& other) = default;
-  RNVQueue& operator=(const RNVQueue& other) = default;
+  // Copies slots, entry count and head; a copy whose slots cannot be obtained is empty.
+  RNVQueue(const RNVQueue& other);
+  RNVQueue& operator=(const RNVQueue& other);
 
   int NEntries() const { return nentries; }
   int NSlots() const { return slots.NEntries(); }
