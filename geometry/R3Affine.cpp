@@ -1,0 +1,149 @@
+#include "geometry/R3Affine.h"
+
+#include "geometry/R3Plane.h"
+
+// Constant-initialized: built before any other start-up code can read them.
+const R3Affine R3null_affine(R4null_matrix, 0);
+const R3Affine R3identity_affine(R4identity_matrix, 0);
+
+R3Affine::~R3Affine() = default;
+
+const R4Matrix& R3Affine::InverseMatrix() const {
+  if (!(flags & R3_AFFINE_INVERSE_VALID_FLAG)) {
+    inverse = matrix.Inverse();
+    flags |= R3_AFFINE_INVERSE_VALID_FLAG;
+  }
+  return inverse;
+}
+
+bool R3Affine::IsIdentity() const { return matrix.IsIdentity() && !IsMirrored(); }
+
+bool R3Affine::IsAffine() const { return true; }
+
+bool R3Affine::IsIsotropic() const { return matrix.IsIsotropic(); }
+
+void R3Affine::Apply(R3Transformation& transformation) const { transformation.Transform(*this); }
+
+void R3Affine::Apply(R3Affine& affine) const {
+  affine.matrix = affine.matrix * matrix;
+  if (IsMirrored()) affine.ToggleMirrored();
+  affine.Changed();
+}
+
+void R3Affine::ApplyInverse(R3Transformation& transformation) const {
+  transformation.InverseTransform(*this);
+}
+
+void R3Affine::ApplyInverse(R3Affine& affine) const { affine.InverseTransform(*this); }
+
+void R3Affine::ApplyInverseTranspose(R3Vector& v) const {
+  const R4Matrix& a = InverseMatrix();
+  v = R3Vector(a[0][0] * v.X() + a[1][0] * v.Y() + a[2][0] * v.Z(),
+               a[0][1] * v.X() + a[1][1] * v.Y() + a[2][1] * v.Z(),
+               a[0][2] * v.X() + a[1][2] * v.Y() + a[2][2] * v.Z());
+}
+
+void R3Affine::ApplyTranspose(R3Vector& v) const {
+  const R4Matrix& a = matrix;
+  v = R3Vector(a[0][0] * v.X() + a[1][0] * v.Y() + a[2][0] * v.Z(),
+               a[0][1] * v.X() + a[1][1] * v.Y() + a[2][1] * v.Z(),
+               a[0][2] * v.X() + a[1][2] * v.Y() + a[2][2] * v.Z());
+}
+
+void R3Affine::Reset(const R3Transformation& transformation) {
+  matrix = R4identity_matrix;
+  flags = 0;
+  Transform(transformation);
+}
+
+void R3Affine::Transform(const R3Transformation& transformation) { transformation.Apply(*this); }
+
+void R3Affine::InverseTransform(const R3Transformation& transformation) {
+  transformation.ApplyInverse(*this);
+}
+
+// Drawing belongs to the display code; a build without it has nothing to do.
+void R3Affine::Load() const {}
+void R3Affine::Draw() const {}
+void R3Affine::Push() const {}
+void R3Affine::Pop() const {}
+
+double R3Affine::ScaleFactor() const {
+  R3Vector v(0.57735027, 0.57735027, 0.57735027);
+  Apply(v);
+  return v.Length();
+}
+
+void R3Affine::Transform(const R3Affine& affine) {
+  matrix = matrix * affine.matrix;
+  if (affine.IsMirrored()) ToggleMirrored();
+  Changed();
+}
+
+void R3Affine::InverseTransform(const R3Affine& affine) {
+  // Read the other's inverse first: affine may be this very object.
+  R4Matrix other = affine.InverseMatrix();
+  bool mirrored = affine.IsMirrored();
+  matrix = matrix * other;
+  if (mirrored) ToggleMirrored();
+  Changed();
+}
+
+void R3Affine::Reset(const R4Matrix& m, int mirrored) {
+  matrix = m;
+  flags = mirrored ? R3_AFFINE_MIRRORED_FLAG : 0;
+}
+
+void R3Affine::XTranslate(double t) { matrix.XTranslate(t); Changed(); }
+void R3Affine::YTranslate(double t) { matrix.YTranslate(t); Changed(); }
+void R3Affine::ZTranslate(double t) { matrix.ZTranslate(t); Changed(); }
+void R3Affine::Translate(int axis, double t) { matrix.Translate(axis, t); Changed(); }
+void R3Affine::Translate(const R3Vector& v) { matrix.Translate(v); Changed(); }
+void R3Affine::Translate(double t) { matrix.Translate(t); Changed(); }
+void R3Affine::XScale(double s) { matrix.XScale(s); Changed(); }
+void R3Affine::YScale(double s) { matrix.YScale(s); Changed(); }
+void R3Affine::ZScale(double s) { matrix.ZScale(s); Changed(); }
+void R3Affine::Scale(int axis, double s) { matrix.Scale(axis, s); Changed(); }
+void R3Affine::Scale(const R3Vector& v) { matrix.Scale(v); Changed(); }
+void R3Affine::Scale(double s) { matrix.Scale(s); Changed(); }
+void R3Affine::XRotate(double a) { matrix.XRotate(a); Changed(); }
+void R3Affine::YRotate(double a) { matrix.YRotate(a); Changed(); }
+void R3Affine::ZRotate(double a) { matrix.ZRotate(a); Changed(); }
+void R3Affine::Rotate(int axis, double a) { matrix.Rotate(axis, a); Changed(); }
+void R3Affine::Rotate(const R3Vector& axis, double a) { matrix.Rotate(axis, a); Changed(); }
+void R3Affine::Rotate(const R3Vector& from, const R3Vector& to) {
+  matrix.Rotate(from, to);
+  Changed();
+}
+void R3Affine::Rotate(const R3Vector& angles) { matrix.Rotate(angles); Changed(); }
+
+void R3Affine::Mirror(int axis) {
+  if (axis < 0 || axis > 2) {
+    // Scale reports the bad axis; the mirrored bit must not flip for a no-op.
+    matrix.Scale(axis, -1.0);
+    return;
+  }
+  matrix.Scale(axis, -1.0);
+  ToggleMirrored();
+  Changed();
+}
+
+void R3Affine::Mirror(const R3Plane& plane) {
+  // Move the plane to the origin, turn its normal onto the coordinate axis it is
+  // farthest from, flip that axis, and undo the turn and the move.
+  const R3Vector& n = plane.Normal();
+  R3Vector q = n * plane.D();
+  int k = n.MinDimension();
+  R3Vector axis(0, 0, 0);
+  axis[k] = 1.0;
+  R3Vector r = n % axis;
+  double length = r.Length();
+  if (length >= -RN_EPSILON && length <= RN_EPSILON) return;
+  r /= length;
+  double theta = R3InteriorAngle(n, axis);
+  Translate(-q);
+  Rotate(r, -theta);
+  Mirror(k);
+  Rotate(r, theta);
+  Translate(q);
+}
