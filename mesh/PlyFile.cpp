@@ -1,0 +1,787 @@
+#include "mesh/PlyFile.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct TypeName {
+  const char* name;
+  int type;
+};
+
+// The first name of each type is the one written.
+const TypeName kTypeNames[] = {
+    {"char", PLY_CHAR},   {"uchar", PLY_UCHAR},    {"short", PLY_SHORT}, {"ushort", PLY_USHORT},
+    {"int", PLY_INT},     {"uint", PLY_UINT},      {"float", PLY_FLOAT}, {"double", PLY_DOUBLE},
+    {"int8", PLY_CHAR},   {"uint8", PLY_UCHAR},    {"int16", PLY_SHORT}, {"uint16", PLY_USHORT},
+    {"int32", PLY_INT},   {"uint32", PLY_UINT},    {"float32", PLY_FLOAT},
+    {"float64", PLY_DOUBLE}};
+
+const char* kFormatNames[] = {nullptr, "ascii", "binary_big_endian", "binary_little_endian"};
+
+int LookupType(const std::string& name) {
+  for (const TypeName& t : kTypeNames)
+    if (name == t.name) return t.type;
+  return 0;
+}
+
+const char* TypeString(int type) {
+  for (const TypeName& t : kTypeNames)
+    if (t.type == type) return t.name;
+  return nullptr;
+}
+
+bool IsIntegerType(int type) { return type >= PLY_CHAR && type <= PLY_UINT; }
+
+bool HostIsBigEndian() {
+  const uint16_t probe = 1;
+  unsigned char first;
+  memcpy(&first, &probe, 1);
+  return first == 0;
+}
+
+// A value on its way between the file and a record: integers stay exact in
+// 64 bits, floating values in a double.
+struct Value {
+  bool is_float;
+  long long i;
+  double d;
+};
+
+// Converts v to type and stores it at dst. Fails only for a floating value that
+// has no integer counterpart (NaN, or beyond 64 bits); narrower integers wrap.
+bool StoreValue(unsigned char* dst, int type, const Value& v) {
+  if (type == PLY_FLOAT || type == PLY_DOUBLE) {
+    double d = v.is_float ? v.d : static_cast<double>(v.i);
+    if (type == PLY_DOUBLE) {
+      memcpy(dst, &d, 8);
+    } else {
+      float f;
+      if (d > FLT_MAX) f = HUGE_VALF;
+      else if (d < -FLT_MAX) f = -HUGE_VALF;
+      else f = static_cast<float>(d);
+      memcpy(dst, &f, 4);
+    }
+    return true;
+  }
+  long long i = v.i;
+  if (v.is_float) {
+    if (!(v.d > -9.2e18 && v.d < 9.2e18)) return false;
+    i = static_cast<long long>(v.d);
+  }
+  uint64_t u = static_cast<uint64_t>(i);
+  switch (type) {
+    case PLY_CHAR:
+    case PLY_UCHAR: {
+      uint8_t x = static_cast<uint8_t>(u);
+      memcpy(dst, &x, 1);
+      return true;
+    }
+    case PLY_SHORT:
+    case PLY_USHORT: {
+      uint16_t x = static_cast<uint16_t>(u);
+      memcpy(dst, &x, 2);
+      return true;
+    }
+    case PLY_INT:
+    case PLY_UINT: {
+      uint32_t x = static_cast<uint32_t>(u);
+      memcpy(dst, &x, 4);
+      return true;
+    }
+  }
+  return false;
+}
+
+// Reads a value of type stored at src in host order.
+Value LoadValue(const unsigned char* src, int type) {
+  Value v{false, 0, 0.0};
+  switch (type) {
+    case PLY_CHAR: {
+      int8_t x;
+      memcpy(&x, src, 1);
+      v.i = x;
+      break;
+    }
+    case PLY_UCHAR: {
+      uint8_t x;
+      memcpy(&x, src, 1);
+      v.i = x;
+      break;
+    }
+    case PLY_SHORT: {
+      int16_t x;
+      memcpy(&x, src, 2);
+      v.i = x;
+      break;
+    }
+    case PLY_USHORT: {
+      uint16_t x;
+      memcpy(&x, src, 2);
+      v.i = x;
+      break;
+    }
+    case PLY_INT: {
+      int32_t x;
+      memcpy(&x, src, 4);
+      v.i = x;
+      break;
+    }
+    case PLY_UINT: {
+      uint32_t x;
+      memcpy(&x, src, 4);
+      v.i = x;
+      break;
+    }
+    case PLY_FLOAT: {
+      float x;
+      memcpy(&x, src, 4);
+      v.is_float = true;
+      v.d = x;
+      break;
+    }
+    case PLY_DOUBLE: {
+      memcpy(&v.d, src, 8);
+      v.is_float = true;
+      break;
+    }
+  }
+  return v;
+}
+
+struct Property {
+  std::string name;
+  int type = 0;  // file type (item type of a list)
+  int is_list = 0;
+  int count_type = 0;  // file type of a list's count
+  bool wanted = false;
+  int internal_type = 0;
+  int offset = 0;
+  int count_internal = 0;
+  int count_offset = 0;
+};
+
+struct Element {
+  std::string name;
+  int count = 0;
+  std::vector<Property> props;
+  std::vector<PlyProperty> descs;  // handed out by ply_get_element_description
+  std::vector<PlyProperty*> desc_ptrs;
+};
+
+const size_t kBufferSize = 1 << 16;
+const size_t kMaxHeaderBytes = 1 << 20;
+const size_t kMaxToken = 256;
+
+}  // namespace
+
+struct PlyFile {
+  FILE* fp = nullptr;
+  int file_type = 0;
+  float version = 1.0f;
+  bool writing = false;
+  bool failed = false;  // a write went wrong; reported by ply_close
+  bool swap = false;    // file byte order differs from the host's
+  std::vector<Element> elements;
+  std::vector<char*> names;
+  int selected = -1;
+  std::vector<void*> instance_lists;
+
+  // Reading position: the next element and instance in file order.
+  int next_elem = 0;
+  int next_instance = 0;
+
+  // Input buffer over fp; file_end is the file offset of buf[len].
+  unsigned char* buf = nullptr;
+  size_t pos = 0, len = 0;
+  long long file_size = 0;
+  long long file_end = 0;
+
+  ~PlyFile() { delete[] buf; }
+
+  long long Remaining() const { return file_size - (file_end - static_cast<long long>(len - pos)); }
+
+  // Makes n bytes (n <= kBufferSize) available at buf + pos; false at end of file.
+  bool Fill(size_t n) {
+    if (len - pos >= n) return true;
+    memmove(buf, buf + pos, len - pos);
+    len -= pos;
+    pos = 0;
+    while (len < n) {
+      size_t got = fread(buf + len, 1, kBufferSize - len, fp);
+      if (got == 0) return false;
+      len += got;
+      file_end += static_cast<long long>(got);
+    }
+    return true;
+  }
+
+  int Find(const char* name, int from) const {
+    for (int i = from; i < static_cast<int>(elements.size()); i++)
+      if (elements[i].name == name) return i;
+    for (int i = 0; i < from && i < static_cast<int>(elements.size()); i++)
+      if (elements[i].name == name) return i;
+    return -1;
+  }
+
+  // Elements without instances take no bytes; step over them.
+  void SkipEmpty() {
+    while (next_elem < static_cast<int>(elements.size()) && next_instance == 0 &&
+           elements[next_elem].count == 0)
+      next_elem++;
+  }
+
+  bool ReadLine(std::string* line, size_t* header_bytes);
+  bool ReadToken(char* token);
+  bool ReadValue(int type, Value* v);
+  bool ReadCount(int type, int item_type, long long* count);
+  bool SkipValue(int type);
+  bool ReadInstance(Element& element, unsigned char* record);
+
+  bool WriteValue(int type, const Value& v, bool last);
+};
+
+int PlyTypeSize(int type) {
+  switch (type) {
+    case PLY_CHAR:
+    case PLY_UCHAR:
+      return 1;
+    case PLY_SHORT:
+    case PLY_USHORT:
+      return 2;
+    case PLY_INT:
+    case PLY_UINT:
+    case PLY_FLOAT:
+      return 4;
+    case PLY_DOUBLE:
+      return 8;
+  }
+  return 0;
+}
+
+bool PlyFile::ReadLine(std::string* line, size_t* header_bytes) {
+  line->clear();
+  for (;;) {
+    if (!Fill(1)) return false;
+    unsigned char c = buf[pos++];
+    if (++*header_bytes > kMaxHeaderBytes) return false;
+    if (c == '\n') break;
+    line->push_back(static_cast<char>(c));
+  }
+  if (!line->empty() && line->back() == '\r') line->pop_back();
+  return true;
+}
+
+bool PlyFile::ReadToken(char* token) {
+  for (;;) {
+    if (pos == len && !Fill(1)) return false;
+    if (!isspace(buf[pos])) break;
+    pos++;
+  }
+  size_t n = 0;
+  for (;;) {
+    if (pos == len && !Fill(1)) break;
+    unsigned char c = buf[pos];
+    if (isspace(c)) break;
+    if (n + 1 >= kMaxToken) return false;
+    token[n++] = static_cast<char>(c);
+    pos++;
+  }
+  token[n] = '\0';
+  return true;
+}
+
+bool PlyFile::ReadValue(int type, Value* v) {
+  if (file_type == PLY_ASCII) {
+    char token[kMaxToken];
+    if (!ReadToken(token)) return false;
+    char* end;
+    if (IsIntegerType(type)) {
+      errno = 0;
+      long long i = strtoll(token, &end, 10);
+      if (end != token && *end == '\0' && errno == 0) {
+        *v = Value{false, i, 0.0};
+        return true;
+      }
+    }
+    errno = 0;
+    double d = strtod(token, &end);
+    if (end == token || *end != '\0') return false;
+    *v = Value{true, 0, d};
+    return true;
+  }
+  size_t size = static_cast<size_t>(PlyTypeSize(type));
+  if (len - pos < size && !Fill(size)) return false;
+  unsigned char bytes[8];
+  memcpy(bytes, buf + pos, size);
+  pos += size;
+  if (swap) {
+    for (size_t a = 0, b = size - 1; a < b; a++, b--) {
+      unsigned char t = bytes[a];
+      bytes[a] = bytes[b];
+      bytes[b] = t;
+    }
+  }
+  *v = LoadValue(bytes, type);
+  return true;
+}
+
+// A list length must be a whole number that the rest of the file can hold.
+bool PlyFile::ReadCount(int type, int item_type, long long* count) {
+  Value v;
+  if (!ReadValue(type, &v)) return false;
+  long long n = v.i;
+  if (v.is_float) {
+    if (!(v.d >= 0 && v.d <= INT_MAX) || v.d != std::floor(v.d)) return false;
+    n = static_cast<long long>(v.d);
+  }
+  if (n < 0 || n > INT_MAX) return false;
+  long long item_bytes = file_type == PLY_ASCII ? 1 : PlyTypeSize(item_type);
+  if (n * item_bytes > Remaining()) return false;
+  *count = n;
+  return true;
+}
+
+bool PlyFile::SkipValue(int type) {
+  if (file_type == PLY_ASCII) {
+    char token[kMaxToken];
+    return ReadToken(token);
+  }
+  size_t size = static_cast<size_t>(PlyTypeSize(type));
+  if (len - pos < size && !Fill(size)) return false;
+  pos += size;
+  return true;
+}
+
+bool PlyFile::ReadInstance(Element& element, unsigned char* record) {
+  // Lists allocated for this instance, freed again if a later value fails.
+  instance_lists.clear();
+  bool ok = true;
+  for (Property& prop : element.props) {
+    if (!prop.is_list) {
+      if (record && prop.wanted) {
+        Value v;
+        if (!ReadValue(prop.type, &v) || !StoreValue(record + prop.offset, prop.internal_type, v)) {
+          ok = false;
+          break;
+        }
+      } else if (!SkipValue(prop.type)) {
+        ok = false;
+        break;
+      }
+      continue;
+    }
+    long long n;
+    if (!ReadCount(prop.count_type, prop.type, &n)) {
+      ok = false;
+      break;
+    }
+    if (!record || !prop.wanted) {
+      for (long long k = 0; k < n; k++)
+        if (!SkipValue(prop.type)) {
+          ok = false;
+          break;
+        }
+      if (!ok) break;
+      continue;
+    }
+    int item_size = PlyTypeSize(prop.internal_type);
+    unsigned char* items = nullptr;
+    if (n > 0) {
+      items = static_cast<unsigned char*>(malloc(static_cast<size_t>(n) * item_size));
+      if (!items) {
+        fprintf(stderr, "PLY: unable to allocate a list of %lld items\n", n);
+        ok = false;
+        break;
+      }
+    }
+    memcpy(record + prop.offset, &items, sizeof(items));
+    if (items) instance_lists.push_back(items);
+    for (long long k = 0; k < n; k++) {
+      Value v;
+      if (!ReadValue(prop.type, &v) || !StoreValue(items + k * item_size, prop.internal_type, v)) {
+        ok = false;
+        break;
+      }
+    }
+    if (!ok) break;
+    StoreValue(record + prop.count_offset, prop.count_internal, Value{false, n, 0.0});
+  }
+  if (!ok) {
+    // Leave no pointer to freed memory behind in the record.
+    for (void* items : instance_lists) free(items);
+    for (Property& prop : element.props) {
+      if (record && prop.is_list && prop.wanted) {
+        void* null_items = nullptr;
+        memcpy(record + prop.offset, &null_items, sizeof(null_items));
+        StoreValue(record + prop.count_offset, prop.count_internal, Value{false, 0, 0.0});
+      }
+    }
+  }
+  return ok;
+}
+
+namespace {
+
+void SplitWords(const std::string& line, std::vector<std::string>* words) {
+  words->clear();
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && isspace(static_cast<unsigned char>(line[i]))) i++;
+    size_t start = i;
+    while (i < line.size() && !isspace(static_cast<unsigned char>(line[i]))) i++;
+    if (i > start) words->push_back(line.substr(start, i - start));
+  }
+}
+
+bool ParseCount(const std::string& word, int* count) {
+  char* end;
+  errno = 0;
+  long long n = strtoll(word.c_str(), &end, 10);
+  if (end == word.c_str() || *end != '\0' || errno != 0 || n < 0 || n > INT_MAX) return false;
+  *count = static_cast<int>(n);
+  return true;
+}
+
+// Parses the header lines; false on anything that is not well-formed.
+bool ParseHeader(PlyFile* ply) {
+  std::string line;
+  std::vector<std::string> words;
+  size_t header_bytes = 0;
+  if (!ply->ReadLine(&line, &header_bytes)) return false;
+  SplitWords(line, &words);
+  if (words.size() != 1 || words[0] != "ply") return false;
+  bool have_format = false;
+  for (;;) {
+    if (!ply->ReadLine(&line, &header_bytes)) return false;
+    SplitWords(line, &words);
+    if (words.empty()) continue;
+    const std::string& key = words[0];
+    if (key == "comment" || key == "obj_info") continue;
+    if (key == "end_header") break;
+    if (key == "format") {
+      if (have_format || words.size() != 3) return false;
+      int type = 0;
+      for (int t = PLY_ASCII; t <= PLY_BINARY_LE; t++)
+        if (words[1] == kFormatNames[t]) type = t;
+      if (!type) return false;
+      char* end;
+      double version = strtod(words[2].c_str(), &end);
+      if (*end != '\0' || end == words[2].c_str()) return false;
+      ply->file_type = type;
+      ply->version = static_cast<float>(version);
+      have_format = true;
+    } else if (key == "element") {
+      if (!have_format || words.size() != 3) return false;
+      Element element;
+      element.name = words[1];
+      if (!ParseCount(words[2], &element.count)) return false;
+      ply->elements.push_back(element);
+    } else if (key == "property") {
+      if (ply->elements.empty()) return false;
+      Property prop;
+      if (words.size() == 5 && words[1] == "list") {
+        prop.is_list = 1;
+        prop.count_type = LookupType(words[2]);
+        prop.type = LookupType(words[3]);
+        prop.name = words[4];
+        if (!IsIntegerType(prop.count_type) || !prop.type) return false;
+      } else if (words.size() == 3) {
+        prop.type = LookupType(words[1]);
+        prop.name = words[2];
+        if (!prop.type) return false;
+      } else {
+        return false;
+      }
+      ply->elements.back().props.push_back(prop);
+    } else {
+      return false;
+    }
+  }
+  if (!have_format) return false;
+
+  // Every instance takes some bytes: a count that the rest of the file cannot
+  // hold is a broken (or hostile) header, caught before anyone allocates for it.
+  long long remaining = ply->Remaining();
+  long long needed = 0;
+  for (const Element& element : ply->elements) {
+    if (element.count == 0) continue;
+    if (element.props.empty()) return false;
+    long long per_instance = 0;
+    for (const Property& prop : element.props) {
+      if (ply->file_type == PLY_ASCII) per_instance += 2;
+      else per_instance += PlyTypeSize(prop.is_list ? prop.count_type : prop.type);
+    }
+    needed += per_instance * element.count;
+    if (ply->file_type == PLY_ASCII && needed - 1 > remaining) return false;
+    if (ply->file_type != PLY_ASCII && needed > remaining) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+PlyFile* ply_read(FILE* fp, int* nelems, char*** elem_names) {
+  if (!fp) return nullptr;
+  long start = ftell(fp);
+  if (start < 0 || fseek(fp, 0, SEEK_END) != 0) return nullptr;
+  long size = ftell(fp);
+  if (size < 0 || fseek(fp, start, SEEK_SET) != 0) return nullptr;
+
+  PlyFile* ply = new (std::nothrow) PlyFile;
+  if (!ply) return nullptr;
+  ply->buf = new (std::nothrow) unsigned char[kBufferSize];
+  if (!ply->buf) {
+    delete ply;
+    return nullptr;
+  }
+  ply->fp = fp;
+  ply->file_size = size;
+  ply->file_end = start;
+  if (!ParseHeader(ply)) {
+    delete ply;
+    return nullptr;
+  }
+  ply->swap = ply->file_type != PLY_ASCII && (ply->file_type == PLY_BINARY_BE) != HostIsBigEndian();
+  for (Element& element : ply->elements) {
+    ply->names.push_back(&element.name[0]);
+    for (const Property& prop : element.props)
+      element.descs.push_back(PlyProperty{prop.name.c_str(), prop.type, prop.type, 0, prop.is_list,
+                                          prop.count_type, prop.count_type, 0});
+    for (PlyProperty& desc : element.descs) element.desc_ptrs.push_back(&desc);
+  }
+  if (nelems) *nelems = static_cast<int>(ply->elements.size());
+  if (elem_names) *elem_names = ply->names.data();
+  return ply;
+}
+
+void ply_get_info(PlyFile* ply, float* version, int* file_type) {
+  if (!ply) return;
+  if (version) *version = ply->version;
+  if (file_type) *file_type = ply->file_type;
+}
+
+PlyProperty** ply_get_element_description(PlyFile* ply, const char* elem_name, int* nelems,
+                                          int* nprops) {
+  if (!ply || !elem_name) return nullptr;
+  ply->SkipEmpty();
+  int index = ply->Find(elem_name, ply->next_elem);
+  if (index < 0) return nullptr;
+  ply->selected = index;
+  Element& element = ply->elements[index];
+  if (nelems) *nelems = element.count;
+  if (nprops) *nprops = static_cast<int>(element.props.size());
+  return element.desc_ptrs.data();
+}
+
+int ply_get_property(PlyFile* ply, const char* elem_name, const PlyProperty* prop) {
+  if (!ply || !elem_name || !prop || !prop->name) return 0;
+  int index = ply->Find(elem_name, ply->selected >= 0 ? ply->selected : 0);
+  if (index < 0) return 0;
+  if (!PlyTypeSize(prop->internal_type)) return 0;
+  if (prop->is_list && !IsIntegerType(prop->count_internal)) return 0;
+  for (Property& p : ply->elements[index].props) {
+    // A list cannot be stored into a scalar field or the other way round.
+    if (p.name != prop->name || p.is_list != (prop->is_list ? 1 : 0)) continue;
+    p.wanted = true;
+    p.internal_type = prop->internal_type;
+    p.offset = prop->offset;
+    p.count_internal = prop->count_internal;
+    p.count_offset = prop->count_offset;
+    return 1;
+  }
+  return 0;
+}
+
+int ply_get_element(PlyFile* ply, void* record) {
+  if (!ply || ply->writing || !record) return 0;
+  ply->SkipEmpty();
+  if (ply->selected != ply->next_elem || ply->selected >= static_cast<int>(ply->elements.size()))
+    return 0;
+  Element& element = ply->elements[ply->selected];
+  if (!ply->ReadInstance(element, static_cast<unsigned char*>(record))) return 0;
+  if (++ply->next_instance == element.count) {
+    ply->next_elem++;
+    ply->next_instance = 0;
+  }
+  return 1;
+}
+
+int ply_get_other_element(PlyFile* ply, const char* elem_name, int nelems) {
+  if (!ply || ply->writing || !elem_name) return 0;
+  ply->SkipEmpty();
+  int index = ply->Find(elem_name, ply->next_elem);
+  if (index < 0 || index != ply->next_elem) return 0;
+  Element& element = ply->elements[index];
+  if (nelems != element.count) return 0;
+  while (ply->next_elem == index) {
+    if (!ply->ReadInstance(element, nullptr)) return 0;
+    if (++ply->next_instance == element.count) {
+      ply->next_elem++;
+      ply->next_instance = 0;
+    }
+  }
+  return 1;
+}
+
+PlyFile* ply_open_for_writing(const char* filename, int nelems, const char** elem_names,
+                              int file_type, float* version) {
+  if (!filename || nelems < 0 || (nelems > 0 && !elem_names)) return nullptr;
+  if (file_type < PLY_ASCII || file_type > PLY_BINARY_LE) return nullptr;
+  std::string name = filename;
+  if (name.size() < 4 || name.compare(name.size() - 4, 4, ".ply") != 0) name += ".ply";
+  PlyFile* ply = new (std::nothrow) PlyFile;
+  if (!ply) return nullptr;
+  ply->fp = fopen(name.c_str(), "wb");
+  if (!ply->fp) {
+    delete ply;
+    return nullptr;
+  }
+  ply->writing = true;
+  ply->file_type = file_type;
+  ply->swap = file_type != PLY_ASCII && (file_type == PLY_BINARY_BE) != HostIsBigEndian();
+  for (int i = 0; i < nelems; i++) {
+    Element element;
+    element.name = elem_names[i] ? elem_names[i] : "";
+    ply->elements.push_back(element);
+  }
+  if (version) *version = ply->version;
+  return ply;
+}
+
+int ply_element_count(PlyFile* ply, const char* elem_name, int nelems) {
+  if (!ply || !ply->writing || !elem_name || nelems < 0) return 0;
+  int index = ply->Find(elem_name, 0);
+  if (index < 0) return 0;
+  ply->elements[index].count = nelems;
+  return 1;
+}
+
+int ply_describe_property(PlyFile* ply, const char* elem_name, const PlyProperty* prop) {
+  if (!ply || !ply->writing || !elem_name || !prop || !prop->name) return 0;
+  int index = ply->Find(elem_name, 0);
+  if (index < 0) return 0;
+  if (!PlyTypeSize(prop->external_type) || !PlyTypeSize(prop->internal_type)) return 0;
+  if (prop->is_list && (!IsIntegerType(prop->count_external) || !IsIntegerType(prop->count_internal)))
+    return 0;
+  Property p;
+  p.name = prop->name;
+  p.type = prop->external_type;
+  p.is_list = prop->is_list ? 1 : 0;
+  p.count_type = prop->count_external;
+  p.wanted = true;
+  p.internal_type = prop->internal_type;
+  p.offset = prop->offset;
+  p.count_internal = prop->count_internal;
+  p.count_offset = prop->count_offset;
+  ply->elements[index].props.push_back(p);
+  return 1;
+}
+
+int ply_header_complete(PlyFile* ply) {
+  if (!ply || !ply->writing) return 0;
+  FILE* fp = ply->fp;
+  bool ok = fprintf(fp, "ply\nformat %s 1.0\n", kFormatNames[ply->file_type]) >= 0;
+  for (const Element& element : ply->elements) {
+    ok = ok && fprintf(fp, "element %s %d\n", element.name.c_str(), element.count) >= 0;
+    for (const Property& p : element.props) {
+      if (p.is_list)
+        ok = ok && fprintf(fp, "property list %s %s %s\n", TypeString(p.count_type),
+                           TypeString(p.type), p.name.c_str()) >= 0;
+      else
+        ok = ok && fprintf(fp, "property %s %s\n", TypeString(p.type), p.name.c_str()) >= 0;
+    }
+  }
+  ok = ok && fprintf(fp, "end_header\n") >= 0;
+  if (!ok) ply->failed = true;
+  return ok ? 1 : 0;
+}
+
+int ply_put_element_setup(PlyFile* ply, const char* elem_name) {
+  if (!ply || !ply->writing || !elem_name) return 0;
+  int index = ply->Find(elem_name, 0);
+  if (index < 0) return 0;
+  ply->selected = index;
+  return 1;
+}
+
+bool PlyFile::WriteValue(int type, const Value& v, bool last) {
+  if (file_type == PLY_ASCII) {
+    int result;
+    if (type == PLY_FLOAT || type == PLY_DOUBLE) {
+      double d = v.is_float ? v.d : static_cast<double>(v.i);
+      if (type == PLY_FLOAT) {
+        unsigned char bytes[4];
+        StoreValue(bytes, PLY_FLOAT, Value{true, 0, d});
+        d = LoadValue(bytes, PLY_FLOAT).d;
+        result = fprintf(fp, "%g", d);
+      } else {
+        result = fprintf(fp, "%.17g", d);
+      }
+    } else {
+      unsigned char bytes[4];
+      if (!StoreValue(bytes, type, v)) return false;
+      result = fprintf(fp, "%lld", LoadValue(bytes, type).i);
+    }
+    if (result < 0) return false;
+    return fputc(last ? '\n' : ' ', fp) != EOF;
+  }
+  unsigned char bytes[8];
+  int size = PlyTypeSize(type);
+  if (!StoreValue(bytes, type, v)) return false;
+  if (swap) {
+    for (int a = 0, b = size - 1; a < b; a++, b--) {
+      unsigned char t = bytes[a];
+      bytes[a] = bytes[b];
+      bytes[b] = t;
+    }
+  }
+  return fwrite(bytes, 1, static_cast<size_t>(size), fp) == static_cast<size_t>(size);
+}
+
+int ply_put_element(PlyFile* ply, const void* record) {
+  if (!ply || !ply->writing || !record || ply->selected < 0) return 0;
+  const unsigned char* data = static_cast<const unsigned char*>(record);
+  const Element& element = ply->elements[ply->selected];
+  bool ok = true;
+  for (size_t k = 0; k < element.props.size() && ok; k++) {
+    const Property& p = element.props[k];
+    bool last_prop = k + 1 == element.props.size();
+    if (!p.is_list) {
+      ok = ply->WriteValue(p.type, LoadValue(data + p.offset, p.internal_type), last_prop);
+      continue;
+    }
+    Value count = LoadValue(data + p.count_offset, p.count_internal);
+    const unsigned char* items;
+    memcpy(&items, data + p.offset, sizeof(items));
+    if (count.i < 0 || (count.i > 0 && !items)) {
+      ok = false;
+      break;
+    }
+    ok = ply->WriteValue(p.count_type, count, last_prop && count.i == 0);
+    int item_size = PlyTypeSize(p.internal_type);
+    for (long long i = 0; i < count.i && ok; i++)
+      ok = ply->WriteValue(p.type, LoadValue(items + i * item_size, p.internal_type),
+                           last_prop && i + 1 == count.i);
+  }
+  if (!ok) ply->failed = true;
+  return ok ? 1 : 0;
+}
+
+int ply_close(PlyFile* ply) {
+  if (!ply) return 0;
+  bool ok = !ply->failed;
+  if (ply->fp && fclose(ply->fp) != 0) ok = false;
+  delete ply;
+  return ok ? 1 : 0;
+}

@@ -1,0 +1,204 @@
+// PLY mesh files: vertices with optional normals, polygon faces with material and
+// segment ids.
+#include <climits>
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+
+#include "mesh/PlyFile.h"
+#include "mesh/R3Mesh.h"
+
+namespace {
+
+struct PlyVertexRecord {
+  float x, y, z, nx, ny, nz;
+};
+
+struct PlyFaceRecord {
+  unsigned char nverts;
+  int* verts;
+  int material;
+  int segment;
+};
+
+const PlyProperty vert_props[] = {
+    {"x", PLY_FLOAT, PLY_FLOAT, offsetof(PlyVertexRecord, x), 0, 0, 0, 0},
+    {"y", PLY_FLOAT, PLY_FLOAT, offsetof(PlyVertexRecord, y), 0, 0, 0, 0},
+    {"z", PLY_FLOAT, PLY_FLOAT, offsetof(PlyVertexRecord, z), 0, 0, 0, 0},
+    {"nx", PLY_FLOAT, PLY_FLOAT, offsetof(PlyVertexRecord, nx), 0, 0, 0, 0},
+    {"ny", PLY_FLOAT, PLY_FLOAT, offsetof(PlyVertexRecord, ny), 0, 0, 0, 0},
+    {"nz", PLY_FLOAT, PLY_FLOAT, offsetof(PlyVertexRecord, nz), 0, 0, 0, 0},
+};
+
+const PlyProperty face_props[] = {
+    {"vertex_indices", PLY_INT, PLY_INT, offsetof(PlyFaceRecord, verts), 1, PLY_UCHAR, PLY_UCHAR,
+     offsetof(PlyFaceRecord, nverts)},
+    {"material_id", PLY_INT, PLY_INT, offsetof(PlyFaceRecord, material), 0, 0, 0, 0},
+    {"segment_id", PLY_INT, PLY_INT, offsetof(PlyFaceRecord, segment), 0, 0, 0, 0},
+};
+
+const int kNVertProps = sizeof(vert_props) / sizeof(vert_props[0]);
+const int kNFaceProps = sizeof(face_props) / sizeof(face_props[0]);
+
+// The writer's face record, shared by all meshes.
+PlyFaceRecord write_face;
+int write_corners[3];
+
+// Requests every property of the table that the element has; returns a bit per
+// table entry requested.
+int RequestProperties(PlyFile* ply, const char* elem_name, PlyProperty** plist, int nprops,
+                      const PlyProperty* table, int ntable) {
+  int requested = 0;
+  for (int j = 0; j < nprops; j++) {
+    for (int k = 0; k < ntable; k++) {
+      if (strcmp(plist[j]->name, table[k].name)) continue;
+      if (!(requested & (1 << k)) && ply_get_property(ply, elem_name, &table[k]))
+        requested |= 1 << k;
+    }
+  }
+  return requested;
+}
+
+}  // namespace
+
+int R3Mesh::ReadPlyFile(const char* filename) {
+  FILE* fp = fopen(filename, "rb");
+  if (!fp) {
+    RNFail("Unable to open file: %s", filename);
+    return 0;
+  }
+  int nelems = 0;
+  char** elem_list = nullptr;
+  PlyFile* ply = ply_read(fp, &nelems, &elem_list);
+  if (!ply) {
+    RNFail("Unable to read ply file: %s", filename);
+    fclose(fp);
+    return 0;
+  }
+  float version;
+  int file_type;
+  ply_get_info(ply, &version, &file_type);
+
+  for (int e = 0; e < nelems; e++) {
+    const char* elem_name = elem_list[e];
+    int count = 0, nprops = 0;
+    PlyProperty** plist = ply_get_element_description(ply, elem_name, &count, &nprops);
+    if (!plist && nprops > 0) {
+      RNFail("Unable to read element %s in ply file %s", elem_name, filename);
+      ply_close(ply);
+      return 0;
+    }
+
+    if (!strcmp(elem_name, "vertex")) {
+      // The kit has checked count against the bytes the file holds.
+      R3MeshVertex* block = nullptr;
+      if (count > 0) {
+        if (count > INT_MAX - NVertices() || !(block = AllocateVertexBlock(count))) {
+          RNFail("Unable to allocate %d vertices for ply file %s", count, filename);
+          ply_close(ply);
+          return 0;
+        }
+        vertices.Resize(NVertices() + count);
+      }
+      int requested = RequestProperties(ply, elem_name, plist, nprops, vert_props, kNVertProps);
+      bool normals = (requested & (1 << 3)) != 0;
+      PlyVertexRecord record = {0, 0, 0, 0, 0, 0};
+      for (int i = 0; i < count; i++) {
+        if (!ply_get_element(ply, &record)) {
+          RNFail("Unable to read vertex %d in ply file %s", i, filename);
+          ply_close(ply);
+          return 0;
+        }
+        if (!std::isfinite(record.x) || !std::isfinite(record.y) || !std::isfinite(record.z)) {
+          RNFail("Bad coordinates for vertex %d in ply file %s", i, filename);
+          ply_close(ply);
+          return 0;
+        }
+        R3MeshVertex* vertex = CreateVertex(R3Point(record.x, record.y, record.z), &block[i]);
+        if (normals && vertex) {
+          vertex->normal = R3Vector(record.nx, record.ny, record.nz);
+          vertex->flags.Add(R3_MESH_VERTEX_NORMAL_FLAG);
+        }
+      }
+    } else if (!strcmp(elem_name, "face")) {
+      if (count > 0 && count <= INT_MAX - NFaces()) faces.Resize(NFaces() + count);
+      RequestProperties(ply, elem_name, plist, nprops, face_props, kNFaceProps);
+      for (int i = 0; i < count; i++) {
+        PlyFaceRecord record = {0, nullptr, -1, 0};
+        if (!ply_get_element(ply, &record)) {
+          RNFail("Unable to read face %d in ply file %s", i, filename);
+          ply_close(ply);
+          return 0;
+        }
+        int n = record.nverts;
+        // Every corner is checked before any triangle of the face is made.
+        for (int k = 0; k < n; k++) {
+          if (record.verts[k] < 0 || record.verts[k] >= NVertices()) {
+            RNFail("Bad vertex index %d in face %d of ply file %s", record.verts[k], i, filename);
+            free(record.verts);
+            ply_close(ply);
+            return 0;
+          }
+        }
+        for (int k = 2; k < n; k++) {
+          R3MeshVertex* va = vertices[record.verts[0]];
+          R3MeshVertex* vb = vertices[record.verts[k - 1]];
+          R3MeshVertex* vc = vertices[record.verts[k]];
+          if (va == vb || vb == vc || vc == va) continue;
+          R3MeshFace* face = CreateFace(va, vb, vc, nullptr);
+          if (face) {
+            face->material = record.material;
+            face->segment = record.segment;
+          }
+        }
+        free(record.verts);
+      }
+    } else if (!ply_get_other_element(ply, elem_name, count)) {
+      RNFail("Unable to read element %s in ply file %s", elem_name, filename);
+      ply_close(ply);
+      return 0;
+    }
+  }
+
+  ply_close(ply);
+  return NFaces();
+}
+
+int R3Mesh::WritePlyFile(const char* filename) {
+  const char* elem_names[] = {"vertex", "face"};
+  float version;
+  PlyFile* ply = ply_open_for_writing(filename, 2, elem_names, PLY_ASCII, &version);
+  if (!ply) return -1;
+
+  // Every step is checked; a full disk must not pass for a written file.
+  int ok = ply_element_count(ply, "vertex", NVertices());
+  for (int k = 0; k < 3; k++) ok = ok && ply_describe_property(ply, "vertex", &vert_props[k]);
+  ok = ok && ply_element_count(ply, "face", NFaces());
+  for (int k = 0; k < kNFaceProps; k++) ok = ok && ply_describe_property(ply, "face", &face_props[k]);
+  ok = ok && ply_header_complete(ply);
+
+  ok = ok && ply_put_element_setup(ply, "vertex");
+  for (int i = 0; ok && i < NVertices(); i++) {
+    const R3Point& p = vertices[i]->position;
+    PlyVertexRecord record = {static_cast<float>(p.X()), static_cast<float>(p.Y()),
+                              static_cast<float>(p.Z()), 0, 0, 0};
+    ok = ply_put_element(ply, &record);
+  }
+  ok = ok && ply_put_element_setup(ply, "face");
+  for (int i = 0; ok && i < NFaces(); i++) {
+    const R3MeshFace* face = faces[i];
+    write_face.nverts = 3;
+    write_face.verts = write_corners;
+    for (int k = 0; k < 3; k++) write_corners[k] = face->vertex[k]->id;
+    write_face.material = face->material;
+    write_face.segment = face->segment;
+    ok = ply_put_element(ply, &write_face);
+  }
+  if (!ply_close(ply)) ok = 0;
+  if (!ok) {
+    RNFail("Unable to write file %s", filename);
+    return 0;
+  }
+  return NFaces();
+}
