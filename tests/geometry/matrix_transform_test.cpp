@@ -400,6 +400,35 @@ TEST(R3Matrix, SingularAndBadAxes) {
   EXPECT_TRUE(R3identity_matrix.IsIdentity());
 }
 
+TEST(R2Vector, AngleRotateAndRowVectorProducts) {
+  struct Case {
+    R2Vector v;
+    double angle;
+  };
+  const Case cases[] = {{R2Vector(0, -1), RN_PI_OVER_TWO}, {R2Vector(-1, 0), RN_PI},
+                        {R2Vector(0, 0), 0.0}, {R2Vector(1, 1), RN_PI_OVER_FOUR},
+                        {R2Vector(1, -1), -RN_PI_OVER_FOUR}};
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(c.v.Angle(), c.angle);
+  R2Vector v(1, 0);
+  v.Rotate(RN_PI_OVER_TWO);
+  EXPECT_NEAR(v.X(), 0.0, 1e-15);
+  EXPECT_NEAR(v.Y(), 1.0, 1e-15);
+  EXPECT_EQ(R2Vector(1, 2) % R2Vector(3, 4), -2.0);
+  EXPECT_EQ(R2Vector(-1, 2).Quadrant(), 1);
+  EXPECT_EQ(R2Vector(-1, 2).MaxDimension(), 1);
+  // Row vectors multiply on the left: the translation sits in row 2.
+  R3Matrix m(1, 2, 0, 3, 4, 0, 5, 6, 1);
+  R2Point p = R2Point(1, 1) * m;
+  EXPECT_EQ(p, R2Point(9, 12));
+  EXPECT_EQ(R2Vector(1, 1) * m, R2Vector(4, 6));
+}
+
+TEST(R2PointDeathTest, UnprovidedOperationsStop) {
+  R2Point p(1, 2);
+  EXPECT_DEATH(p.Rotate(R2null_point, 1.0), "Not Implemented");
+  EXPECT_DEATH(p.Collinear(R2null_point, R2ones_point), "Not Implemented");
+}
+
 TEST(R3MatrixDeathTest, DrawingStops) {
   EXPECT_DEATH(R3identity_matrix.Push(), "Not Implemented");
   EXPECT_DEATH(R3identity_matrix.Draw(), "Not Implemented");
