@@ -274,6 +274,53 @@ TEST(R3Box, ShapeAnswers) {
   EXPECT_EQ(shape.Volume(), 8.0);
 }
 
+// The solids answer relation queries through the shape interface.
+TEST(R3Shape, SolidsAnswerRelationsThroughTheInterface) {
+  const R3Box cube(0, 0, 0, 1, 1, 1);
+  const R3Sphere ball(R3null_point, 1);
+  const R3Shape& box = cube;
+  const R3Shape& sphere = ball;
+  EXPECT_TRUE(box.Contains(R3Point(0.5, 0.5, 0.5)));
+  EXPECT_FALSE(box.Contains(R3Point(1.5, 0.5, 0.5)));
+  EXPECT_TRUE(box.Inside(R3Box(-1, -1, -1, 2, 2, 2)));
+  EXPECT_FALSE(box.Inside(R3Box(0.5, 0, 0, 2, 2, 2)));
+  EXPECT_TRUE(sphere.Contains(R3Point(0, 0.5, 0.5)));
+  EXPECT_DOUBLE_EQ(sphere.Distance(R3Point(0, 0, 2)), 1.0);
+  EXPECT_DOUBLE_EQ(box.Distance(R3Point(3, 0.5, 0.5)), 2.0);
+  EXPECT_DOUBLE_EQ(box.Distance(R3Box(2, 0, 0, 3, 1, 1)), 1.0);
+  EXPECT_DOUBLE_EQ(box.SignedDistance(R3Plane(0, 0, 1, 2)), 2.0);
+  EXPECT_TRUE(box.Intersects(static_cast<const R3Shape&>(R3Box(0.5, 0.5, 0.5, 3, 3, 3))));
+
+  R3Point hit;
+  R3Vector normal;
+  double t = -1;
+  EXPECT_EQ(box.Intersects(R3Ray(R3Point(-5, 0.5, 0.5), R3posx_vector), &hit, &normal, &t), 4);
+  EXPECT_EQ(hit, R3Point(0, 0.5, 0.5));
+  EXPECT_EQ(normal, R3negx_vector);
+  EXPECT_EQ(t, 5.0);
+  EXPECT_EQ(sphere.Intersects(R3Ray(R3Point(0, 0, 5), R3negz_vector), &hit, &normal, &t), 4);
+  EXPECT_EQ(hit, R3Point(0, 0, 1));
+  EXPECT_EQ(normal, R3posz_vector);
+  EXPECT_EQ(t, 4.0);
+  // Spans are met through their ray; a touching point past the end is no hit.
+  EXPECT_EQ(sphere.Intersects(R3Span(R3Point(1, 0, 5), R3Point(1, 0, 3))), 0);
+  EXPECT_EQ(sphere.Intersects(R3Span(R3Point(1, 0, 5), R3Point(1, 0, -3))), 1);
+  EXPECT_NE(sphere.Intersects(R3Span(R3Point(0, 0, 5), R3Point(0, 0, 0))), 0);
+}
+
+// A ray that touches a sphere of radius 0 gets a finite unit normal.
+TEST(R3Shape, PointSphereHitHasFiniteNormal) {
+  const R3Shape& point = R3zero_sphere;
+  R3Point hit;
+  R3Vector normal;
+  double t = -1;
+  EXPECT_NE(point.Intersects(R3Ray(R3Point(0, 0, 5), R3negz_vector), &hit, &normal, &t), 0);
+  EXPECT_EQ(hit, R3null_point);
+  EXPECT_EQ(t, 5.0);
+  EXPECT_TRUE(std::isfinite(normal.X()) && std::isfinite(normal.Y()) && std::isfinite(normal.Z()));
+  EXPECT_DOUBLE_EQ(normal.Length(), 1.0);
+}
+
 // The least shape: it answers nothing itself, so every inherited answer shows.
 class BareShape : public R3Shape {};
 
