@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "foundation/RNBasics.h"
+
+namespace {
+
+TEST(RNTime, ElapsedCombinesSecondsAndMicroseconds)
+{
+  struct Case { RNTime later, earlier; double seconds; } cases[] = {
+      {RNTime(10, 500000), RNTime(8, 250000), 2.25},
+      {RNTime(10, 250000), RNTime(8, 750000), 1.5},
+      {RNTime(5, 0), RNTime(5, 0), 0.0},
+      {RNTime(1000, 100), RNTime(1000, 0), 1e-4},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(c.later.Elapsed(c.earlier), c.seconds, 1e-6);
+    EXPECT_EQ(c.later - c.earlier, c.later.Elapsed(c.earlier));
+  }
+}
+
+TEST(RNTime, StartRecordsNowAndElapsedIsNotNegative)
+{
+  RNTime before = RNCurrentTime();
+  RNTime timer;
+  timer.Start();
+  EXPECT_GE(timer.Elapsed(before), 0.0);
+  EXPECT_GE(timer.Elapsed(), 0.0);
+  EXPECT_GT(timer.Seconds(), 0);
+}
+
+TEST(RNInterval, NamedIntervals)
+{
+  struct Case { RNInterval interval; double min, max; } cases[] = {
+      {RNzero_interval, 0, 0},
+      {RNunit_interval, -1, 1},
+      {RNpositive_interval, 1e-9, 1e6},
+      {RNnegative_interval, -1e6, -1e-9},
+      {RNnonpositive_interval, -1e6, 0},
+      {RNnonnegative_interval, 0, 1e6},
+      {RNinfinite_interval, -1e6, 1e6},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.interval.Min(), c.min);
+    EXPECT_EQ(c.interval.Max(), c.max);
+  }
+}
+
+TEST(RNInterval, UnionAndIntersect)
+{
+  RNInterval a(1, 3);
+  a.Union(5);
+  a.Union(RNInterval(-2, 0));
+  EXPECT_EQ(a, RNInterval(-2, 5));
+  EXPECT_EQ(a.Diameter(), 7);
+  EXPECT_EQ(a.Mid(), 1.5);
+  a.Intersect(RNInterval(0, 10));
+  EXPECT_EQ(a, RNInterval(0, 5));
+  a.Intersect(RNInterval(6, 7));
+  EXPECT_TRUE(a.IsEmpty());
+}
+
+TEST(RNRgb, OperatorsWorkChannelByChannel)
+{
+  double rgb[3] = {0.5, 0.25, 1.0};
+  RNRgb c(rgb);
+  EXPECT_EQ(c, RNRgb(0.5, 0.25, 1.0));
+  c += RNRgb(0.5, 0.25, 0);
+  EXPECT_EQ(c, RNRgb(1, 0.5, 1));
+  c -= RNred_rgb;
+  EXPECT_EQ(c, RNRgb(0, 0.5, 1));
+  c *= RNRgb(2, 2, 0.5);
+  EXPECT_EQ(c, RNRgb(0, 1, 0.5));
+  c *= 2.0;
+  EXPECT_EQ(c, RNRgb(0, 2, 1));
+  c /= 4.0;
+  EXPECT_EQ(c, RNRgb(0, 0.5, 0.25));
+  EXPECT_NE(c, RNblack_rgb);
+  EXPECT_EQ(RNnull_rgb, RNblack_rgb);
+  EXPECT_EQ(RNyellow_rgb, RNred_rgb + RNgreen_rgb);
+  EXPECT_EQ(RNwhite_rgb, RNcyan_rgb + RNred_rgb);
+}
+
+TEST(RNFlags, SetClearAndTestMasks)
+{
+  RNFlags flags;
+  EXPECT_EQ(flags.Flags(), 0u);
+  flags.Add(0x5);
+  EXPECT_TRUE(flags.IsSet(0x1));
+  EXPECT_FALSE(flags.IsSet(0x2));
+  EXPECT_TRUE(flags.AreSet(0x5));
+  EXPECT_FALSE(flags.AreSet(0x7));
+  flags.Remove(0x1);
+  EXPECT_EQ(flags.Flags(), 0x4u);
+  flags.Add(1ull << 63);
+  EXPECT_TRUE(flags.IsSet(1ull << 63));
+  flags ^= 0x4;
+  EXPECT_EQ((uint64_t) flags, 1ull << 63);
+}
+
+TEST(RNClassType, IdsFromNamesAreConsecutiveAndExplicitIdsDoNotCount)
+{
+  RNClassType a("First");
+  RNClassType explicit_id(1000, "Explicit");
+  RNClassType b("Second");
+  EXPECT_EQ(b.Id(), a.Id() + 1);
+  EXPECT_EQ(explicit_id.Id(), 1000);
+  EXPECT_STREQ(a.Name(), "First");
+  EXPECT_STREQ(explicit_id.Name(), "Explicit");
+  EXPECT_NE(a, b);
+
+  char name[] = "Changing";
+  RNClassType copied(name);
+  name[0] = 'X';
+  EXPECT_STREQ(copied.Name(), "Changing");
+
+  RNClassType unnamed(nullptr);
+  EXPECT_EQ(unnamed.Name(), nullptr);
+  EXPECT_EQ(RNnull_class_type.Id(), 0);
+  EXPECT_STREQ(RNnull_class_type.Name(), "");
+}
+
+TEST(RNMem, ZeroCopyAndCompare)
+{
+  unsigned char a[4] = {1, 2, 3, 4}, b[4] = {9, 9, 9, 9};
+  RNCopy(a, b, 4);
+  EXPECT_EQ(memcmp(a, b, 4), 0);
+  RNZero(b, 2);
+  EXPECT_EQ(b[0], 0);
+  EXPECT_EQ(b[1], 0);
+  EXPECT_EQ(b[2], 3);
+
+  struct Case { unsigned char x[2], y[2]; int expected; } cases[] = {
+      {{1, 2}, {1, 2}, 0}, {{1, 2}, {1, 3}, -1}, {{2, 0}, {1, 9}, 1},
+      // Bytes compare as unsigned.
+      {{0x80, 0}, {0x01, 0}, 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RNCompare(c.x, c.y, 2), c.expected);
+}
+
+TEST(RNMem, SwapThroughAnyBuffer)
+{
+  for (int n : {1, 16, 1024, 1025, 5000}) {
+    std::vector<unsigned char> a(n), b(n), a0, b0;
+    for (int i = 0; i < n; i++) {
+      a[i] = (unsigned char) i;
+      b[i] = (unsigned char) (255 - i);
+    }
+    a0 = a;
+    b0 = b;
+    EXPECT_EQ(RNSwap(a.data(), b.data(), nullptr, n), 1);
+    EXPECT_EQ(a, b0) << n;
+    EXPECT_EQ(b, a0) << n;
+    std::vector<unsigned char> buffer(n);
+    EXPECT_EQ(RNSwap(a.data(), b.data(), buffer.data(), n), 1);
+    EXPECT_EQ(a, a0) << n;
+  }
+}
+
+TEST(RNMem, MaxMemoryUsageIsPositive) { EXPECT_GT(RNMaxMemoryUsage(), 0); }
+
+TEST(RNBasics, InitialisationSucceeds) { EXPECT_EQ(RNInitBasics(), 1); }
+
+}  // namespace
