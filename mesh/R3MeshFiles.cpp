@@ -1,0 +1,662 @@
+// Choosing a mesh format by file name, and the text formats OFF, OBJ, RAY and STL
+// (ASCII, and binary when the file size says so).
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "mesh/R3Mesh.h"
+
+namespace {
+
+// A whole file in memory, NUL-terminated. Parsing from memory keeps lines of any
+// length whole and lets the readers bound their reservations by the file size.
+class FileText {
+ public:
+  FileText() = default;
+  FileText(const FileText&) = delete;
+  FileText& operator=(const FileText&) = delete;
+  ~FileText() { free(data_); }
+
+  // Reads fp to its end. Returns 0 when the read fails or memory runs out.
+  int Read(FILE* fp) {
+    size_t capacity = 1 << 16;
+    data_ = static_cast<char*>(malloc(capacity + 1));
+    if (!data_) return 0;
+    size_ = 0;
+    for (;;) {
+      if (size_ == capacity) {
+        if (capacity > SIZE_MAX / 4) return 0;
+        size_t grown = capacity * 2;
+        char* bigger = static_cast<char*>(realloc(data_, grown + 1));
+        if (!bigger) return 0;
+        data_ = bigger;
+        capacity = grown;
+      }
+      size_t n = fread(data_ + size_, 1, capacity - size_, fp);
+      size_ += n;
+      if (n == 0) break;
+    }
+    if (ferror(fp)) return 0;
+    data_[size_] = '\0';
+    return 1;
+  }
+
+  char* Data() const { return data_; }
+  size_t Size() const { return size_; }
+
+ private:
+  char* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+// Opens and reads a whole file; the file is closed before returning. Reports
+// through RNFail when the contents cannot be read.
+int ReadText(const char* filename, FILE* fp, FileText* text) {
+  int ok = text->Read(fp);
+  fclose(fp);
+  if (!ok) RNFail("Unable to read file %s", filename);
+  return ok;
+}
+
+// Successive lines of a text, each NUL-terminated in place without its line end.
+class LineCursor {
+ public:
+  explicit LineCursor(const FileText& text) : p_(text.Data()), end_(text.Data() + text.Size()) {}
+
+  // The next line and its end, or null after the last line.
+  char* Next(char** line_end) {
+    if (p_ >= end_) return nullptr;
+    char* line = p_;
+    char* newline = static_cast<char*>(memchr(p_, '\n', static_cast<size_t>(end_ - p_)));
+    if (newline) {
+      *newline = '\0';
+      p_ = newline + 1;
+      *line_end = newline;
+    } else {
+      p_ = end_;
+      *line_end = end_;
+    }
+    return line;
+  }
+
+ private:
+  char* p_;
+  char* end_;
+};
+
+// White space as isspace decides it in the C locale, without a library call.
+inline bool IsSpace(char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+char* SkipSpace(char* p) {
+  while (IsSpace(*p)) p++;
+  return p;
+}
+
+char* SkipWord(char* p) {
+  while (*p && !IsSpace(*p)) p++;
+  return p;
+}
+
+// A double as "%lf" reads it; advances p. Returns 0 when there is none.
+int ScanDouble(char** p, double* value) {
+  char* end;
+  *value = strtod(*p, &end);
+  if (end == *p) return 0;
+  *p = end;
+  return 1;
+}
+
+// An int as "%d" reads it; advances p. Values outside int count as unreadable.
+int ScanInt(char** p, int* value) {
+  char* end;
+  errno = 0;
+  long v = strtol(*p, &end, 10);
+  if (end == *p) return 0;
+  if (errno == ERANGE || v < INT_MIN || v > INT_MAX) return 0;
+  *p = end;
+  *value = static_cast<int>(v);
+  return 1;
+}
+
+int ScanPoint(char** p, double xyz[3]) {
+  return ScanDouble(p, &xyz[0]) && ScanDouble(p, &xyz[1]) && ScanDouble(p, &xyz[2]);
+}
+
+bool IsFinite(const double* values, int n) {
+  for (int i = 0; i < n; i++) {
+    if (!std::isfinite(values[i])) return false;
+  }
+  return true;
+}
+
+// Looks up a vertex index read from a file; null when out of range.
+R3MeshVertex* VertexAt(const R3Mesh* mesh, long index) {
+  if (index < 0 || index >= mesh->NVertices()) return nullptr;
+  return mesh->Vertex(static_cast<int>(index));
+}
+
+// Reserves list room for a count announced by a file, but never more than the
+// file can hold at min_bytes per record.
+template <typename T>
+void ReserveFromCount(RNArray<T>& list, long count, size_t file_size, size_t min_bytes) {
+  if (count <= 0) return;
+  size_t bound = file_size / min_bytes + 1;
+  size_t wanted = static_cast<size_t>(count) < bound ? static_cast<size_t>(count) : bound;
+  if (wanted > static_cast<size_t>(INT_MAX - list.NEntries())) return;
+  list.Resize(list.NEntries() + static_cast<int>(wanted));
+}
+
+// Triangulates a polygon as a fan from its first corner, skipping triangles that
+// repeat a vertex. Returns the number of triangles passed to CreateFace.
+int CreateFan(R3Mesh* mesh, R3MeshVertex* const* corners, int n) {
+  int count = 0;
+  for (int k = 2; k < n; k++) {
+    R3MeshVertex* va = corners[0];
+    R3MeshVertex* vb = corners[k - 1];
+    R3MeshVertex* vc = corners[k];
+    if (va == vb || vb == vc || vc == va) continue;
+    mesh->CreateFace(va, vb, vc, nullptr);
+    count++;
+  }
+  return count;
+}
+
+// Finishes a writer: a failed write or close makes the whole write fail.
+int FinishWrite(FILE* fp, int ok, const char* filename, int result) {
+  if (fclose(fp) != 0) ok = 0;
+  if (!ok) {
+    RNFail("Unable to write file %s", filename);
+    return 0;
+  }
+  return result;
+}
+
+}  // namespace
+
+// Dispatch by extension.
+
+int R3Mesh::ReadFile(const char* filename) {
+  const char* extension = strrchr(filename, '.');
+  if (!extension) {
+    printf("Filename %s has no extension (e.g., .ply)\n", filename);
+    return 0;
+  }
+  int status;
+  if (!strncmp(extension, ".obj", 4)) status = ReadObjFile(filename);
+  else if (!strncmp(extension, ".off", 4)) status = ReadOffFile(filename);
+  else if (!strncmp(extension, ".ray", 4)) status = ReadRayFile(filename);
+  else if (!strncmp(extension, ".ply", 4)) status = ReadPlyFile(filename);
+  else if (!strncmp(extension, ".cat", 4)) status = ReadCattFile(filename);
+  else if (!strncmp(extension, ".ifs", 4)) status = ReadIfsFile(filename);
+  else if (!strncmp(extension, ".stl", 4)) status = ReadSTLFile(filename);
+  else if (!strncmp(extension, ".wrl", 4)) status = ReadVRMLFile(filename);
+  else {
+    RNFail("Unable to read file %s (unrecognized extension: %s)\n", filename, extension);
+    return 0;
+  }
+  if (name[0] == '\0') {
+    strncpy(name, filename, sizeof(name) - 1);
+    name[sizeof(name) - 1] = '\0';
+  }
+  return status;
+}
+
+int R3Mesh::WriteFile(const char* filename) {
+  const char* extension = strrchr(filename, '.');
+  if (!extension) {
+    printf("Filename %s has no extension (e.g., .ply)", filename);
+    return 0;
+  }
+  if (!strncmp(extension, ".ray", 4)) return WriteRayFile(filename);
+  if (!strncmp(extension, ".ply", 4)) {
+    // The PLY writer answers -1, silently, when it cannot create the file.
+    int status = WritePlyFile(filename);
+    if (status < 0) {
+      RNFail("Unable to write file %s", filename);
+      return 0;
+    }
+    return status;
+  }
+  if (!strncmp(extension, ".obj", 4)) return WriteObjFile(filename);
+  if (!strncmp(extension, ".off", 4)) return WriteOffFile(filename);
+  if (!strncmp(extension, ".cat", 4)) return WriteCattFile(filename);
+  if (!strncmp(extension, ".ifs", 4)) return WriteIfsFile(filename);
+  if (!strncmp(extension, ".stl", 4)) return WriteSTLFile(filename);
+  RNFail("Unable to write file %s (unrecognized extension: %s)", filename, extension);
+  return 0;
+}
+
+// OFF.
+
+int R3Mesh::ReadOffFile(const char* filename) {
+  FILE* fp = fopen(filename, "r");
+  if (!fp) {
+    fprintf(stderr, "Unable to open file %s\n", filename);
+    return 0;
+  }
+  FileText text;
+  if (!ReadText(filename, fp, &text)) return 0;
+
+  LineCursor cursor(text);
+  std::vector<R3MeshVertex*> corners;
+  int line_number = 0;
+  int nverts = 0, nfaces = 0;
+  int vertex_lines = 0, face_lines = 0;
+  char* line_end;
+  while (char* line = cursor.Next(&line_end)) {
+    line_number++;
+    char* p = SkipSpace(line);
+    if (*p == '\0' || *p == '#') continue;
+
+    if (nverts == 0) {
+      int counts[3];
+      if (strstr(p, "OFF")) {
+        // A word containing OFF, then the counts, possibly on a later line.
+        char* q = SkipWord(p);
+        if (!ScanInt(&q, &counts[0]) || !ScanInt(&q, &counts[1]) || !ScanInt(&q, &counts[2])) {
+          continue;
+        }
+      } else {
+        char* q = p;
+        if (!ScanInt(&q, &counts[0]) || !ScanInt(&q, &counts[1]) || !ScanInt(&q, &counts[2]) ||
+            counts[0] == 0) {
+          RNFail("Syntax error reading header on line %d in file %s\n", line_number, filename);
+          return 0;
+        }
+      }
+      if (counts[0] < 0 || counts[1] < 0) {
+        RNFail("Syntax error reading header on line %d in file %s\n", line_number, filename);
+        return 0;
+      }
+      nverts = counts[0];
+      nfaces = counts[1];
+      // The shortest vertex line is "0 0 0\n", the shortest face line "0\n".
+      ReserveFromCount(vertices, nverts, text.Size(), 6);
+      ReserveFromCount(faces, nfaces, text.Size(), 2);
+      continue;
+    }
+
+    if (vertex_lines < nverts) {
+      double xyz[3];
+      char* q = p;
+      if (!ScanPoint(&q, xyz)) {
+        RNFail("Syntax error with vertex coordinates on line %d in file %s\n", line_number,
+               filename);
+        return 0;
+      }
+      if (!IsFinite(xyz, 3)) {
+        RNFail("Invalid vertex coordinates on line %d in file %s\n", line_number, filename);
+        return 0;
+      }
+      if (!CreateVertex(R3Point(xyz[0], xyz[1], xyz[2]), nullptr)) {
+        RNFail("Unable to create vertex on line %d in file %s\n", line_number, filename);
+        return 0;
+      }
+      vertex_lines++;
+      continue;
+    }
+
+    if (face_lines < nfaces) {
+      // Tokens are separated by blanks and tabs; trailing white space (a CR among
+      // it) is no token, so a face that lists too few indices is an error.
+      char* end = line_end;
+      while (end > p && IsSpace(end[-1])) end--;
+      *end = '\0';
+      char* q = p;
+      auto next_token = [&q]() -> char* {
+        while (*q == ' ' || *q == '\t') q++;
+        if (*q == '\0') return nullptr;
+        char* token = q;
+        while (*q && *q != ' ' && *q != '\t') q++;
+        if (*q) *q++ = '\0';
+        return token;
+      };
+      char* token = next_token();
+      long n = strtol(token, nullptr, 10);
+      corners.clear();
+      for (long k = 0; k < n; k++) {
+        token = next_token();
+        R3MeshVertex* v = token ? VertexAt(this, strtol(token, nullptr, 10)) : nullptr;
+        if (!v) {
+          RNFail("Syntax error with face on line %d in file %s\n", line_number, filename);
+          return 0;
+        }
+        corners.push_back(v);
+      }
+      CreateFan(this, corners.data(), static_cast<int>(corners.size()));
+      face_lines++;
+      continue;
+    }
+
+    RNFail("Found extra text starting at line %d in file %s\n", line_number, filename);
+    return NFaces();
+  }
+  return NFaces();
+}
+
+int R3Mesh::WriteOffFile(const char* filename) {
+  FILE* fp = fopen(filename, "w");
+  if (!fp) {
+    RNFail("Unable to open file %s", filename);
+    return 0;
+  }
+  int ok = fprintf(fp, "OFF\n") >= 0 &&
+           fprintf(fp, "%d %d %d\n", NVertices(), NFaces(), NEdges()) >= 0;
+  for (int i = 0; ok && i < NVertices(); i++) {
+    const R3Point& p = vertices[i]->position;
+    ok = fprintf(fp, "%g %g %g\n", p.X(), p.Y(), p.Z()) >= 0;
+  }
+  for (int i = 0; ok && i < NFaces(); i++) {
+    const R3MeshFace* f = faces[i];
+    ok = fprintf(fp, "3 %d %d %d\n", f->vertex[0]->id, f->vertex[1]->id, f->vertex[2]->id) >= 0;
+  }
+  return FinishWrite(fp, ok, filename, NFaces());
+}
+
+// OBJ.
+
+int R3Mesh::ReadObjFile(const char* filename) {
+  FILE* fp = fopen(filename, "r");
+  if (!fp) {
+    RNFail("Unable to open file %s", filename);
+    return 0;
+  }
+  FileText text;
+  if (!ReadText(filename, fp, &text)) return 0;
+
+  LineCursor cursor(text);
+  int line_number = 0;
+  int triangles = 0;
+  char* line_end;
+  while (char* line = cursor.Next(&line_end)) {
+    line_number++;
+    char* p = SkipSpace(line);
+    if (*p == '\0' || *p == '#') continue;
+    char* keyword_end = SkipWord(p);
+    size_t keyword_length = static_cast<size_t>(keyword_end - p);
+    if (keyword_length != 1) continue;
+
+    if (*p == 'v') {
+      double xyz[3];
+      char* q = keyword_end;
+      if (!ScanPoint(&q, xyz)) {
+        RNFail("Syntax error on line %d in file %s", line_number, filename);
+        return 0;
+      }
+      if (!IsFinite(xyz, 3)) {
+        RNFail("Invalid vertex coordinates on line %d in file %s", line_number, filename);
+        return 0;
+      }
+      if (!CreateVertex(R3Point(xyz[0], xyz[1], xyz[2]), nullptr)) {
+        RNFail("Unable to create vertex on line %d in file %s", line_number, filename);
+        return 0;
+      }
+    } else if (*p == 'f') {
+      // Only the first three corners count; each is the vertex part of v/vt/vn.
+      R3MeshVertex* v[3];
+      char* q = keyword_end;
+      for (int k = 0; k < 3; k++) {
+        char* word = SkipSpace(q);
+        if (*word == '\0') {
+          RNFail("Syntax error on line %d in file %s", line_number, filename);
+          return 0;
+        }
+        q = SkipWord(word);
+        char* slash = static_cast<char*>(memchr(word, '/', static_cast<size_t>(q - word)));
+        char* word_end = slash ? slash : q;
+        char saved = *word_end;
+        *word_end = '\0';
+        long index = strtol(word, nullptr, 10);
+        *word_end = saved;
+        v[k] = VertexAt(this, index - 1);
+        if (!v[k]) {
+          RNFail("Syntax error on line %d in file %s", line_number, filename);
+          return 0;
+        }
+      }
+      if (v[0] != v[1] && v[1] != v[2] && v[2] != v[0]) {
+        CreateFace(v[0], v[1], v[2], nullptr);
+        triangles++;
+      }
+    }
+  }
+  return triangles;
+}
+
+int R3Mesh::WriteObjFile(const char* filename) {
+  FILE* fp = fopen(filename, "w");
+  if (!fp) {
+    RNFail("Unable to open file %s", filename);
+    return 0;
+  }
+  int ok = 1;
+  for (int i = 0; ok && i < NVertices(); i++) {
+    const R3Point& p = vertices[i]->position;
+    ok = fprintf(fp, "v %g %g %g\n", p.X(), p.Y(), p.Z()) >= 0;
+  }
+  for (int i = 0; ok && i < NFaces(); i++) {
+    const R3MeshFace* f = faces[i];
+    ok = fprintf(fp, "f %d %d %d\n", f->vertex[0]->id + 1, f->vertex[1]->id + 1,
+                 f->vertex[2]->id + 1) >= 0;
+  }
+  return FinishWrite(fp, ok, filename, NFaces());
+}
+
+// RAY.
+
+int R3Mesh::ReadRayFile(const char* filename) {
+  FILE* fp = fopen(filename, "r");
+  if (!fp) {
+    RNFail("Unable to open file %s", filename);
+    return 0;
+  }
+  FileText text;
+  if (!ReadText(filename, fp, &text)) return 0;
+
+  // Tokens in a stream: numbers after a command are read as the C library's
+  // conversions would read them, across line ends.
+  char* p = text.Data();
+  int command_number = 0;
+  int triangles = 0;
+  for (;;) {
+    char* token = SkipSpace(p);
+    if (*token == '\0') break;
+    p = SkipWord(token);
+    command_number++;
+    size_t length = static_cast<size_t>(p - token);
+    if (length == 7 && !strncmp(token, "#vertex", 7)) {
+      double values[8];
+      for (int k = 0; k < 8; k++) {
+        if (!ScanDouble(&p, &values[k])) {
+          RNFail("Unable to read vertex at command %d in file %s", command_number, filename);
+          return 0;
+        }
+      }
+      if (!IsFinite(values, 6)) {
+        RNFail("Invalid vertex at command %d in file %s", command_number, filename);
+        return 0;
+      }
+      R3Point position(values[0], values[1], values[2]);
+      R3MeshVertex* v;
+      if (values[3] == 0 && values[4] == 0 && values[5] == 0) {
+        v = CreateVertex(position, nullptr);
+      } else {
+        v = CreateVertex(position, R3Vector(values[3], values[4], values[5]), nullptr);
+      }
+      if (!v) {
+        RNFail("Unable to create vertex at command %d in file %s", command_number, filename);
+        return 0;
+      }
+    } else if (length == 15 && !strncmp(token, "#shape_triangle", 15)) {
+      int values[4];
+      R3MeshVertex* v[3] = {nullptr, nullptr, nullptr};
+      bool ok = true;
+      for (int k = 0; ok && k < 4; k++) ok = ScanInt(&p, &values[k]);
+      for (int k = 0; ok && k < 3; k++) ok = (v[k] = VertexAt(this, values[k + 1])) != nullptr;
+      if (!ok) {
+        RNFail("Unable to read triangle at command %d in file %s", command_number, filename);
+        return 0;
+      }
+      if (v[0] != v[1] && v[1] != v[2] && v[2] != v[0]) {
+        R3MeshFace* face = CreateFace(v[0], v[1], v[2], nullptr);
+        if (face) {
+          face->material = values[0];
+          face->segment = values[0];
+        }
+        triangles++;
+      }
+    }
+  }
+  return triangles;
+}
+
+int R3Mesh::WriteRayFile(const char* filename) {
+  FILE* fp = fopen(filename, "w");
+  if (!fp) {
+    RNFail("Unable to open file %s", filename);
+    return 0;
+  }
+  int ok = 1;
+  for (int i = 0; ok && i < NVertices(); i++) {
+    const R3MeshVertex* v = vertices[i];
+    const R3Point& p = v->position;
+    const R3Vector& n = VertexNormal(v);
+    ok = fprintf(fp, "#vertex %g %g %g %g %g %g 0 0\n", p.X(), p.Y(), p.Z(), n.X(), n.Y(),
+                 n.Z()) >= 0;
+  }
+  for (int i = 0; ok && i < NFaces(); i++) {
+    const R3MeshFace* f = faces[i];
+    ok = fprintf(fp, "#shape_triangle %d %d %d %d\n", f->material, f->vertex[0]->id,
+                 f->vertex[1]->id, f->vertex[2]->id) >= 0;
+  }
+  return FinishWrite(fp, ok, filename, NFaces());
+}
+
+// STL.
+
+namespace {
+
+uint32_t LittleEndian32(const unsigned char* b) {
+  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+         (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+}
+
+float LittleEndianFloat(const unsigned char* b) {
+  uint32_t bits = LittleEndian32(b);
+  float value;
+  memcpy(&value, &bits, sizeof(value));
+  return value;
+}
+
+// Binary STL: an 80-byte header, a facet count, then 50 bytes per facet. Many
+// exporters start the header with "solid", so only the exact size tells.
+bool IsBinarySTL(const FileText& text, uint32_t* nfacets) {
+  if (text.Size() < 84) return false;
+  uint32_t count = LittleEndian32(reinterpret_cast<const unsigned char*>(text.Data()) + 80);
+  *nfacets = count;
+  return text.Size() == 84 + 50 * static_cast<uint64_t>(count);
+}
+
+}  // namespace
+
+int R3Mesh::ReadSTLFile(const char* filename) {
+  FILE* fp = fopen(filename, "rb");
+  if (!fp) {
+    RNFail("Unable to open file %s", filename);
+    return 0;
+  }
+  FileText text;
+  if (!ReadText(filename, fp, &text)) return 0;
+
+  uint32_t nfacets = 0;
+  if (IsBinarySTL(text, &nfacets)) {
+    if (nfacets > static_cast<uint32_t>((INT_MAX - NVertices()) / 3) ||
+        nfacets > static_cast<uint32_t>(INT_MAX - NFaces())) {
+      RNFail("Too many facets in STL file %s", filename);
+      return 0;
+    }
+    vertices.Resize(NVertices() + 3 * static_cast<int>(nfacets));
+    faces.Resize(NFaces() + static_cast<int>(nfacets));
+    const unsigned char* record = reinterpret_cast<const unsigned char*>(text.Data()) + 84;
+    for (uint32_t i = 0; i < nfacets; i++, record += 50) {
+      R3MeshVertex* v[3];
+      for (int k = 0; k < 3; k++) {
+        const unsigned char* b = record + 12 + 12 * k;
+        double xyz[3] = {LittleEndianFloat(b), LittleEndianFloat(b + 4), LittleEndianFloat(b + 8)};
+        if (!IsFinite(xyz, 3)) {
+          RNFail("Invalid vertex in STL file %s at facet %u", filename, i);
+          return 0;
+        }
+        v[k] = CreateVertex(R3Point(xyz[0], xyz[1], xyz[2]), nullptr);
+        if (!v[k]) {
+          RNFail("Unable to create vertex in STL file %s at facet %u", filename, i);
+          return 0;
+        }
+      }
+      CreateFace(v[0], v[1], v[2], nullptr);
+    }
+    return NFaces();
+  }
+
+  LineCursor cursor(text);
+  std::vector<R3MeshVertex*> loop;
+  int line_number = 0;
+  char* line_end;
+  while (char* line = cursor.Next(&line_end)) {
+    line_number++;
+    char* word = SkipSpace(line);
+    if (*word == '\0') continue;
+    char* word_end = SkipWord(word);
+    size_t length = static_cast<size_t>(word_end - word);
+    if (length == 6 && !strncmp(word, "vertex", 6)) {
+      double xyz[3];
+      char* q = word_end;
+      if (!ScanPoint(&q, xyz)) {
+        RNFail("Error in vertex of STL file %s on line %d", filename, line_number);
+        return 0;
+      }
+      if (!IsFinite(xyz, 3)) {
+        RNFail("Invalid vertex in STL file %s on line %d", filename, line_number);
+        return 0;
+      }
+      R3MeshVertex* v = CreateVertex(R3Point(xyz[0], xyz[1], xyz[2]), nullptr);
+      if (!v) {
+        RNFail("Unable to create vertex in STL file %s on line %d", filename, line_number);
+        return 0;
+      }
+      loop.push_back(v);
+    } else if (length == 7 && !strncmp(word, "endloop", 7)) {
+      CreateFan(this, loop.data(), static_cast<int>(loop.size()));
+      loop.clear();
+    }
+  }
+  return NFaces();
+}
+
+int R3Mesh::WriteSTLFile(const char* filename) {
+  FILE* fp = fopen(filename, "w");
+  if (!fp) {
+    RNFail("Unable to open file %s", filename);
+    return 0;
+  }
+  int ok = fprintf(fp, "solid %s\n", filename) >= 0;
+  for (int i = 0; ok && i < NFaces(); i++) {
+    const R3MeshFace* f = faces[i];
+    const R3Vector& n = FaceNormal(f);
+    ok = fprintf(fp, "facet normal %g %g %g\n", n.X(), n.Y(), n.Z()) >= 0 &&
+         fprintf(fp, "  outer loop\n") >= 0;
+    for (int k = 0; ok && k < 3; k++) {
+      const R3Point& p = f->vertex[k]->position;
+      ok = fprintf(fp, "   vertex %g %g %g\n", p.X(), p.Y(), p.Z()) >= 0;
+    }
+    ok = ok && fprintf(fp, "  endloop\n") >= 0 && fprintf(fp, "endfacet\n") >= 0;
+  }
+  ok = ok && fprintf(fp, "endsolid\n") >= 0;
+  return FinishWrite(fp, ok, filename, NFaces());
+}

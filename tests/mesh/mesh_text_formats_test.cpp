@@ -1,0 +1,530 @@
+// Choosing a format by extension, and the OFF, OBJ, RAY and STL readers and writers.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "mesh/R3Mesh.h"
+
+namespace {
+
+std::string TempPath(const std::string& name) {
+  return testing::TempDir() + "sigmesh_text_" + std::to_string(getpid()) + "_" + name;
+}
+
+std::string WriteTemp(const std::string& name, const std::string& contents) {
+  std::string path = TempPath(name);
+  FILE* fp = fopen(path.c_str(), "wb");
+  EXPECT_NE(fp, nullptr) << path;
+  if (!fp) return path;
+  fwrite(contents.data(), 1, contents.size(), fp);
+  fclose(fp);
+  return path;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::string contents;
+  FILE* fp = fopen(path.c_str(), "rb");
+  if (!fp) return contents;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof(buffer), fp)) > 0) contents.append(buffer, n);
+  fclose(fp);
+  return contents;
+}
+
+std::string Fixture(const char* name) {
+  return std::string(SIGMESH_TEST_DATA) + "/mesh/" + name;
+}
+
+// Collects what the library reports on its error stream.
+class ErrorCapture {
+ public:
+  ErrorCapture() : fp_(tmpfile()) { RNSetErrorFile(fp_); }
+  ~ErrorCapture() {
+    RNSetErrorFile(stderr);
+    fclose(fp_);
+  }
+  std::string Text() {
+    fflush(fp_);
+    std::string text;
+    rewind(fp_);
+    char buffer[1024];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof(buffer), fp_)) > 0) text.append(buffer, n);
+    return text;
+  }
+
+ private:
+  FILE* fp_;
+};
+
+// A message as RNFail prints it: with a line end of its own.
+std::string Reported(const std::string& message) {
+  return message + "\n";
+}
+
+// Triangles of a mesh as vertex id triples, in face order.
+std::vector<std::vector<int>> Triangles(const R3Mesh& mesh) {
+  std::vector<std::vector<int>> result;
+  for (int i = 0; i < mesh.NFaces(); i++) {
+    const R3MeshFace* f = mesh.Face(i);
+    result.push_back({f->vertex[0]->id, f->vertex[1]->id, f->vertex[2]->id});
+  }
+  return result;
+}
+
+using Tris = std::vector<std::vector<int>>;
+
+// Records which reader or writer the dispatcher chose.
+class DispatchMesh : public R3Mesh {
+ public:
+  std::string called;
+  int ply_write_result = 7;
+#define SIGMESH_RECORD(op) \
+  int op(const char*) override { called = #op; return 7; }
+  SIGMESH_RECORD(ReadObjFile)
+  SIGMESH_RECORD(ReadOffFile)
+  SIGMESH_RECORD(ReadRayFile)
+  SIGMESH_RECORD(ReadPlyFile)
+  SIGMESH_RECORD(ReadCattFile)
+  SIGMESH_RECORD(ReadIfsFile)
+  SIGMESH_RECORD(ReadSTLFile)
+  SIGMESH_RECORD(ReadVRMLFile)
+  SIGMESH_RECORD(WriteRayFile)
+  SIGMESH_RECORD(WriteObjFile)
+  SIGMESH_RECORD(WriteOffFile)
+  SIGMESH_RECORD(WriteCattFile)
+  SIGMESH_RECORD(WriteIfsFile)
+  SIGMESH_RECORD(WriteSTLFile)
+#undef SIGMESH_RECORD
+  int WritePlyFile(const char*) override {
+    called = "WritePlyFile";
+    return ply_write_result;
+  }
+};
+
+// Closed test shape with coordinates that "%g" prints exactly.
+void BuildOctahedron(R3Mesh* mesh) {
+  const double p[6][3] = {{1.5, 0, 0}, {-1, 0, 0}, {0, 2.25, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -3}};
+  const int f[8][3] = {{0, 2, 4}, {2, 1, 4}, {1, 3, 4}, {3, 0, 4},
+                       {2, 0, 5}, {1, 2, 5}, {3, 1, 5}, {0, 3, 5}};
+  for (const auto& q : p) mesh->CreateVertex(R3Point(q[0], q[1], q[2]));
+  for (int i = 0; i < 8; i++) {
+    R3MeshFace* face = mesh->CreateFace(mesh->Vertex(f[i][0]), mesh->Vertex(f[i][1]),
+                                        mesh->Vertex(f[i][2]));
+    face->material = i;
+    face->segment = i;
+  }
+}
+
+const char kTriangleOff[] = "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
+
+}  // namespace
+
+TEST(R3MeshFiles, ReadDispatchesOnTheLastExtension) {
+  struct Case {
+    const char* name;
+    const char* reader;  // empty: no reader is called
+    const char* message;
+  } cases[] = {
+      {"mesh.obj", "ReadObjFile", ""},
+      {"mesh.off", "ReadOffFile", ""},
+      {"mesh.offset", "ReadOffFile", ""},
+      {"a.b/mesh.off", "ReadOffFile", ""},
+      {"mesh.ray", "ReadRayFile", ""},
+      {"mesh.ply", "ReadPlyFile", ""},
+      {"mesh.cat", "ReadCattFile", ""},
+      {"mesh.ifs", "ReadIfsFile", ""},
+      {"mesh.stl", "ReadSTLFile", ""},
+      {"mesh.wrl", "ReadVRMLFile", ""},
+      {"mesh.OFF", "", "Unable to read file mesh.OFF (unrecognized extension: .OFF)\n"},
+      {"mesh.of", "", "Unable to read file mesh.of (unrecognized extension: .of)\n"},
+      {"./mesh", "", "Unable to read file ./mesh (unrecognized extension: ./mesh)\n"},
+  };
+  for (const Case& c : cases) {
+    DispatchMesh mesh;
+    ErrorCapture errors;
+    int result = mesh.ReadFile(c.name);
+    EXPECT_EQ(mesh.called, c.reader) << c.name;
+    EXPECT_EQ(result, c.reader[0] ? 7 : 0) << c.name;
+    EXPECT_EQ(errors.Text(), c.message[0] ? Reported(c.message) : "") << c.name;
+    EXPECT_STREQ(mesh.Name(), c.reader[0] ? c.name : "") << c.name;
+  }
+}
+
+TEST(R3MeshFiles, NameWithoutDotIsReportedOnStandardOutput) {
+  DispatchMesh mesh;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(mesh.ReadFile("mesh"), 0);
+  EXPECT_EQ(mesh.WriteFile("mesh"), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Filename mesh has no extension (e.g., .ply)\n"
+            "Filename mesh has no extension (e.g., .ply)");
+  EXPECT_EQ(mesh.called, "");
+}
+
+TEST(R3MeshFiles, ReadKeepsAnExistingNameAndCutsLongOnes) {
+  DispatchMesh mesh;
+  std::string long_name = std::string(200, 'x') + ".off";
+  mesh.ReadFile(long_name.c_str());
+  EXPECT_EQ(std::string(mesh.Name()), long_name.substr(0, 127));
+  mesh.ReadFile("other.off");
+  EXPECT_EQ(std::string(mesh.Name()), long_name.substr(0, 127));
+}
+
+TEST(R3MeshFiles, WriteDispatchesOnTheExtension) {
+  struct Case {
+    const char* name;
+    const char* writer;
+  } cases[] = {
+      {"m.ray", "WriteRayFile"}, {"m.ply", "WritePlyFile"}, {"m.obj", "WriteObjFile"},
+      {"m.off", "WriteOffFile"}, {"m.cat", "WriteCattFile"}, {"m.ifs", "WriteIfsFile"},
+      {"m.stl", "WriteSTLFile"}, {"m.wrl", ""},
+  };
+  for (const Case& c : cases) {
+    DispatchMesh mesh;
+    ErrorCapture errors;
+    int result = mesh.WriteFile(c.name);
+    EXPECT_EQ(mesh.called, c.writer) << c.name;
+    EXPECT_EQ(result, c.writer[0] ? 7 : 0) << c.name;
+    if (!c.writer[0]) {
+      EXPECT_EQ(errors.Text(),
+                Reported("Unable to write file m.wrl (unrecognized extension: .wrl)"));
+    }
+  }
+}
+
+TEST(R3MeshFiles, PlyWriterFailureIsAFailure) {
+  DispatchMesh mesh;
+  mesh.ply_write_result = -1;
+  ErrorCapture errors;
+  EXPECT_EQ(mesh.WriteFile("m.ply"), 0);
+  EXPECT_EQ(errors.Text(), Reported("Unable to write file m.ply"));
+}
+
+TEST(R3MeshOff, ReadsHeaderVariants) {
+  struct Case {
+    const char* contents;
+    int result, nvertices, nedges, nfaces;
+  } cases[] = {
+      {kTriangleOff, 1, 3, 3, 1},
+      {"OFF 3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", 1, 3, 3, 1},
+      {"3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", 1, 3, 3, 1},
+      {"NOFF\n3 1 0\n0 0 0 0 0 1\n1 0 0 0 0 1\n0 1 0 0 0 1\n3 0 1 2 255 0 0\n", 1, 3, 3, 1},
+      // Comments and blank lines anywhere; a header OFF 0 0 0 looks further.
+      {"# c\n\nOFF 0 0 0\n  # c\n3 1 0\n\n0 0 0\n# c\n1 0 0\n0 1 0\n\n3 0 1 2\n# end\n", 1, 3, 3,
+       1},
+      // Vertices but no faces.
+      {"OFF\n3 0 0\n0 0 0\n1 0 0\n0 1 0\n", 0, 3, 0, 0},
+      // Polygons: a fan from the first corner, skipping repeated corners.
+      {"OFF\n4 1 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 1 2 3\n", 2, 4, 5, 2},
+      {"OFF\n5 1 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n-1 0 0\n5 0 1 2 3 4\n", 3, 5, 7, 3},
+      {"OFF\n4 2 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 1 1 2\n0\n", 1, 4, 3, 1},
+      // Truncated after the first face: what was read stands.
+      {"OFF\n4 2 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n3 0 1 2\n", 1, 4, 3, 1},
+      // A CRLF file.
+      {"OFF\r\n3 1 0\r\n0 0 0\r\n1 0 0\r\n0 1 0\r\n3 0 1 2\r\n", 1, 3, 3, 1},
+      // Counts far beyond what the file holds: a truncated file, and no
+      // reservation beyond its size; the face line is a fourth vertex here.
+      {"OFF\n2000000000 2000000000 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", 0, 4, 0, 0},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    R3Mesh mesh;
+    ErrorCapture errors;
+    std::string path = WriteTemp("header" + std::to_string(i++) + ".off", c.contents);
+    EXPECT_EQ(mesh.ReadFile(path.c_str()), c.result) << c.contents;
+    EXPECT_EQ(mesh.NVertices(), c.nvertices) << c.contents;
+    EXPECT_EQ(mesh.NEdges(), c.nedges) << c.contents;
+    EXPECT_EQ(mesh.NFaces(), c.nfaces) << c.contents;
+    EXPECT_EQ(errors.Text(), "") << c.contents;
+  }
+}
+
+TEST(R3MeshOff, PolygonsBecomeFans) {
+  R3Mesh mesh;
+  std::string path =
+      WriteTemp("fan.off", "OFF\n5 1 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n-1 0 0\n5 0 1 2 3 4\n");
+  ASSERT_EQ(mesh.ReadOffFile(path.c_str()), 3);
+  EXPECT_EQ(Triangles(mesh), (Tris{{0, 1, 2}, {0, 2, 3}, {0, 3, 4}}));
+}
+
+TEST(R3MeshOff, ExtraTextEndsTheReadSuccessfully) {
+  R3Mesh mesh;
+  ErrorCapture errors;
+  std::string path = WriteTemp(
+      "extra.off", "OFF\n4 2 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n3 0 1 2\n3 0 2 3\n3 1 2 3\n");
+  EXPECT_EQ(mesh.ReadFile(path.c_str()), 2);
+  EXPECT_EQ(errors.Text(), Reported("Found extra text starting at line 9 in file " + path + "\n"));
+}
+
+TEST(R3MeshOff, UnopenableFileIsReportedOnStandardError) {
+  R3Mesh mesh;
+  std::string path = TempPath("missing_dir/none.off");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(mesh.ReadFile(path.c_str()), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to open file " + path + "\n");
+}
+
+// Lines far longer than any fixed buffer are single lines.
+TEST(R3MeshFiles, LongLinesAreReadWhole) {
+  std::string pad(5000, ' ');
+  struct Case {
+    std::string name, contents;
+    int nvertices, nfaces;
+  } cases[] = {
+      {"long.off", "OFF\n3 1 0\n0 0 0" + pad + "0.5 0.5 0.5\n1 0 0\n0 1 0\n3 0 1 2" + pad + "7\n",
+       3, 1},
+      {"long.obj", "v 0 0 0" + pad + "1\nv 1 0 0\nv 0 1 0\nf 1 2 3" + pad + "\n", 3, 1},
+      {"long.stl", "solid x\nfacet normal 0 0 1" + pad + "\nouter loop\nvertex 0 0 0" + pad +
+                       "\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid\n",
+       3, 1},
+      {"long.ray", "#vertex 0 0 0 0 0 0 0 0\n#vertex 1 0 0 0 0 0 0 0\n#vertex 0 1 0 0 0 0 0 0\n#" +
+                       std::string(300, 'x') + " 5\n#shape_triangle 0 0 1 2\n",
+       3, 1},
+  };
+  for (const Case& c : cases) {
+    R3Mesh mesh;
+    ErrorCapture errors;
+    std::string path = WriteTemp(c.name, c.contents);
+    EXPECT_EQ(mesh.ReadFile(path.c_str()), 1) << c.name;
+    EXPECT_EQ(mesh.NVertices(), c.nvertices) << c.name;
+    EXPECT_EQ(mesh.NFaces(), c.nfaces) << c.name;
+    EXPECT_EQ(errors.Text(), "") << c.name;
+  }
+}
+
+TEST(R3MeshFiles, MalformedFilesFailWithTheirMessage) {
+  struct Case {
+    const char* name;
+    const char* contents;
+    const char* message;  // %s: the path
+    int nvertices;        // vertices left in the mesh
+  } cases[] = {
+      // OFF
+      {"h1.off", "0 0 0\n", "Syntax error reading header on line 1 in file %s\n", 0},
+      {"h2.off", "# x\n3 1\n", "Syntax error reading header on line 2 in file %s\n", 0},
+      {"h3.off", "OFF\n-3 1 0\n", "Syntax error reading header on line 2 in file %s\n", 0},
+      {"h4.off", "OFF\n3 -1 0\n0 0 0\n", "Syntax error reading header on line 2 in file %s\n", 0},
+      {"v1.off", "OFF\n3 1 0\n0 0 0\n\n1 0\n",
+       "Syntax error with vertex coordinates on line 5 in file %s\n", 1},
+      {"v2.off", "OFF\n3 1 0\n0 0 0\nnan 0 0\n",
+       "Invalid vertex coordinates on line 4 in file %s\n", 1},
+      {"v3.off", "OFF\n3 1 0\n0 0 inf\n", "Invalid vertex coordinates on line 3 in file %s\n", 0},
+      {"f1.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1\n",
+       "Syntax error with face on line 6 in file %s\n", 3},
+      {"f2.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1   \t \n",
+       "Syntax error with face on line 6 in file %s\n", 3},
+      {"f3.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 3\n",
+       "Syntax error with face on line 6 in file %s\n", 3},
+      {"f4.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 -1 2\n",
+       "Syntax error with face on line 6 in file %s\n", 3},
+      {"f5.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n2000000000 0 1 2\n",
+       "Syntax error with face on line 6 in file %s\n", 3},
+      {"f6.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 99999999999999999999\n",
+       "Syntax error with face on line 6 in file %s\n", 3},
+      // OBJ
+      {"v1.obj", "v 0 0\n", "Syntax error on line 1 in file %s", 0},
+      {"v2.obj", "# c\nv 0 0 0\nv -inf 0 0\n", "Invalid vertex coordinates on line 3 in file %s",
+       1},
+      {"f1.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2\n", "Syntax error on line 4 in file %s", 3},
+      {"f2.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\n", "Syntax error on line 4 in file %s", 3},
+      {"f3.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4\n", "Syntax error on line 4 in file %s", 3},
+      {"f4.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf -1 -2 -3\n", "Syntax error on line 4 in file %s",
+       3},
+      {"f5.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 /2 3\n", "Syntax error on line 4 in file %s", 3},
+      // RAY
+      {"v1.ray", "#vertex 0 0 0 0 0 0 0\n", "Unable to read vertex at command 1 in file %s", 0},
+      {"v2.ray", "x #vertex 0 0 nan 0 0 0 0 0\n", "Invalid vertex at command 2 in file %s", 0},
+      {"v3.ray", "#vertex 0 0 0 inf 0 0 0 0\n", "Invalid vertex at command 1 in file %s", 0},
+      {"t1.ray", "#vertex 0 0 0 0 0 0 0 0\n#shape_triangle 0 0 0\n",
+       "Unable to read triangle at command 2 in file %s", 1},
+      {"t2.ray", "#vertex 0 0 0 0 0 0 0 0\n#vertex 1 0 0 0 0 0 0 0\n#shape_triangle 0 0 1 2\n",
+       "Unable to read triangle at command 3 in file %s", 2},
+      {"t3.ray", "#vertex 0 0 0 0 0 0 0 0\n#shape_triangle 0 -1 0 0\n",
+       "Unable to read triangle at command 2 in file %s", 1},
+      // STL
+      {"v1.stl", "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0\n",
+       "Error in vertex of STL file %s on line 4", 0},
+      {"v2.stl", "solid s\n\nouter loop\nvertex 0 0 0\nvertex nan 0 0\n",
+       "Invalid vertex in STL file %s on line 5", 1},
+  };
+  for (const Case& c : cases) {
+    R3Mesh mesh;
+    ErrorCapture errors;
+    std::string path = WriteTemp(std::string("bad_") + c.name, c.contents);
+    EXPECT_EQ(mesh.ReadFile(path.c_str()), 0) << c.name;
+    char expected[1024];
+    snprintf(expected, sizeof(expected), c.message, path.c_str());
+    EXPECT_EQ(errors.Text(), Reported(expected)) << c.name;
+    EXPECT_EQ(mesh.NVertices(), c.nvertices) << c.name;
+    EXPECT_EQ(mesh.NFaces(), 0) << c.name;
+  }
+}
+
+TEST(R3MeshFiles, UnopenableFilesAreReported) {
+  for (const char* ext : {".obj", ".ray", ".stl"}) {
+    R3Mesh mesh;
+    ErrorCapture errors;
+    std::string path = TempPath(std::string("missing_dir/none") + ext);
+    EXPECT_EQ(mesh.ReadFile(path.c_str()), 0) << ext;
+    EXPECT_EQ(errors.Text(), Reported("Unable to open file " + path)) << ext;
+  }
+  for (const char* ext : {".off", ".obj", ".ray", ".stl"}) {
+    R3Mesh mesh;
+    ErrorCapture errors;
+    std::string path = TempPath(std::string("missing_dir/none") + ext);
+    EXPECT_EQ(mesh.WriteFile(path.c_str()), 0) << ext;
+    EXPECT_EQ(errors.Text(), Reported("Unable to open file " + path)) << ext;
+  }
+}
+
+TEST(R3MeshFiles, FailedWritesAreFailures) {
+  R3Mesh mesh;
+  BuildOctahedron(&mesh);
+  // A full device accepts the open but not the data.
+  for (auto write : {&R3Mesh::WriteOffFile, &R3Mesh::WriteObjFile, &R3Mesh::WriteRayFile,
+                     &R3Mesh::WriteSTLFile}) {
+    ErrorCapture errors;
+    EXPECT_EQ((mesh.*write)("/dev/full"), 0);
+    EXPECT_EQ(errors.Text(), Reported("Unable to write file /dev/full"));
+  }
+}
+
+TEST(R3MeshFiles, WrittenFilesReadBack) {
+  R3Mesh original;
+  BuildOctahedron(&original);
+  for (const char* ext : {".off", ".obj", ".ray", ".stl"}) {
+    std::string path = TempPath(std::string("roundtrip") + ext);
+    ASSERT_EQ(original.WriteFile(path.c_str()), 8) << ext;
+    R3Mesh copy;
+    ASSERT_EQ(copy.ReadFile(path.c_str()), 8) << ext;
+    ASSERT_EQ(copy.NFaces(), 8) << ext;
+    bool shares_vertices = std::string(ext) != ".stl";
+    EXPECT_EQ(copy.NVertices(), shares_vertices ? 6 : 24) << ext;
+    EXPECT_EQ(copy.NEdges(), shares_vertices ? 12 : 24) << ext;
+    for (int i = 0; i < 8; i++) {
+      for (int k = 0; k < 3; k++) {
+        const R3MeshVertex* want = original.Face(i)->vertex[k];
+        const R3MeshVertex* got = copy.Face(i)->vertex[k];
+        EXPECT_EQ(got->position, want->position) << ext << " face " << i;
+        if (shares_vertices) {
+          EXPECT_EQ(got->id, want->id) << ext << " face " << i;
+        }
+      }
+      if (std::string(ext) == ".ray") {
+        EXPECT_EQ(copy.Face(i)->material, i);
+        EXPECT_EQ(copy.Face(i)->segment, i);
+      }
+    }
+  }
+}
+
+TEST(R3MeshOff, WriterOutputIsExact) {
+  R3Mesh mesh;
+  std::string in = WriteTemp("exact_in.off", kTriangleOff);
+  ASSERT_EQ(mesh.ReadFile(in.c_str()), 1);
+  std::string out = TempPath("exact_out.off");
+  ASSERT_EQ(mesh.WriteFile(out.c_str()), 1);
+  EXPECT_EQ(ReadAll(out), "OFF\n3 1 3\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
+  std::string stl = TempPath("exact_out.stl");
+  ASSERT_EQ(mesh.WriteFile(stl.c_str()), 1);
+  EXPECT_EQ(ReadAll(stl), "solid " + stl +
+                              "\nfacet normal 0 0 1\n  outer loop\n   vertex 0 0 0\n"
+                              "   vertex 1 0 0\n   vertex 0 1 0\n  endloop\nendfacet\nendsolid\n");
+}
+
+TEST(R3MeshObj, ReadsTheFirstThreeCornersOfEachFace) {
+  R3Mesh mesh;
+  ASSERT_EQ(mesh.ReadFile(Fixture("text_quad.obj").c_str()), 2);
+  EXPECT_EQ(mesh.NVertices(), 4);
+  EXPECT_EQ(Triangles(mesh), (Tris{{0, 1, 2}, {0, 2, 3}}));
+}
+
+TEST(R3MeshObj, RepeatedAndRefusedTrianglesCount) {
+  R3Mesh mesh;
+  std::string path = WriteTemp(
+      "refused.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf 1 2 3\nf 1 1 2\nvn 0 0 1\ng x\n");
+  // The refused duplicate counts; the triangle with a repeated corner does not.
+  EXPECT_EQ(mesh.ReadFile(path.c_str()), 2);
+  EXPECT_EQ(mesh.NFaces(), 1);
+}
+
+TEST(R3MeshRay, NormalsMaterialsAndCounts) {
+  R3Mesh mesh;
+  ASSERT_EQ(mesh.ReadFile(Fixture("text_tri.ray").c_str()), 2);
+  ASSERT_EQ(mesh.NVertices(), 4);
+  ASSERT_EQ(mesh.NFaces(), 1);
+  EXPECT_FALSE(mesh.Vertex(0)->flags & R3_MESH_VERTEX_NORMAL_FLAG);
+  EXPECT_TRUE(mesh.Vertex(1)->flags & R3_MESH_VERTEX_NORMAL_FLAG);
+  EXPECT_EQ(mesh.Vertex(1)->normal, R3Vector(0, 0, 2));
+  EXPECT_EQ(mesh.Face(0)->material, 5);
+  EXPECT_EQ(mesh.Face(0)->segment, 5);
+  EXPECT_EQ(mesh.VertexNormal(mesh.Vertex(0)), R3Vector(0, 0, 1));
+}
+
+TEST(R3MeshStl, FacetsShareNoVertices) {
+  R3Mesh mesh;
+  ASSERT_EQ(mesh.ReadFile(Fixture("text_facets.stl").c_str()), 4);
+  // Two triangles and a four-corner loop.
+  EXPECT_EQ(mesh.NVertices(), 10);
+  EXPECT_EQ(mesh.NEdges(), 11);
+  EXPECT_EQ(Triangles(mesh), (Tris{{0, 1, 2}, {3, 4, 5}, {6, 7, 8}, {6, 8, 9}}));
+}
+
+TEST(R3MeshStl, BinaryFileIsRecognisedBySize) {
+  auto binary = [](const char* header, const std::vector<float>& corners) {
+    std::string data(80, '\0');
+    memcpy(&data[0], header, strlen(header));
+    uint32_t n = static_cast<uint32_t>(corners.size() / 9);
+    data.append(reinterpret_cast<const char*>(&n), 4);
+    for (uint32_t i = 0; i < n; i++) {
+      float normal[3] = {0, 0, 1};
+      data.append(reinterpret_cast<const char*>(normal), 12);
+      data.append(reinterpret_cast<const char*>(&corners[9 * i]), 36);
+      data.append(2, '\0');
+    }
+    return data;
+  };
+  std::vector<float> two = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 1, 0, 1, 1};
+  {
+    R3Mesh mesh;
+    std::string path = WriteTemp("binary.stl", binary("solid exported", two));
+    ASSERT_EQ(mesh.ReadFile(path.c_str()), 2);
+    EXPECT_EQ(mesh.NVertices(), 6);
+    EXPECT_EQ(mesh.Vertex(4)->position, R3Point(1, 0, 1));
+  }
+  {
+    std::vector<float> bad = two;
+    bad[7] = std::nanf("");
+    R3Mesh mesh;
+    ErrorCapture errors;
+    std::string path = WriteTemp("binary_nan.stl", binary("x", bad));
+    EXPECT_EQ(mesh.ReadFile(path.c_str()), 0);
+    EXPECT_EQ(errors.Text(), Reported("Invalid vertex in STL file " + path + " at facet 0"));
+  }
+  {
+    // One byte short of the size: not binary, and no text facets.
+    R3Mesh mesh;
+    std::string data = binary("solid exported", two);
+    data.pop_back();
+    std::string path = WriteTemp("binary_short.stl", data);
+    EXPECT_EQ(mesh.ReadFile(path.c_str()), 0);
+  }
+}
+
+TEST(R3MeshFiles, ReadersAddToTheMesh) {
+  R3Mesh mesh;
+  std::string path = WriteTemp("twice.off", kTriangleOff);
+  ASSERT_EQ(mesh.ReadFile(path.c_str()), 1);
+  // File indices address the mesh from entry 0, so the second face reuses the
+  // first vertices, whose edge sides are taken: the face is dropped.
+  EXPECT_EQ(mesh.ReadFile(path.c_str()), 1);
+  EXPECT_EQ(mesh.NVertices(), 6);
+  EXPECT_EQ(mesh.NFaces(), 1);
+}
