@@ -24,5 +24,11 @@
 #include "geometry/R3Surface.h"
 #include "geometry/R3Box.h"
 #include "geometry/R3Sphere.h"
+#include "geometry/R3CoordSystem.h"
+#include "geometry/R3Circle.h"
+#include "geometry/R3PointSet.h"
+#include "geometry/R3Distance.h"
+#include "geometry/R3Intersect.h"
+#include "geometry/R3Contain.h"
 
 #endif

@@ -61,6 +61,30 @@ TEST(R3Plane, OtherConstructorsNormalize) {
   EXPECT_EQ(raw.Point(), R3Point(-4, -8, -12));
 }
 
+TEST(R3Plane, FittedToPointLists) {
+  R3Point square[4] = {R3Point(0, 0, 1), R3Point(2, 0, 1), R3Point(2, 2, 1), R3Point(0, 2, 1)};
+  RNArray<R3Point*> ccw, cw;
+  for (int i = 0; i < 4; i++) {
+    ccw.Insert(&square[i]);
+    cw.Insert(&square[3 - i]);
+  }
+  R3Plane up(ccw, 1);
+  ExpectNear(up.Normal(), R3posz_vector, 1e-15);
+  EXPECT_NEAR(up.D(), -1.0, 1e-15);
+  R3Plane down(cw, 1);
+  ExpectNear(down.Normal(), R3negz_vector, 1e-15);
+  EXPECT_NEAR(down.D(), 1.0, 1e-15);
+
+  // Without polygon order: the direction of least spread, through the centroid.
+  R3Point cloud[5] = {R3Point(0, 0, 2), R3Point(3, 1, 2), R3Point(-1, 4, 2), R3Point(2, -2, 2),
+                      R3Point(5, 5, 2)};
+  RNArray<R3Point*> points;
+  for (R3Point& p : cloud) points.Insert(&p);
+  R3Plane fitted(points, 0);
+  EXPECT_NEAR(std::fabs(fitted.Normal().Z()), 1.0, 1e-12);
+  for (const R3Point& p : cloud) EXPECT_NEAR(R3SignedDistance(fitted, p), 0.0, 1e-12);
+}
+
 TEST(R3Plane, RepositionTranslateFlip) {
   R3Plane plane = R3posxy_plane;
   plane.Reposition(R3Point(3, 4, 2));
