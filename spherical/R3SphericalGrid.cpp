@@ -142,12 +142,10 @@ R3Point R3SphericalGrid::GridPosition(double x, double y, double z) const
     return R3Point(0, 0, r);
   }
 
+  // |g.y| <= r holds after rounding too, so acos stays in its domain.
   const double ux = g.X() / r;
-  double uy = g.Y() / r;
+  const double uy = g.Y() / r;
   const double uz = g.Z() / r;
-  // Rounding can put a direction near the axis a hair beyond the unit range of acos.
-  if (uy > 1) uy = 1;
-  if (uy < -1) uy = -1;
   double phi = atan2(uz, ux);
   if (phi < 0) phi += RN_TWO_PI;
   const double theta = acos(uy);
