@@ -1,11 +1,5 @@
-#include <cstdio>
+// sigmesh: spherical-harmonic shape descriptors of a triangle mesh around query points.
 
-int main(int argc, char** argv)
-{
-  (void)argv;
-  if (argc < 3) {
-    printf("Usage: sigmesh meshfile shdfile [-points pointsfile] [-v]\n");
-    return 0;
-  }
-  return 255;
-}
+#include "tool/Pipeline.h"
+
+int main(int argc, char** argv) { return RunSigmesh(argc, argv); }

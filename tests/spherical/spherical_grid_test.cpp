@@ -105,6 +105,11 @@ TEST(R3SphericalGrid, BallMappingFollowsTheFrameOfTheAxes)
 
   R3SphericalGrid grid(xres, yres, zres);
   grid.SetWorldToGridTransformation(centre, axis1, axis2, radius);
+  // The mapping is composed as rotation, then scale, then translation to the centre.
+  R4Matrix expected_matrix = R4identity_matrix * R3Triad(axis1, axis2).InverseMatrix();
+  expected_matrix.Scale((zres - 1) / radius);
+  expected_matrix.Translate(R3Vector(-centre.X(), -centre.Y(), -centre.Z()));
+  EXPECT_TRUE(SameMatrix(grid.WorldToGridTransformation().Matrix(), expected_matrix));
   for (int k = 0; k < zres; k++) {
     for (int j = 0; j < yres; j++) {
       for (int i = 0; i < xres; i++) {
@@ -172,6 +177,10 @@ TEST(R3SphericalGrid, BallMappingOfALargeBallInverts)
     grid.SetWorldToGridTransformation(centre, R3negz_vector, R3posy_vector, radius);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << radius;
     EXPECT_NEAR(grid.WorldToGridScaleFactor() * grid.GridToWorldScaleFactor(), 1, 1e-9);
+    const R4Matrix product =
+        grid.GridToWorldTransformation().Matrix() * grid.WorldToGridTransformation().Matrix();
+    for (int r = 0; r < 4; r++)
+      for (int c = 0; c < 4; c++) EXPECT_NEAR(product[r][c], r == c ? 1 : 0, 1e-9) << radius;
     for (int k : {1, 17, 31}) {
       for (int j : {0, 5, 15}) {
         for (int i : {0, 3, 11}) {

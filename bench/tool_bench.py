@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""Times every stage of a whole sigmesh run on a generated mesh.
+
+    python3 bench/tool_bench.py [build/sigmesh] [--triangles 200000] [--points 2000]
+
+Generates a closed tube around a trefoil knot and points on its surface, runs the tool at
+default settings with one thread and with every core, and prints the wall time of each stage
+(mesh reading, distance grid, descriptors), the descriptor throughput per core and the peak
+resident memory of each run.
+"""
+
+import argparse
+import os
+import re
+import tempfile
+import time
+
+import numpy as np
+
+
+def knot_tube(triangles):
+    nv = 100
+    nu = max(3, triangles // (2 * nv))
+    u = np.linspace(0, 2 * np.pi, nu, endpoint=False)
+    v = np.linspace(0, 2 * np.pi, nv, endpoint=False)
+    curve = np.stack([np.sin(u) + 2 * np.sin(2 * u), np.cos(u) - 2 * np.cos(2 * u), -np.sin(3 * u)], 1)
+    tangent = np.gradient(curve, axis=0)
+    tangent /= np.linalg.norm(tangent, axis=1)[:, None]
+    side = np.cross(tangent, [0.0, 0.0, 1.0])
+    side /= np.linalg.norm(side, axis=1)[:, None]
+    up = np.cross(side, tangent)
+    normals = (np.cos(v)[None, :, None] * side[:, None, :] + np.sin(v)[None, :, None] * up[:, None, :])
+    vertices = (curve[:, None, :] + 0.4 * normals).reshape(-1, 3)
+    i, j = np.meshgrid(np.arange(nu), np.arange(nv), indexing="ij")
+    a = i * nv + j
+    b = ((i + 1) % nu) * nv + j
+    c = ((i + 1) % nu) * nv + (j + 1) % nv
+    d = i * nv + (j + 1) % nv
+    faces = np.concatenate([np.stack([a, b, c], -1).reshape(-1, 3), np.stack([a, c, d], -1).reshape(-1, 3)])
+    return vertices, faces, normals.reshape(-1, 3)
+
+
+def write_off(path, vertices, faces):
+    with open(path, "w") as f:
+        f.write(f"OFF\n{len(vertices)} {len(faces)} 0\n")
+        np.savetxt(f, vertices, fmt="%.6f")
+        np.savetxt(f, np.hstack([np.full((len(faces), 1), 3), faces]), fmt="%d")
+
+
+def run(tool, mesh, points, threads, work):
+    """Runs the tool once; returns the stage times, the wall time and the peak memory in MiB."""
+    shd = os.path.join(work, "bench.shd")
+    log = os.path.join(work, "bench.log")
+    start = time.time()
+    pid = os.fork()
+    if pid == 0:
+        out = os.open(log, os.O_WRONLY | os.O_CREAT | os.O_TRUNC)
+        os.dup2(out, 1)
+        os.execv(tool, [tool, mesh, shd, "-points", points, "-v", "-threads", str(threads)])
+    _, status, usage = os.wait4(pid, 0)
+    wall = time.time() - start
+    if status != 0:
+        raise SystemExit(f"sigmesh failed with status {status}")
+    with open(log) as f:
+        out = f.read()
+    times = re.findall(r"^(\S.*) \.\.\.\n  Time = ([0-9.]+) seconds", out, re.M)
+    return dict((title, float(t)) for title, t in times), wall, usage.ru_maxrss / 1024.0
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    parser.add_argument("tool", nargs="?", default=os.path.join(root, "build", "sigmesh"))
+    parser.add_argument("--triangles", type=int, default=200000)
+    parser.add_argument("--points", type=int, default=2000)
+    options = parser.parse_args()
+
+    with tempfile.TemporaryDirectory() as work:
+        vertices, faces, normals = knot_tube(options.triangles)
+        mesh = os.path.join(work, "bench.off")
+        write_off(mesh, vertices, faces)
+        rng = np.random.default_rng(1)
+        chosen = rng.choice(len(vertices), options.points, replace=False)
+        points = os.path.join(work, "bench.pts")
+        np.hstack([vertices[chosen], normals[chosen]]).astype("<f4").tofile(points)
+        cores = len(os.sched_getaffinity(0))
+        print(f"mesh: {len(faces)} triangles, {len(vertices)} vertices; {options.points} points; {cores} cores")
+        print(f"{'threads':>7} {'read s':>8} {'grid s':>8} {'descr s':>8} {'descr/s/core':>13} {'wall s':>8} {'peak MiB':>9}")
+        for threads in sorted({1, cores}):
+            stages, wall, memory = run(options.tool, mesh, points, threads, work)
+            read = stages.get("Read mesh", 0.0)
+            grid = stages.get("Created grid", 0.0)
+            descriptors = stages.get("Created spherical harmonic descriptors", 0.0)
+            rate = options.points / descriptors / threads if descriptors > 0 else float("inf")
+            print(f"{threads:>7} {read:>8.2f} {grid:>8.2f} {descriptors:>8.2f} {rate:>13.0f} {wall:>8.2f} {memory:>9.1f}")
+
+
+if __name__ == "__main__":
+    main()

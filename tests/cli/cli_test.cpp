@@ -1,0 +1,368 @@
+// End-to-end tests of the sigmesh program: messages, statuses and the SHD file.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <regex>
+
+#include <sys/stat.h>
+
+#include "run_tool.h"
+
+namespace {
+
+const std::string kKnot = std::string(SIGMESH_TEST_DATA) + "/../../examples/knot.off";
+const std::string kUsage = "Usage: sigmesh meshfile shdfile [-points pointsfile] [-v]\n";
+
+struct FailureCase {
+  const char* name;
+  std::vector<std::string> args;  // "@knot" is the example mesh, "@dir/" a scratch path
+  int status;
+  std::string out;  // expected standard output, exactly; "*" for anything
+  std::string err;  // expected standard error, exactly; "*" for any non-empty text
+};
+
+std::vector<std::string> Expand(const std::vector<std::string>& args, const ScratchDir& dir)
+{
+  std::vector<std::string> result;
+  for (const std::string& a : args) {
+    if (a == "@knot") result.push_back(kKnot);
+    else if (a.rfind("@dir/", 0) == 0) result.push_back(dir.Path(a.substr(5)));
+    else result.push_back(a);
+  }
+  return result;
+}
+
+TEST(CommandLine, FailuresGiveTheirMessageChannelAndStatus)
+{
+  ScratchDir dir;
+  WriteBytes(dir.Path("empty.pts"), "");
+  float nan_point[6] = {NAN, 0, 0, 0, 0, 1};
+  WriteBytes(dir.Path("nan.pts"), std::string((const char*) nan_point, sizeof(nan_point)));
+  WriteBytes(dir.Path("noface.off"), "OFF\n3 0 0\n0 0 0\n1 0 0\n0 1 0\n");
+  WriteBytes(dir.Path("flat.off"), "OFF\n3 1 0\n0 0 0\n1 0 0\n2 0 0\n3 0 1 2\n");
+  mkdir(dir.Path("meshdir.off").c_str(), 0755);
+  const std::vector<FailureCase> cases = {
+      {"no arguments", {}, 0, kUsage, ""},
+      {"only a mesh", {"@knot"}, 0, kUsage, ""},
+      {"options only", {"-v", "-debug"}, 255, "", "You did not specify a mesh file.\n"},
+      {"no shd file", {"@knot", "-v"}, 255, "", "You did not specify a signature file.\n"},
+      {"-verbose", {"@knot", "@dir/out.shd", "-verbose"}, 1, "", "Invalid program argument: -verbose"},
+      {"-V", {"@knot", "@dir/out.shd", "-V"}, 1, "", "Invalid program argument: -V"},
+      {"-sigm", {"-sigm", "@knot", "@dir/out.shd"}, 1, "", "Invalid program argument: -sigm"},
+      {"third positional", {"@knot", "@dir/out.shd", "extra"}, 1, "", "Invalid program argument: extra"},
+      {"missing value", {"@knot", "@dir/out.shd", "-points"}, 1, "",
+       "Missing value for program argument: -points\n"},
+      {"short -center", {"@knot", "@dir/out.shd", "-center", "1", "2"}, 1, "",
+       "Missing value for program argument: -center\n"},
+      {"descriptor type", {"@knot", "@dir/out.shd", "-sig", "4"}, 1, "", "*"},
+      {"one shell", {"@knot", "@dir/out.shd", "-nshells", "1"}, 1, "", "*"},
+      {"bandwidth", {"@knot", "@dir/out.shd", "-bandwidth", "12"}, 1, "", "*"},
+      {"resolution", {"@knot", "@dir/out.shd", "-max_resolution", "1"}, 1, "", "*"},
+      {"zero sigma", {"@knot", "@dir/out.shd", "-sigma", "0"}, 1, "", "*"},
+      {"nan sigma", {"@knot", "@dir/out.shd", "-sigma", "nan"}, 1, "", "*"},
+      {"negative scale", {"@knot", "@dir/out.shd", "-scale", "-1"}, 1, "", "*"},
+      {"infinite center", {"@knot", "@dir/out.shd", "-center", "inf", "0", "0"}, 1, "", "*"},
+      {"unreadable mesh", {"@dir/missing.off", "@dir/out.shd"}, 255, "", "*"},
+      {"mesh is a directory", {"@dir/meshdir.off", "@dir/out.shd"}, 255, "", "*"},
+      {"mesh without faces", {"@dir/noface.off", "@dir/out.shd"}, 255, "", "*"},
+      {"mesh without area", {"@dir/flat.off", "@dir/out.shd"}, 255, "", "*"},
+      {"missing points file", {"@knot", "@dir/out.shd", "-points", "@dir/none.pts"}, 255, "",
+       "Unable to open points file: " + dir.Path("none.pts") + "\n"},
+      {"empty points file", {"@knot", "@dir/out.shd", "-points", "@dir/empty.pts"}, 255, "", "*"},
+      {"nan points", {"@knot", "@dir/out.shd", "-points", "@dir/nan.pts"}, 255, "", "*"},
+      {"shd in missing directory", {"@knot", "@dir/no/such.shd"}, 255, "",
+       "Unable to open SHD file " + dir.Path("no/such.shd") + "\n"},
+      {"full disk, header", {"@knot", "/dev/full", "-header", "-nshells", "4", "-bandwidth", "4"},
+       255, "", "Unable to write /dev/full\n"},
+      {"full disk, record", {"@knot", "/dev/full", "-nshells", "4", "-bandwidth", "4"}, 255, "",
+       "Unable to write values to SHD file /dev/full\n"},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    ToolRun run = RunTool(Expand(c.args, dir));
+    EXPECT_EQ(run.status, c.status);
+    if (c.out != "*") {
+      EXPECT_EQ(run.out, c.out);
+    }
+    if (c.err == "*") {
+      EXPECT_FALSE(run.err.empty());
+    }
+    else {
+      EXPECT_EQ(run.err, c.err);
+    }
+  }
+}
+
+TEST(CommandLine, HelpPrintsEveryOption)
+{
+  for (const char* flag : {"-h", "--help"}) {
+    ToolRun run = RunTool({flag});
+    EXPECT_EQ(run.status, 0);
+    for (const char* option : {"-points", "-center", "-scale", "-nshells", "-bandwidth", "-sigma",
+                               "-max_resolution", "-sig ", "-normalize", "-header", "-threads",
+                               "-v ", "-debug"}) {
+      EXPECT_NE(run.out.find(option), std::string::npos) << option;
+    }
+  }
+}
+
+// Reads the little-endian field of type T at offset.
+template <typename T>
+T Field(const std::string& bytes, size_t offset)
+{
+  T value;
+  memcpy(&value, bytes.data() + offset, sizeof(T));
+  return value;
+}
+
+TEST(ShdFile, DefaultRunWritesOneRecordOfOneValuePerShell)
+{
+  ScratchDir dir;
+  ToolRun run = RunTool({kKnot, dir.Path("a.shd")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  std::string bytes = ReadBytes(dir.Path("a.shd"));
+  ASSERT_EQ(bytes.size(), 132u);
+  EXPECT_EQ(Field<int>(bytes, 0), 32);
+  for (int i = 0; i < 32; i++) EXPECT_TRUE(std::isfinite(Field<float>(bytes, 4 + 4 * i)));
+}
+
+TEST(ShdFile, HeaderRecordsTheRunAndThePoints)
+{
+  ScratchDir dir;
+  ToolRun run = RunTool({kKnot, dir.Path("h.shd"), "-header", "-center", "1", "2", "3", "-scale",
+                         "2", "-sig", "1", "-nshells", "8", "-bandwidth", "8", "-sigma", "2.5"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  ToolRun unscaled = RunTool({kKnot, dir.Path("u.shd"), "-header", "-nshells", "8", "-bandwidth", "8"});
+  ASSERT_EQ(unscaled.status, 0) << unscaled.err;
+  std::string bytes = ReadBytes(dir.Path("h.shd"));
+  ASSERT_EQ(bytes.size(), 76u + 24u + 4u + 4u * 64u);
+  EXPECT_EQ(bytes.substr(0, 4), std::string("\x4F\x80\xC6\xFA", 4));
+  EXPECT_EQ(Field<int>(bytes, 4), 1);
+  EXPECT_EQ(Field<int>(bytes, 8), 1);
+  double radius = Field<double>(bytes, 12);
+  EXPECT_DOUBLE_EQ(radius, 2 * Field<double>(ReadBytes(dir.Path("u.shd")), 12));
+  EXPECT_EQ(Field<double>(bytes, 20), 2.0);
+  EXPECT_EQ(Field<int>(bytes, 28), 8);
+  EXPECT_EQ(Field<int>(bytes, 32), 8);
+  EXPECT_EQ(Field<double>(bytes, 36), 2.5);
+  EXPECT_EQ(bytes.substr(44, 32), std::string(32, '\0'));
+  const float point[6] = {1, 2, 3, 0, 0, 0};
+  EXPECT_EQ(bytes.substr(76, 24), std::string((const char*) point, 24));
+  EXPECT_EQ(Field<int>(bytes, 100), 64);
+}
+
+TEST(ShdFile, ValueCountsOfEveryType)
+{
+  ScratchDir dir;
+  const int S = 4, B = 8;
+  const int expected[4] = {S, S * B, S * B * B, 2 * S * B * B};
+  for (int type = 0; type < 4; type++) {
+    SCOPED_TRACE(type);
+    std::string path = dir.Path("t" + std::to_string(type) + ".shd");
+    ToolRun run = RunTool({kKnot, path, "-sig", std::to_string(type), "-nshells",
+                           std::to_string(S), "-bandwidth", std::to_string(B)});
+    ASSERT_EQ(run.status, 0) << run.err;
+    auto records = ReadRecords(ReadBytes(path));
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ((int) records[0].size(), expected[type]);
+  }
+  // The default type-3 record at 32 shells of bandwidth 16.
+  std::string path = dir.Path("big.shd");
+  ASSERT_EQ(RunTool({kKnot, path, "-sig", "3"}).status, 0);
+  EXPECT_EQ(ReadBytes(path).size(), 65540u);
+}
+
+double Norm(const std::vector<float>& v, bool single)
+{
+  if (single) {
+    float sum = 0;
+    for (float x : v) sum += x * x;
+    return std::sqrt(sum);
+  }
+  double sum = 0;
+  for (float x : v) sum += (double) x * x;
+  return std::sqrt(sum);
+}
+
+TEST(ShdFile, Normalizations)
+{
+  ScratchDir dir;
+  auto run = [&](const char* normalize) {
+    std::string path = dir.Path(std::string("n") + normalize + ".shd");
+    ToolRun r = RunTool({kKnot, path, "-sig", "1", "-nshells", "8", "-bandwidth", "8",
+                         "-normalize", normalize});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return ReadRecords(ReadBytes(path)).at(0);
+  };
+  std::vector<float> plain = run("0");
+  EXPECT_GT(Norm(plain, false), 1.5);
+  EXPECT_EQ(run("-1"), plain);
+  EXPECT_NEAR(Norm(run("1"), false), 1.0, 1e-6);
+  EXPECT_NEAR(Norm(run("2"), true), 1.0, 1e-6);
+  std::vector<float> both = run("3");
+  EXPECT_NEAR(Norm(both, true), 1.0, 1e-6);
+  for (size_t i = 0; i < plain.size(); i++) EXPECT_NEAR(both[i], plain[i] / Norm(plain, false), 1e-6);
+}
+
+TEST(PointsFile, IncompleteLastRecordIsIgnored)
+{
+  ScratchDir dir;
+  float records[12] = {0.1f, 0.2f, 0.3f, 0, 0, 1, -0.2f, 0.1f, 0, 1, 0, 0};
+  std::string bytes((const char*) records, sizeof(records));
+  WriteBytes(dir.Path("p.pts"), bytes + "x");
+  ToolRun run = RunTool({kKnot, dir.Path("p.shd"), "-points", dir.Path("p.pts"), "-header",
+                         "-nshells", "4", "-bandwidth", "4", "-v"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::string shd = ReadBytes(dir.Path("p.shd"));
+  EXPECT_EQ(Field<int>(shd, 4), 2);
+  EXPECT_EQ(shd.substr(76, 48), bytes);
+  EXPECT_EQ(ReadRecords(shd, 76 + 48).size(), 2u);
+  EXPECT_NE(run.out.find("  # Points = 2\n"), std::string::npos);
+}
+
+// Descriptors of one run at the given center, type and extra arguments.
+std::vector<float> Descriptor(const std::string& mesh, const ScratchDir& dir, const char* center[3],
+                              const char* type)
+{
+  std::string path = dir.Path("d.shd");
+  ToolRun run = RunTool({mesh, path, "-center", center[0], center[1], center[2], "-sig", type});
+  EXPECT_EQ(run.status, 0) << run.err;
+  auto records = ReadRecords(ReadBytes(path));
+  return records.empty() ? std::vector<float>() : records[0];
+}
+
+double RelativeDifference(const std::vector<float>& a, const std::vector<float>& b)
+{
+  double diff = 0, norm = 0;
+  for (size_t i = 0; i < a.size(); i++) {
+    diff += (a[i] - b[i]) * (double) (a[i] - b[i]);
+    norm += a[i] * (double) a[i];
+  }
+  return std::sqrt(diff / norm);
+}
+
+TEST(Pipeline, RotationAboutThePointKeepsTypes0And1)
+{
+  ScratchDir dir;
+  TestMesh mesh = ReadOff(kKnot);
+  const double c[3] = {0.25, -0.1, 0.05};
+  const char* center[3] = {"0.25", "-0.1", "0.05"};
+  // A rotation by 40 degrees about the axis (1, 2, 2) / 3.
+  double a = 40 * M_PI / 180, x = 1 / 3.0, y = 2 / 3.0, z = 2 / 3.0, s = sin(a), k = 1 - cos(a);
+  double r[3][3] = {{1 - k * (y * y + z * z), k * x * y - s * z, k * x * z + s * y},
+                    {k * x * y + s * z, 1 - k * (x * x + z * z), k * y * z - s * x},
+                    {k * x * z - s * y, k * y * z + s * x, 1 - k * (x * x + y * y)}};
+  TestMesh rotated = mesh;
+  for (size_t i = 0; i < mesh.xyz.size(); i += 3) {
+    for (int row = 0; row < 3; row++) {
+      double v = 0;
+      for (int col = 0; col < 3; col++) v += r[row][col] * (mesh.xyz[i + col] - c[col]);
+      rotated.xyz[i + row] = c[row] + v;
+    }
+  }
+  WriteOff(dir.Path("rotated.off"), rotated);
+  for (const char* type : {"0", "1"}) {
+    SCOPED_TRACE(type);
+    std::vector<float> before = Descriptor(kKnot, dir, center, type);
+    std::vector<float> after = Descriptor(dir.Path("rotated.off"), dir, center, type);
+    ASSERT_EQ(before.size(), after.size());
+    EXPECT_LT(RelativeDifference(before, after), 0.05);
+  }
+  // Type 3 keeps the orientation, so it must see the rotation.
+  EXPECT_GT(RelativeDifference(Descriptor(kKnot, dir, center, "3"),
+                               Descriptor(dir.Path("rotated.off"), dir, center, "3")), 0.2);
+}
+
+TEST(Pipeline, SphereAroundThePointHasItsEnergyInDegreeZero)
+{
+  ScratchDir dir;
+  WriteOff(dir.Path("sphere.off"), IcoSphere(1.0, 4));
+  const char* center[3] = {"0", "0", "0"};
+  std::vector<float> values = Descriptor(dir.Path("sphere.off"), dir, center, "1");
+  ASSERT_EQ(values.size(), 32u * 16u);
+  double degree0 = 0, total = 0;
+  for (size_t i = 0; i < values.size(); i++) {
+    total += values[i] * (double) values[i];
+    if (i % 16 == 0) degree0 += values[i] * (double) values[i];
+  }
+  EXPECT_GT(degree0 / total, 0.99);
+}
+
+TEST(Pipeline, LargeUnitsGiveTheSameDescriptor)
+{
+  ScratchDir dir;
+  TestMesh mesh = ReadOff(kKnot);
+  for (double& v : mesh.xyz) v *= 1e5;
+  WriteOff(dir.Path("big.off"), mesh);
+  const char* center[3] = {"0.25", "-0.1", "0.05"};
+  const char* big_center[3] = {"25000", "-10000", "5000"};
+  for (const char* type : {"0", "3"}) {
+    SCOPED_TRACE(type);
+    std::vector<float> small = Descriptor(kKnot, dir, center, type);
+    std::vector<float> big = Descriptor(dir.Path("big.off"), dir, big_center, type);
+    ASSERT_EQ(small.size(), big.size());
+    EXPECT_LT(RelativeDifference(small, big), 1e-4);
+  }
+}
+
+// Progress output with the timings, which vary from run to run, masked.
+std::string WithoutTimes(const std::string& out)
+{
+  return std::regex_replace(out, std::regex("Time = [0-9.]+ seconds"), "Time = * seconds");
+}
+
+TEST(Pipeline, OutputDoesNotDependOnRunOrThreadCount)
+{
+  ScratchDir dir;
+  TestMesh mesh = ReadOff(kKnot);
+  std::string points;
+  for (size_t v = 0; v < mesh.xyz.size() / 3; v += 5) {
+    float record[6] = {(float) mesh.xyz[3 * v], (float) mesh.xyz[3 * v + 1],
+                       (float) mesh.xyz[3 * v + 2], 0, 0, 1};
+    points.append((const char*) record, sizeof(record));
+  }
+  WriteBytes(dir.Path("p.pts"), points);
+  std::string reference_shd, reference_out;
+  for (const char* threads : {"1", "1", "2", "7"}) {
+    SCOPED_TRACE(threads);
+    std::string path = dir.Path(std::string("t") + threads + ".shd");
+    ToolRun run = RunTool({kKnot, path, "-points", dir.Path("p.pts"), "-header", "-v", "-debug",
+                           "-nshells", "8", "-bandwidth", "8", "-threads", threads});
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string shd = ReadBytes(path);
+    if (reference_shd.empty()) {
+      reference_shd = shd;
+      reference_out = WithoutTimes(run.out);
+      EXPECT_EQ(Field<int>(shd, 4), 288);
+      continue;
+    }
+    EXPECT_TRUE(shd == reference_shd);
+    EXPECT_EQ(WithoutTimes(run.out), reference_out);
+  }
+}
+
+TEST(Pipeline, VerboseBlocksInOrder)
+{
+  ScratchDir dir;
+  ToolRun run = RunTool({kKnot, dir.Path("v.shd"), "-v", "-debug", "-nshells", "4", "-bandwidth", "4"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  std::vector<std::string> titles = {"Read mesh ...\n", "Created grid ...\n",
+                                     "Created spherical grid ...\n", "Created spherical harmonics ...\n",
+                                     "Created spherical harmonic descriptor ...\n",
+                                     "Wrote spherical harmonic descriptor ...\n",
+                                     "Created spherical harmonic descriptors ...\n"};
+  size_t at = 0;
+  for (const std::string& title : titles) {
+    size_t found = run.out.find(title, at);
+    ASSERT_NE(found, std::string::npos) << title;
+    at = found + title.size();
+  }
+  EXPECT_NE(run.out.find("  # Faces = 2880\n  # Edges = 4320\n  # Vertices = 1440\n"), std::string::npos);
+  EXPECT_NE(run.out.find("  # Bytes = 20\n"), std::string::npos);
+  EXPECT_NE(run.out.find("  Header = 0\n"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,42 @@
+// Runs the built sigmesh program and captures what it prints.
+#ifndef SIGMESH_TESTS_CLI_RUN_TOOL_H
+#define SIGMESH_TESTS_CLI_RUN_TOOL_H
+
+#include <string>
+#include <vector>
+
+struct ToolRun {
+  int status = -1;  // exit status, or 128 + signal
+  std::string out;
+  std::string err;
+};
+
+ToolRun RunTool(const std::vector<std::string>& args);
+
+// A fresh directory for one test's files, removed with its contents at the end.
+class ScratchDir {
+ public:
+  ScratchDir();
+  ~ScratchDir();
+  std::string Path(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadBytes(const std::string& path);
+void WriteBytes(const std::string& path, const std::string& bytes);
+
+// A triangle mesh as plain arrays, to build fixtures.
+struct TestMesh {
+  std::vector<double> xyz;  // 3 per vertex
+  std::vector<int> tri;     // 3 per face
+};
+TestMesh ReadOff(const std::string& path);
+void WriteOff(const std::string& path, const TestMesh& mesh);
+TestMesh IcoSphere(double radius, int subdivisions);
+
+// The float records of an SHD file without header.
+std::vector<std::vector<float>> ReadRecords(const std::string& bytes, size_t offset = 0);
+
+#endif

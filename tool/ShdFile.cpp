@@ -1,0 +1,293 @@
+#include "tool/ShdFile.h"
+
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "grid/R3Grid.h"
+#include "tool/Descriptors.h"
+#include "tool/Settings.h"
+
+namespace {
+
+// Every core this process may run on.
+int AvailableCores()
+{
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Each thread holds a spherical grid, its coefficients and a few descriptors at a time;
+// huge bandwidths get fewer threads rather than exhausting memory.
+int MaxThreadsForMemory(const DescriptorParameters& parameters)
+{
+  const double budget = 4.0 * 1024 * 1024 * 1024;
+  double b = parameters.bandwidth;
+  double per_thread = parameters.nshells * (8.0 * 4 * b * b + 8.0 * 2 * b * b) +
+                      4 * 4.0 * DescriptorLength(parameters);
+  return (int) std::max(1.0, std::min(1024.0, budget / per_thread));
+}
+
+// The outcome of one point's computation, kept until it is written in point order.
+struct PointResult {
+  std::vector<float> values;
+  std::string log;
+  const char* error = nullptr;
+  int count = 0;
+  bool done = false;
+};
+
+// The open SHD file. Every write is checked; a record that cannot be written whole is cut
+// off again, so the file ends with the last complete record.
+class ShdWriter {
+ public:
+  explicit ShdWriter(FILE* fp) : fp_(fp) {}
+
+  int Write(const void* data, size_t size) { return fwrite(data, 1, size, fp_) == size; }
+  int Flush() { return fflush(fp_) == 0; }
+  long Offset() const { return complete_; }
+  void MarkComplete(long size) { complete_ += size; }
+
+  // Drops a partly written record and ends the run.
+  [[noreturn]] void Fail(const char* format)
+  {
+    fprintf(stderr, format, shd_name);
+    fflush(fp_);
+    if (ftruncate(fileno(fp_), complete_) != 0) {
+      // The file keeps the partial record; the message already says what failed.
+    }
+    fflush(stdout);
+    fflush(stderr);
+    _exit(255);
+  }
+
+ private:
+  FILE* fp_;
+  long complete_ = 0;
+};
+
+int WriteHeader(ShdWriter& file, const RNArray<Point*>* points, int nshells, int bandwidth,
+                double radius, double sigma)
+{
+  unsigned int magic = SHD_MAGIC;
+  if (!file.Write(&magic, 4)) return 0;
+  int npoints = points->NEntries();
+  unsigned char reserved[32] = {0};
+  int ok = file.Write(&npoints, 4) && file.Write(&descriptor_type, 4) && file.Write(&radius, 8) &&
+           file.Write(&world_radius_scale, 8) && file.Write(&nshells, 4) &&
+           file.Write(&bandwidth, 4) && file.Write(&sigma, 8) && file.Write(reserved, 32);
+  for (int i = 0; ok && (i < npoints); i++) {
+    const Point* point = (*points)[i];
+    float record[6] = {(float) point->position.X(), (float) point->position.Y(),
+                       (float) point->position.Z(), (float) point->normal.X(),
+                       (float) point->normal.Y(),   (float) point->normal.Z()};
+    ok = file.Write(record, sizeof(record));
+  }
+  if (!ok || !file.Flush()) return 0;
+  file.MarkComplete(76 + 24L * npoints);
+  return 1;
+}
+
+// One updating line on a terminal: points done, rate and time left.
+class ProgressLine {
+ public:
+  explicit ProgressLine(int total) : total_(total), enabled_(isatty(STDERR_FILENO)) { timer_.Start(); }
+
+  void Update(int done)
+  {
+    if (!enabled_) return;
+    double elapsed = timer_.Elapsed();
+    if ((done < total_) && (elapsed - last_ < 0.25)) return;
+    last_ = elapsed;
+    double rate = (elapsed > 0) ? done / elapsed : 0.0;
+    double left = (rate > 0) ? (total_ - done) / rate : 0.0;
+    fprintf(stderr, "\r%d/%d points, %.0f per second, %.0f seconds left\033[K", done, total_, rate,
+            left);
+    fflush(stderr);
+  }
+
+  void Finish()
+  {
+    if (!enabled_) return;
+    fprintf(stderr, "\r\033[K");
+    fflush(stderr);
+  }
+
+ private:
+  int total_;
+  int enabled_;
+  RNTime timer_;
+  double last_ = -1.0;
+};
+
+// Writes one computed point: its progress blocks, its record and its own progress block.
+void WritePoint(ShdWriter& file, PointResult& result)
+{
+  if (!result.log.empty()) {
+    fputs(result.log.c_str(), stdout);
+    fflush(stdout);
+  }
+  if (result.error) {
+    fputs(result.error, stderr);
+    fflush(stdout);
+    _exit(255);
+  }
+  int n = result.count;
+  if (n <= 0) {
+    fflush(nullptr);
+    _exit(255);
+  }
+  RNTime timer;
+  timer.Start();
+  if (!file.Write(&n, 4)) file.Fail("Unable to write number of values to SHD file %s\n");
+  if (!file.Write(result.values.data(), 4 * (size_t) n) || !file.Flush()) {
+    file.Fail("Unable to write values to SHD file %s\n");
+  }
+  file.MarkComplete(4 + 4L * n);
+  if (print_debug) {
+    printf("Wrote spherical harmonic descriptor ...\n");
+    printf("  Time = %.2f seconds\n", timer.Elapsed());
+    printf("  # Bytes = %d\n", 4 * n + 4);
+    fflush(stdout);
+  }
+}
+
+void ComputePoint(const R3Grid& grid, const Point& point, const DescriptorParameters& parameters,
+                  PointResult& result)
+{
+  int n = DescriptorLength(parameters);
+  result.values.resize(n > 0 ? n : 0);
+  result.count = ComputeDescriptor(grid, point.position, parameters, result.values.data(),
+                                   &result.log, &result.error);
+}
+
+// Computes the points on worker threads and hands them to `write` in point order. At most
+// a few points per thread wait to be written, so memory does not grow with the point count.
+template <typename Write>
+void ComputeInOrder(const R3Grid& grid, const RNArray<Point*>* points,
+                    const DescriptorParameters& parameters, int threads, Write write)
+{
+  const int npoints = points->NEntries();
+  const int window = 4 * threads;
+  std::vector<PointResult> slots(window);
+  std::mutex mutex;
+  std::condition_variable changed;
+  int next_to_write = 0;
+  std::atomic<int> next_to_compute{0};
+
+  auto worker = [&]() {
+    for (;;) {
+      int i = next_to_compute.fetch_add(1);
+      if (i >= npoints) return;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return i < next_to_write + window; });
+      }
+      PointResult& slot = slots[i % window];
+      ComputePoint(grid, *(*points)[i], parameters, slot);
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        slot.done = true;
+      }
+      changed.notify_all();
+    }
+  };
+
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; t++) workers.emplace_back(worker);
+  for (int i = 0; i < npoints; i++) {
+    PointResult& slot = slots[i % window];
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      changed.wait(lock, [&] { return slot.done; });
+    }
+    write(i, slot);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      slot = PointResult();
+      next_to_write = i + 1;
+    }
+    changed.notify_all();
+  }
+  for (std::thread& t : workers) t.join();
+}
+
+}  // namespace
+
+int WriteDescriptors(R3Grid* grid, const RNArray<Point*>* points, int write_header, int nshells,
+                     int bandwidth, double radius, double sigma, const char* path)
+{
+  RNTime timer;
+  timer.Start();
+
+  FILE* fp = fopen(path, "wb");
+  if (!fp) {
+    fprintf(stderr, "Unable to open SHD file %s\n", path);
+    return 0;
+  }
+  ShdWriter file(fp);
+  if (write_header && !WriteHeader(file, points, nshells, bandwidth, radius, sigma)) {
+    fprintf(stderr, "Unable to write %s\n", path);
+    return 0;
+  }
+
+  DescriptorParameters parameters;
+  parameters.nshells = nshells;
+  parameters.bandwidth = bandwidth;
+  parameters.radius = radius;
+  parameters.sigma = sigma;
+  parameters.descriptor_type = descriptor_type;
+  parameters.normalization_type = normalization_type;
+  parameters.print_debug = print_debug;
+
+  const int npoints = points->NEntries();
+  int threads = (nthreads > 0) ? nthreads : AvailableCores();
+  threads = std::max(1, std::min({threads, npoints, MaxThreadsForMemory(parameters)}));
+  ProgressLine progress(npoints);
+  if (threads == 1) {
+    for (int i = 0; i < npoints; i++) {
+      PointResult result;
+      ComputePoint(*grid, *(*points)[i], parameters, result);
+      WritePoint(file, result);
+      progress.Update(i + 1);
+    }
+  }
+  else {
+    ComputeInOrder(*grid, points, parameters, threads, [&](int i, PointResult& result) {
+      WritePoint(file, result);
+      progress.Update(i + 1);
+    });
+  }
+  progress.Finish();
+
+  if (fclose(fp) != 0) {
+    fprintf(stderr, "Unable to write values to SHD file %s\n", shd_name);
+    fflush(stdout);
+    _exit(255);
+  }
+
+  if (print_verbose) {
+    printf("Created spherical harmonic descriptors ...\n");
+    printf("  Time = %.2f seconds\n", timer.Elapsed());
+    printf("  # Points = %d\n", npoints);
+    printf("  # Shells = %d\n", nshells);
+    printf("  Bandwidth = %d\n", bandwidth);
+    printf("  World radius = %g\n", radius);
+    printf("  World radius scale = %g\n", world_radius_scale);
+    printf("  Sigma = %g\n", sigma);
+    printf("  Normalization = %d\n", normalization_type);
+    printf("  Descriptor type = %d\n", descriptor_type);
+    printf("  Header = %d\n", write_header ? 1 : 0);
+    fflush(stdout);
+  }
+  return npoints;
+}
