@@ -1,0 +1,209 @@
+// A regular 3D grid of doubles with an affine mapping between world and grid coordinates.
+// Sample (i, j, k) sits at grid position (i, j, k) and is values[i + j * row_size + k * sheet_size].
+#ifndef SIGMESH_GRID_R3GRID_H
+#define SIGMESH_GRID_R3GRID_H
+
+#include <cstdio>
+
+#include "foundation/RNBasics.h"
+#include "geometry/R3Shapes.h"
+
+class R3Grid {
+ public:
+  // All values 0, identity mappings. Resolutions that are negative or whose product does not
+  // fit the 32-bit sample count, and arrays that cannot be allocated, are reported through
+  // RNFail and leave an empty 0 x 0 x 0 grid (NEntries() is 0, GridValues() null).
+  R3Grid(int xres = 0, int yres = 0, int zres = 0);
+  R3Grid(int xres, int yres, int zres, const R3Box& world_box);
+  R3Grid(const R3Grid& grid);
+  ~R3Grid();
+  // An exact copy; when the new array cannot be allocated the failure is reported and this
+  // grid becomes empty.
+  R3Grid& operator=(const R3Grid& grid);
+
+  // Resolution and storage.
+  int XResolution() const { return resolution[0]; }
+  int YResolution() const { return resolution[1]; }
+  int ZResolution() const { return resolution[2]; }
+  int Resolution(int dim) const { return resolution[dim]; }
+  int RowSize() const { return row_size; }
+  int SheetSize() const { return sheet_size; }
+  int NEntries() const { return size; }
+  double* GridValues() { return values; }
+  const double* GridValues() const { return values; }
+  double GridValue(int index) const { return values[index]; }
+  double GridValue(int i, int j, int k) const { return values[i + j * row_size + k * sheet_size]; }
+  double& operator()(int i, int j, int k) { return values[i + j * row_size + k * sheet_size]; }
+  void SetGridValue(int index, double value) { values[index] = value; }
+  void SetGridValue(int i, int j, int k, double value) {
+    values[i + j * row_size + k * sheet_size] = value;
+  }
+  // Adds to a sample; samples outside the grid are skipped.
+  void AddGridValue(int i, int j, int k, double value) {
+    if (IsInside(i, j, k)) values[i + j * row_size + k * sheet_size] += value;
+  }
+  bool IsInside(int i, int j, int k) const {
+    return (unsigned) i < (unsigned) resolution[0] && (unsigned) j < (unsigned) resolution[1] &&
+           (unsigned) k < (unsigned) resolution[2];
+  }
+  // Inside the continuous box [0, res - 1] on every axis; NaN and infinities are outside.
+  bool IsInside(double x, double y, double z) const {
+    return x >= 0 && x <= resolution[0] - 1 && y >= 0 && y <= resolution[1] - 1 && z >= 0 &&
+           z <= resolution[2] - 1;
+  }
+
+  // Mappings.
+  const R3Affine& WorldToGridTransformation() const { return world_to_grid; }
+  const R3Affine& GridToWorldTransformation() const { return grid_to_world; }
+  double WorldToGridScaleFactor() const { return world_to_grid_scale; }
+  double GridToWorldScaleFactor() const { return grid_to_world_scale; }
+  void SetWorldToGridTransformation(const R3Affine& w2g);
+  // The box fills the grid along its tightest axis and is centred along the others; voxels
+  // stay cubic. Nothing happens for an empty grid or a box with fewer than three dimensions.
+  void SetWorldToGridTransformation(const R3Box& world_box);
+  // The ball of the radius around origin, in the frame R3Triad(axis1, axis2), becomes the
+  // largest ball centred in the grid.
+  void SetWorldToGridTransformation(const R3Point& origin, const R3Vector& axis1,
+                                    const R3Vector& axis2, double radius);
+  R3Point GridPosition(double x, double y, double z) const;
+  R3Point GridPosition(const R3Point& world) const { return GridPosition(world.X(), world.Y(), world.Z()); }
+  R3Point WorldPosition(double x, double y, double z) const;
+  R3Point WorldPosition(const R3Point& grid) const { return WorldPosition(grid.X(), grid.Y(), grid.Z()); }
+  // World length of one grid step along axis dim.
+  double WorldSpacing(int dim) const;
+
+  // Trilinear value at a grid position; 0 outside [0, res - 1] (and for non-finite positions).
+  // On the last index the upper neighbour is the sample itself.
+  inline double GridValue(double x, double y, double z) const;
+  // Gaussian-weighted mean around a grid position, sigma in voxels; 0 outside.
+  double GridValue(double x, double y, double z, double sigma) const;
+  // Gaussian value at a world position, sigma in world units.
+  double WorldValue(double x, double y, double z, double sigma) const;
+
+  // Statistics over all values.
+  int Cardinality() const;
+  RNInterval Range() const;
+  double L1Norm() const;
+  double L2NormSquared() const;
+  // Mean squared deviation from the mean; 0 for an empty grid.
+  double Variance() const;
+  R3Point GridCentroid() const;
+  // Principal axes in grid coordinates around center (the centroid when null); the three
+  // singular values go to variances when it is not null.
+  R3Triad GridPrincipleAxes(const R3Point* center = nullptr, double* variances = nullptr) const;
+  // Two-grid operations need a grid of the same size: otherwise they report the mismatch
+  // through RNFail and return 0 (or change nothing).
+  double Dot(const R3Grid& grid) const;
+  double L1Distance(const R3Grid& grid) const;
+  double L2DistanceSquared(const R3Grid& grid) const;
+
+  // Element-wise arithmetic in place.
+  void Copy(const R3Grid& grid);
+  void Clear(double value = 0);
+  void Abs();
+  void Negate();
+  void Sqrt();
+  void Square();
+  void Invert();
+  void Pow(double exponent);
+  void Add(double value);
+  void Subtract(double value);
+  void Multiply(double value);
+  // Nothing changes for |value| <= 1e-20.
+  void Divide(double value);
+  void Add(const R3Grid& grid);
+  void Subtract(const R3Grid& grid);
+  void Multiply(const R3Grid& grid);
+  // Values stay where |grid| <= 1e-20.
+  void Divide(const R3Grid& grid);
+  // Zero where grid is zero.
+  void Mask(const R3Grid& grid);
+  // low where v <= threshold, high where v > threshold; R3_GRID_KEEP_VALUE keeps those values.
+  void Threshold(double threshold, double low, double high);
+  void Normalize();
+  // Adds amplitude times the filter's trilinear values, filter_position of the filter placed on
+  // grid_position of this grid.
+  void Add(const R3Grid& filter, const R3Point& grid_position, const R3Point& filter_position,
+           double amplitude);
+  // Trilinear resampling to a new resolution; the world mapping is kept. Returns 0 (grid
+  // unchanged) when the resolution is invalid or the new array cannot be allocated.
+  int Resample(int xres, int yres, int zres);
+
+  // Rasterization; every rasterizer adds its value and skips samples outside the grid.
+  // Digital line from p1 to p2, both ends included.
+  void RasterizeGridSpan(const int p1[3], const int p2[3], double value);
+  // Scan-converted triangle: one span per level along the axis of largest extent.
+  void RasterizeGridTriangle(const int a[3], const int b[3], const int c[3], double value);
+  // Trilinear splat onto the eight samples around a grid position.
+  void RasterizeGridPoint(double x, double y, double z, double value);
+  // Gaussian splat (sigma in voxels): the amounts added sum to value.
+  void RasterizeGridPoint(double x, double y, double z, double value, double sigma);
+  // Gaussian splat at a world position, sigma in world units.
+  void RasterizeWorldPoint(double x, double y, double z, double value, double sigma);
+  // Ball (solid nonzero) or its outline (row ends plus the first and last row of each slice).
+  void RasterizeGridSphere(const R3Point& center, double radius, double value, int solid);
+
+  // Squared distance, in voxels, from every sample to the nearest sample that was nonzero
+  // before the call (NaN counts as nonzero); exact integers. Samples of a grid without any
+  // nonzero sample all get FarValue(). Returns 0, grid unchanged, when the line buffers cannot
+  // be allocated.
+  int SquaredDistanceTransform();
+  // (M + 1)^2 (3M + 3) for M the largest resolution: above every squared distance in the grid.
+  double FarValue() const;
+  // 1 on samples farther than distance from every sample <= 1e-20, 0 elsewhere.
+  int Erode(double distance);
+  // 1 on samples within distance of a nonzero sample, 0 elsewhere.
+  int Dilate(double distance);
+
+  // Values as "%g " per sample, a line per row and an empty line per slice (fp null: stdout).
+  // Returns NEntries().
+  int Print(FILE* fp = nullptr) const;
+
+ protected:
+  // Common part of the constructors: allocates zeroed values or reports and empties the grid.
+  int Allocate(int xres, int yres, int zres);
+  void Release();
+  bool SameSize(const R3Grid& grid, const char* operation) const;
+  // trunc(3 sigma + 0.5), bounded; 0 for a NaN sigma.
+  static int GaussianRadius(double sigma, int* radius);
+  // Samples trunc(x - r + 0.5) to trunc(x + r + 0.5) clamped to [0, res - 1].
+  static void GaussianWindow(double x, int r, int res, int* lo, int* hi);
+
+  R3Affine grid_to_world;
+  R3Affine world_to_grid;
+  double world_to_grid_scale;
+  double grid_to_world_scale;
+  double* values;
+  int resolution[3];
+  int row_size;
+  int sheet_size;
+  int size;
+};
+
+// Threshold() leaves values unchanged where low or high equals this.
+const double R3_GRID_KEEP_VALUE = -987654321.0;
+
+inline double R3Grid::GridValue(double x, double y, double z) const
+{
+  // Written so that NaN fails the test and counts as outside.
+  if (!IsInside(x, y, z)) return 0.0;
+  int i = (int) x, j = (int) y, k = (int) z;
+  int di = (i + 1 < resolution[0]) ? 1 : 0;
+  int dj = (j + 1 < resolution[1]) ? row_size : 0;
+  int dk = (k + 1 < resolution[2]) ? sheet_size : 0;
+  double fx = x - i, fy = y - j, fz = z - k;
+  double gx = 1.0 - fx, gy = 1.0 - fy, gz = 1.0 - fz;
+  const double* v = values + i + j * row_size + k * sheet_size;
+  double sum = 0.0;
+  sum += gx * gy * gz * v[0];
+  sum += gx * gy * fz * v[dk];
+  sum += gx * fy * gz * v[dj];
+  sum += gx * fy * fz * v[dj + dk];
+  sum += fx * gy * gz * v[di];
+  sum += fx * gy * fz * v[di + dk];
+  sum += fx * fy * gz * v[di + dj];
+  sum += fx * fy * fz * v[di + dj + dk];
+  return sum;
+}
+
+#endif
