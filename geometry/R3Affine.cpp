@@ -8,12 +8,9 @@ const R3Affine R3identity_affine(R4identity_matrix, 0);
 
 R3Affine::~R3Affine() = default;
 
-const R4Matrix& R3Affine::InverseMatrix() const {
-  if (!(flags & R3_AFFINE_INVERSE_VALID_FLAG)) {
-    inverse = matrix.Inverse();
-    flags |= R3_AFFINE_INVERSE_VALID_FLAG;
-  }
-  return inverse;
+void R3Affine::ComputeInverse() const {
+  inverse = matrix.Inverse();
+  flags |= R3_AFFINE_INVERSE_VALID_FLAG;
 }
 
 bool R3Affine::IsIdentity() const { return matrix.IsIdentity() && !IsMirrored(); }

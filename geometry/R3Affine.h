@@ -29,7 +29,10 @@ class R3Affine final : public R3Transformation {
 
   const R4Matrix& Matrix() const { return matrix; }
   // Computes and caches the inverse on the first call after a change.
-  const R4Matrix& InverseMatrix() const;
+  const R4Matrix& InverseMatrix() const {
+    if (!(flags & R3_AFFINE_INVERSE_VALID_FLAG)) ComputeInverse();
+    return inverse;
+  }
   const RNFlags& Flags() const { return flags; }
   // The matrix is byte-for-byte the identity and the mirrored bit is clear.
   bool IsIdentity() const;
@@ -97,6 +100,7 @@ class R3Affine final : public R3Transformation {
   void Mirror(const R3Plane& plane);
 
  private:
+  void ComputeInverse() const;
   void Changed() { flags &= ~R3_AFFINE_INVERSE_VALID_FLAG; }
   void ToggleMirrored() { flags ^= R3_AFFINE_MIRRORED_FLAG; }
 
