@@ -240,3 +240,11 @@ TEST(RNArray, SwapAndAssignThroughIndex)
 }
 
 }  // namespace
+
+namespace {
+
+// Typed arrays add no data, so they may stand in for untyped ones.
+static_assert(sizeof(RNArray<int*>) == sizeof(RNVArray), "typed array adds no data");
+static_assert(sizeof(RNQueue<int*>) == sizeof(RNVQueue), "typed queue adds no data");
+
+}  // namespace
