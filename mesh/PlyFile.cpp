@@ -41,6 +41,14 @@ const char* TypeString(int type) {
   return nullptr;
 }
 
+void ReverseBytes(unsigned char* bytes, size_t size) {
+  for (size_t a = 0, b = size - 1; a < b; a++, b--) {
+    unsigned char t = bytes[a];
+    bytes[a] = bytes[b];
+    bytes[b] = t;
+  }
+}
+
 bool IsIntegerType(int type) { return type >= PLY_CHAR && type <= PLY_UINT; }
 
 bool HostIsBigEndian() {
@@ -169,6 +177,8 @@ struct Property {
   int offset = 0;
   int count_internal = 0;
   int count_offset = 0;
+  int size = 0;        // bytes of a value (of an item for a list) in a binary file
+  int count_size = 0;  // bytes of a list count in a binary file
 };
 
 struct Element {
@@ -247,6 +257,10 @@ struct PlyFile {
   bool ReadCount(int type, int item_type, long long* count);
   bool SkipValue(int type);
   bool ReadInstance(Element& element, unsigned char* record);
+  bool ReadBinaryInstance(Element& element, unsigned char* record);
+  bool CopyBytes(unsigned char* dst, size_t n);
+  bool SkipBytes(size_t n);
+  void ForgetLists(Element& element, unsigned char* record);
 
   bool WriteValue(int type, const Value& v, bool last);
 };
@@ -325,13 +339,7 @@ bool PlyFile::ReadValue(int type, Value* v) {
   unsigned char bytes[8];
   memcpy(bytes, buf + pos, size);
   pos += size;
-  if (swap) {
-    for (size_t a = 0, b = size - 1; a < b; a++, b--) {
-      unsigned char t = bytes[a];
-      bytes[a] = bytes[b];
-      bytes[b] = t;
-    }
-  }
+  if (swap) ReverseBytes(bytes, size);
   *v = LoadValue(bytes, type);
   return true;
 }
@@ -363,7 +371,112 @@ bool PlyFile::SkipValue(int type) {
   return true;
 }
 
+bool PlyFile::CopyBytes(unsigned char* dst, size_t n) {
+  while (n > 0) {
+    if (pos == len && !Fill(1)) return false;
+    size_t chunk = len - pos < n ? len - pos : n;
+    memcpy(dst, buf + pos, chunk);
+    pos += chunk;
+    dst += chunk;
+    n -= chunk;
+  }
+  return true;
+}
+
+bool PlyFile::SkipBytes(size_t n) {
+  while (n > 0) {
+    if (pos == len && !Fill(1)) return false;
+    size_t chunk = len - pos < n ? len - pos : n;
+    pos += chunk;
+    n -= chunk;
+  }
+  return true;
+}
+
+// Frees the lists of a failed instance and leaves no pointer to them behind.
+void PlyFile::ForgetLists(Element& element, unsigned char* record) {
+  for (void* items : instance_lists) free(items);
+  instance_lists.clear();
+  if (!record) return;
+  for (Property& prop : element.props) {
+    if (prop.is_list && prop.wanted) {
+      void* null_items = nullptr;
+      memcpy(record + prop.offset, &null_items, sizeof(null_items));
+      StoreValue(record + prop.count_offset, prop.count_internal, Value{false, 0, 0.0});
+    }
+  }
+}
+
+// Binary data: values whose file type is the record type are copied as bytes
+// (and turned round for the other byte order); the rest go through Value.
+bool PlyFile::ReadBinaryInstance(Element& element, unsigned char* record) {
+  instance_lists.clear();
+  auto fail = [&] {
+    ForgetLists(element, record);
+    return false;
+  };
+  for (Property& prop : element.props) {
+    size_t size = static_cast<size_t>(prop.size);
+    bool store = record && prop.wanted;
+    if (!prop.is_list) {
+      if (len - pos < size && !Fill(size)) return fail();
+      if (store) {
+        if (prop.type == prop.internal_type) {
+          unsigned char* dst = record + prop.offset;
+          memcpy(dst, buf + pos, size);
+          if (swap) ReverseBytes(dst, size);
+        } else {
+          unsigned char bytes[8];
+          memcpy(bytes, buf + pos, size);
+          if (swap) ReverseBytes(bytes, size);
+          if (!StoreValue(record + prop.offset, prop.internal_type, LoadValue(bytes, prop.type)))
+            return fail();
+        }
+      }
+      pos += size;
+      continue;
+    }
+    // The count, read in place when it is a small unsigned type as it usually is.
+    long long n;
+    if (prop.count_type == PLY_UCHAR && len > pos) {
+      n = buf[pos++];
+      if (n * prop.size > Remaining()) return fail();
+    } else if (!ReadCount(prop.count_type, prop.type, &n)) {
+      return fail();
+    }
+    if (!store) {
+      if (!SkipBytes(static_cast<size_t>(n) * size)) return fail();
+      continue;
+    }
+    size_t item_size = static_cast<size_t>(PlyTypeSize(prop.internal_type));
+    unsigned char* items = nullptr;
+    if (n > 0) {
+      items = static_cast<unsigned char*>(malloc(static_cast<size_t>(n) * item_size));
+      if (!items) {
+        fprintf(stderr, "PLY: unable to allocate a list of %lld items\n", n);
+        return fail();
+      }
+      instance_lists.push_back(items);
+    }
+    memcpy(record + prop.offset, &items, sizeof(items));
+    if (prop.type == prop.internal_type) {
+      if (!CopyBytes(items, static_cast<size_t>(n) * size)) return fail();
+      if (swap)
+        for (long long k = 0; k < n; k++) ReverseBytes(items + k * size, size);
+    } else {
+      for (long long k = 0; k < n; k++) {
+        Value v;
+        if (!ReadValue(prop.type, &v) || !StoreValue(items + k * item_size, prop.internal_type, v))
+          return fail();
+      }
+    }
+    StoreValue(record + prop.count_offset, prop.count_internal, Value{false, n, 0.0});
+  }
+  return true;
+}
+
 bool PlyFile::ReadInstance(Element& element, unsigned char* record) {
+  if (file_type != PLY_ASCII) return ReadBinaryInstance(element, record);
   // Lists allocated for this instance, freed again if a later value fails.
   instance_lists.clear();
   bool ok = true;
@@ -417,17 +530,7 @@ bool PlyFile::ReadInstance(Element& element, unsigned char* record) {
     if (!ok) break;
     StoreValue(record + prop.count_offset, prop.count_internal, Value{false, n, 0.0});
   }
-  if (!ok) {
-    // Leave no pointer to freed memory behind in the record.
-    for (void* items : instance_lists) free(items);
-    for (Property& prop : element.props) {
-      if (record && prop.is_list && prop.wanted) {
-        void* null_items = nullptr;
-        memcpy(record + prop.offset, &null_items, sizeof(null_items));
-        StoreValue(record + prop.count_offset, prop.count_internal, Value{false, 0, 0.0});
-      }
-    }
-  }
+  if (!ok) ForgetLists(element, record);
   return ok;
 }
 
@@ -503,6 +606,8 @@ bool ParseHeader(PlyFile* ply) {
       } else {
         return false;
       }
+      prop.size = PlyTypeSize(prop.type);
+      prop.count_size = PlyTypeSize(prop.count_type);
       ply->elements.back().props.push_back(prop);
     } else {
       return false;
@@ -739,13 +844,7 @@ bool PlyFile::WriteValue(int type, const Value& v, bool last) {
   unsigned char bytes[8];
   int size = PlyTypeSize(type);
   if (!StoreValue(bytes, type, v)) return false;
-  if (swap) {
-    for (int a = 0, b = size - 1; a < b; a++, b--) {
-      unsigned char t = bytes[a];
-      bytes[a] = bytes[b];
-      bytes[b] = t;
-    }
-  }
+  if (swap) ReverseBytes(bytes, static_cast<size_t>(size));
   return fwrite(bytes, 1, static_cast<size_t>(size), fp) == static_cast<size_t>(size);
 }
 
