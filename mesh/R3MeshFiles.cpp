@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "mesh/R3Mesh.h"
 
 namespace {
@@ -23,7 +25,14 @@ class FileText {
 
   // Reads fp to its end. Returns 0 when the read fails or memory runs out.
   int Read(FILE* fp) {
+    // Room for a regular file's contents and one byte more, so that the read that
+    // meets the end needs no growth; anything else grows as it comes.
     size_t capacity = 1 << 16;
+    struct stat info;
+    if (fstat(fileno(fp), &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
+        static_cast<uint64_t>(info.st_size) < SIZE_MAX / 4) {
+      capacity = static_cast<size_t>(info.st_size) + 1;
+    }
     data_ = static_cast<char*>(malloc(capacity + 1));
     if (!data_) return 0;
     size_ = 0;
