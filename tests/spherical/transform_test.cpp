@@ -340,8 +340,9 @@ TEST(SphericalTransform, ResultDoesNotDependOnAlignmentOrBatching)
 
 TEST(SphericalTransform, ConcurrentFirstUseGivesTheSameResults)
 {
-  // Bandwidths that no other test uses, so that the tables are built under contention.
-  for (int B : {20, 40}) {
+  // Bandwidths that no other test uses, so that the tables are built under
+  // contention: two with the cached table, one with the library.
+  for (int B : {20, 40, 96}) {
     std::vector<double> samples = RandomSamples(B, 31);
     const int nthreads = 4;
     std::vector<std::vector<double>> results(nthreads, std::vector<double>(2 * B * B));
