@@ -209,13 +209,18 @@ void R3Box::Union(const R3Point& p) {
 }
 
 void R3Box::Union(const R3Box& box) {
+  // An empty box adds nothing; its inverted corners would otherwise stretch this one.
+  if (box.IsEmpty()) return;
   for (int axis = 0; axis < 3; axis++) {
     if (box.minpt[axis] < minpt[axis]) minpt[axis] = box.minpt[axis];
     if (box.maxpt[axis] > maxpt[axis]) maxpt[axis] = box.maxpt[axis];
   }
 }
 
-void R3Box::Union(const R3Sphere& sphere) { Union(sphere.BBox()); }
+void R3Box::Union(const R3Sphere& sphere) {
+  if (sphere.IsEmpty()) return;
+  Union(sphere.BBox());
+}
 
 void R3Box::Intersect(const R3Box& box) {
   for (int axis = 0; axis < 3; axis++) {

@@ -145,6 +145,7 @@ class R3Box : public R3Solid {
   virtual void Inflate(double fraction);
   virtual void Translate(const R3Vector& v);
   virtual void Union(const R3Point& p);
+  // Unions with an empty box or sphere change nothing.
   virtual void Union(const R3Box& box);
   // Grows to the sphere's bounding box.
   virtual void Union(const R3Sphere& sphere);

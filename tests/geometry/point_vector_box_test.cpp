@@ -280,6 +280,26 @@ TEST(R3Box, UnionIntersectTranslateReset) {
   EXPECT_EQ(disjoint.NDimensions(), -1);
   a.Empty();
   EXPECT_EQ(a, R3null_box);
+}
+
+// Uniting with an empty set leaves the box as it is, whatever the empty set's corners.
+TEST(R3Box, UnionWithEmptyChangesNothing) {
+  const R3Box empty(5, 5, 5, 4, 4, 4);
+  ASSERT_EQ(empty.NDimensions(), -1);
+  R3Box a(0, 0, 0, 2, 2, 2);
+  a.Union(empty);
+  EXPECT_EQ(a, R3Box(0, 0, 0, 2, 2, 2));
+  a.Union(R3Sphere(R3Point(9, 9, 9), -1));
+  EXPECT_EQ(a, R3Box(0, 0, 0, 2, 2, 2));
+  a.Union(R3null_box);
+  EXPECT_EQ(a, R3Box(0, 0, 0, 2, 2, 2));
+  R3Box b = R3null_box;
+  b.Union(R3Box(1, 2, 3, 4, 5, 6));
+  EXPECT_EQ(b, R3Box(1, 2, 3, 4, 5, 6));
+}
+
+TEST(R3Box, ResetSetsBothCorners) {
+  R3Box a = R3null_box;
   a.Reset(R3Point(1, 2, 3), R3Point(4, 5, 6));
   EXPECT_EQ(a, R3Box(1, 2, 3, 4, 5, 6));
 }
