@@ -26,6 +26,7 @@
 #include "geometry/R3Sphere.h"
 #include "geometry/R3CoordSystem.h"
 #include "geometry/R3Circle.h"
+#include "geometry/R3Ellipse.h"
 #include "geometry/R3PointSet.h"
 #include "geometry/R3Distance.h"
 #include "geometry/R3Intersect.h"
