@@ -29,8 +29,8 @@ int DescriptorLength(const DescriptorParameters& parameters)
 
 int IsSupportedBandwidth(int bandwidth)
 {
-  if ((bandwidth < 4) || (bandwidth > 1024)) return 0;
-  return (bandwidth & (bandwidth - 1)) == 0;
+  if ((bandwidth < 1) || (bandwidth > kMaxTransformBandwidth)) return 0;
+  return R2SphericalHarmonicTransformSize(2 * bandwidth);
 }
 
 static void Append(std::string* log, const char* format, ...) __attribute__((format(printf, 2, 3)));
@@ -97,9 +97,35 @@ static float ReduceCoefficients(const R3SphericalHarmonics& harmonics, int type,
   return sum;
 }
 
-int ComputeDescriptor(const R3Grid& grid, const R3Point& position,
-                      const DescriptorParameters& parameters, float* values, std::string* log,
-                      const char** error)
+// A coefficient set of S shells, or null when it cannot be allocated.
+static R3SphericalHarmonics* NewHarmonics(int B, int S)
+{
+  R3SphericalHarmonics* harmonics = new (std::nothrow) R3SphericalHarmonics(B, S);
+  if (harmonics && ((harmonics->NShells() != S) || !harmonics->ShellHarmonics(S - 1) ||
+                    !harmonics->ShellHarmonics(S - 1)->Coefficients())) {
+    delete harmonics;
+    return nullptr;
+  }
+  return harmonics;
+}
+
+// A spherical grid of 2B x 2B x S samples, or null when it cannot be allocated.
+static R3SphericalGrid* NewSphericalGrid(int B, int S)
+{
+  R3SphericalGrid* sgrid = new (std::nothrow) R3SphericalGrid(2 * B, 2 * B, S);
+  if (sgrid && !sgrid->GridValues()) {
+    delete sgrid;
+    return nullptr;
+  }
+  return sgrid;
+}
+
+// Steps after the sampling: the transform, the reduction and both normalizations.
+// Uses *harmonics when given (reused from point to point), else a new coefficient set.
+static int FinishDescriptor(const R3SphericalGrid& sgrid, const R3Point& position,
+                            const DescriptorParameters& parameters, RNTime& timer,
+                            R3SphericalHarmonics* reused, float* values, std::string* log,
+                            const char** error)
 {
   const int S = parameters.nshells;
   const int B = parameters.bandwidth;
@@ -107,48 +133,28 @@ int ComputeDescriptor(const R3Grid& grid, const R3Point& position,
   const double sigma = parameters.sigma;
   const int debug = parameters.print_debug && log;
 
-  RNTime timer;
-  timer.Start();
-  std::unique_ptr<R3SphericalGrid> sgrid(new (std::nothrow) R3SphericalGrid(2 * B, 2 * B, S));
-  if (!sgrid || !sgrid->GridValues()) {
-    *error = "Unable to allocate spherical grid\n";
-    return -1;
-  }
-  sgrid->SetWorldToGridTransformation(position, R3negz_vector, R3posy_vector, R);
-
-  // The normalized Gaussian of the squared distance, which is in squared voxels.
-  const double c = 1.0 / pow(sqrt(RN_TWO_PI) * sigma, 3.0);
-  const double q = sigma * (sigma * -2.0);
-  double* samples = sgrid->GridValues();
-  int index = 0;
-  for (int k = 0; k < S; k++) {
-    for (int j = 0; j < 2 * B; j++) {
-      for (int i = 0; i < 2 * B; i++) {
-        R3Point p = sgrid->WorldPosition(i, j, k);
-        R3Point g = grid.GridPosition(p.X(), p.Y(), p.Z());
-        double d2 = grid.GridValue(g.X(), g.Y(), g.Z());
-        samples[index++] = exp(d2 / q) * c;
-      }
-    }
-  }
-
   if (debug) {
     Append(log, "Created spherical grid ...\n");
     Append(log, "  Time = %.2f seconds\n", timer.Elapsed());
     Append(log, "  # Voxels = %d %d% d\n", 2 * B, 2 * B, S);
-    Append(log, "  L2Norm = %g\n", sqrt(sgrid->Integral(R3SphericalGrid::L2NormFunction)));
+    Append(log, "  L2Norm = %g\n", sqrt(sgrid.Integral(R3SphericalGrid::L2NormFunction)));
     Append(log, "  World center = %g %g %g\n", position.X(), position.Y(), position.Z());
     Append(log, "  World radius = %g\n", R);
     Append(log, "  Sigma = %g\n", sigma);
   }
 
   timer.Start();
-  std::unique_ptr<R3SphericalHarmonics> harmonics(new (std::nothrow) R3SphericalHarmonics(B, S));
-  if (!harmonics || harmonics->NShells() != S || !harmonics->ShellHarmonics(S - 1)) {
+  std::unique_ptr<R3SphericalHarmonics> owned;
+  R3SphericalHarmonics* harmonics = reused;
+  if (!harmonics) {
+    owned.reset(NewHarmonics(B, S));
+    harmonics = owned.get();
+  }
+  if (!harmonics) {
     *error = "Unable to allocate spherical harmonics\n";
     return -1;
   }
-  ForwardSphericalHarmonicTransform(*sgrid, *harmonics);
+  ForwardSphericalHarmonicTransform(sgrid, *harmonics);
   if (debug) {
     Append(log, "Created spherical harmonics ...\n");
     Append(log, "  Time = %.2f seconds\n", timer.Elapsed());
@@ -191,4 +197,162 @@ int ComputeDescriptor(const R3Grid& grid, const R3Point& position,
   }
 
   return N;
+}
+
+int ComputeDescriptor(const R3Grid& grid, const R3Point& position,
+                      const DescriptorParameters& parameters, float* values, std::string* log,
+                      const char** error)
+{
+  const int S = parameters.nshells;
+  const int B = parameters.bandwidth;
+  const double R = parameters.radius;
+  const double sigma = parameters.sigma;
+
+  RNTime timer;
+  timer.Start();
+  std::unique_ptr<R3SphericalGrid> sgrid(NewSphericalGrid(B, S));
+  if (!sgrid) {
+    *error = "Unable to allocate spherical grid\n";
+    return -1;
+  }
+  sgrid->SetWorldToGridTransformation(position, R3negz_vector, R3posy_vector, R);
+
+  // The normalized Gaussian of the squared distance, which is in squared voxels.
+  const double c = 1.0 / pow(sqrt(RN_TWO_PI) * sigma, 3.0);
+  const double q = sigma * (sigma * -2.0);
+  double* samples = sgrid->GridValues();
+  int index = 0;
+  for (int k = 0; k < S; k++) {
+    for (int j = 0; j < 2 * B; j++) {
+      for (int i = 0; i < 2 * B; i++) {
+        R3Point p = sgrid->WorldPosition(i, j, k);
+        R3Point g = grid.GridPosition(p.X(), p.Y(), p.Z());
+        double d2 = grid.GridValue(g.X(), g.Y(), g.Z());
+        samples[index++] = exp(d2 / q) * c;
+      }
+    }
+  }
+
+  return FinishDescriptor(*sgrid, position, parameters, timer, nullptr, values, log, error);
+}
+
+DescriptorGrid::DescriptorGrid(const R3Grid& grid) : grid_(grid)
+{
+  const double* values = grid.GridValues();
+  const int n = grid.NEntries();
+  for (int i = 0; i < n; i++) {
+    if ((double) (float) values[i] != values[i]) return;
+  }
+  floats_.assign(values, values + n);
+}
+
+DescriptorComputer::DescriptorComputer(const DescriptorGrid& grid,
+                                       const DescriptorParameters& parameters)
+  : grid_(grid), parameters_(parameters)
+{
+  // The same expressions as R3SphericalGrid::WorldPosition, so the same bits.
+  const int res = 2 * parameters.bandwidth;
+  for (int n = 0; n < res; n++) {
+    const double x = n, y = n;
+    const double phi = x * RN_TWO_PI / res;
+    const double theta = (2 * y + 1) * RN_PI / (2 * res);
+    sin_phi_.push_back(sin(phi));
+    cos_phi_.push_back(cos(phi));
+    sin_theta_.push_back(sin(theta));
+    cos_theta_.push_back(cos(theta));
+  }
+}
+
+DescriptorComputer::~DescriptorComputer() = default;
+
+// Trilinear value at grid coordinates (x, y, z), term for term as R3Grid::GridValue.
+template <typename Sample>
+static inline double Trilinear(const Sample* values, const int resolution[3], int row_size,
+                               int sheet_size, double x, double y, double z)
+{
+  if (!(x >= 0 && x <= resolution[0] - 1 && y >= 0 && y <= resolution[1] - 1 && z >= 0 &&
+        z <= resolution[2] - 1)) {
+    return 0.0;
+  }
+  int i = (int) x, j = (int) y, k = (int) z;
+  int di = (i + 1 < resolution[0]) ? 1 : 0;
+  int dj = (j + 1 < resolution[1]) ? row_size : 0;
+  int dk = (k + 1 < resolution[2]) ? sheet_size : 0;
+  double fx = x - i, fy = y - j, fz = z - k;
+  double gx = 1.0 - fx, gy = 1.0 - fy, gz = 1.0 - fz;
+  const Sample* v = values + i + j * row_size + k * sheet_size;
+  double sum = 0.0;
+  sum += gx * gy * gz * v[0];
+  sum += gx * gy * fz * v[dk];
+  sum += gx * fy * gz * v[dj];
+  sum += gx * fy * fz * v[dj + dk];
+  sum += fx * gy * gz * v[di];
+  sum += fx * gy * fz * v[di + dk];
+  sum += fx * fy * gz * v[di + dj];
+  sum += fx * fy * fz * v[di + dj + dk];
+  return sum;
+}
+
+template <typename Sample>
+void DescriptorComputer::Fill(const Sample* grid_values)
+{
+  const R3Grid& grid = grid_.Grid();
+  const int resolution[3] = {grid.XResolution(), grid.YResolution(), grid.ZResolution()};
+  const int row_size = grid.RowSize(), sheet_size = grid.SheetSize();
+  const R4Matrix& a = sgrid_->GridToWorldTransformation().Matrix();
+  const R4Matrix& b = grid.WorldToGridTransformation().Matrix();
+  const double a00 = a[0][0], a01 = a[0][1], a02 = a[0][2], a03 = a[0][3];
+  const double a10 = a[1][0], a11 = a[1][1], a12 = a[1][2], a13 = a[1][3];
+  const double a20 = a[2][0], a21 = a[2][1], a22 = a[2][2], a23 = a[2][3];
+  const double b00 = b[0][0], b01 = b[0][1], b02 = b[0][2], b03 = b[0][3];
+  const double b10 = b[1][0], b11 = b[1][1], b12 = b[1][2], b13 = b[1][3];
+  const double b20 = b[2][0], b21 = b[2][1], b22 = b[2][2], b23 = b[2][3];
+  const double sigma = parameters_.sigma;
+  const double c = 1.0 / pow(sqrt(RN_TWO_PI) * sigma, 3.0);
+  const double q = sigma * (sigma * -2.0);
+  const int S = parameters_.nshells, res = 2 * parameters_.bandwidth;
+  double* samples = sgrid_->GridValues();
+  for (int k = 0; k < S; k++) {
+    const double r = k;
+    for (int j = 0; j < res; j++) {
+      const double rs = r * sin_theta_[j];
+      const double y = r * cos_theta_[j];
+      for (int i = 0; i < res; i++) {
+        const double x = rs * cos_phi_[i];
+        const double z = rs * sin_phi_[i];
+        const double wx = a00 * x + a01 * y + a02 * z + a03;
+        const double wy = a10 * x + a11 * y + a12 * z + a13;
+        const double wz = a20 * x + a21 * y + a22 * z + a23;
+        const double gx = b00 * wx + b01 * wy + b02 * wz + b03;
+        const double gy = b10 * wx + b11 * wy + b12 * wz + b13;
+        const double gz = b20 * wx + b21 * wy + b22 * wz + b23;
+        const double d2 = Trilinear(grid_values, resolution, row_size, sheet_size, gx, gy, gz);
+        *(samples++) = exp(d2 / q) * c;
+      }
+    }
+  }
+}
+
+int DescriptorComputer::Compute(const R3Point& position, float* values, std::string* log,
+                                const char** error)
+{
+  const int S = parameters_.nshells;
+  const int B = parameters_.bandwidth;
+  RNTime timer;
+  timer.Start();
+  if (!sgrid_) sgrid_.reset(NewSphericalGrid(B, S));
+  if (!sgrid_) {
+    *error = "Unable to allocate spherical grid\n";
+    return -1;
+  }
+  sgrid_->SetWorldToGridTransformation(position, R3negz_vector, R3posy_vector, parameters_.radius);
+  if (grid_.FloatValues()) Fill(grid_.FloatValues());
+  else Fill(grid_.Grid().GridValues());
+  if (!harmonics_) harmonics_.reset(NewHarmonics(B, S));
+  if (!harmonics_) {
+    *error = "Unable to allocate spherical harmonics\n";
+    return -1;
+  }
+  return FinishDescriptor(*sgrid_, position, parameters_, timer, harmonics_.get(), values, log,
+                          error);
 }

@@ -1,11 +1,15 @@
 #ifndef SIGMESH_TOOL_DESCRIPTORS_H
 #define SIGMESH_TOOL_DESCRIPTORS_H
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "geometry/R3Shapes.h"
 
 class R3Grid;
+class R3SphericalGrid;
+class R3SphericalHarmonics;
 
 // What one descriptor is computed from; fixed for a run.
 struct DescriptorParameters {
@@ -24,7 +28,7 @@ long long DescriptorValuesPerShell(int descriptor_type, int bandwidth);
 // Number of values N of a descriptor.
 int DescriptorLength(const DescriptorParameters& parameters);
 
-// Powers of two from 4 to 1024: the bandwidths of the transform.
+// The bandwidths the transform computes: 1 to 1024.
 int IsSupportedBandwidth(int bandwidth);
 
 // Computes the descriptor of the point at `position` into values[0 .. N-1] and returns N.
@@ -34,5 +38,42 @@ int IsSupportedBandwidth(int bandwidth);
 int ComputeDescriptor(const R3Grid& grid, const R3Point& position,
                       const DescriptorParameters& parameters, float* values, std::string* log,
                       const char** error);
+
+// The distance grid as the descriptor loop reads it: the same trilinear values as
+// R3Grid::GridValue, read from single-precision copies of the samples when they hold
+// every sample exactly (the squared distances are integers), which halves the memory
+// traffic of the loop.
+class DescriptorGrid {
+ public:
+  explicit DescriptorGrid(const R3Grid& grid);
+  const R3Grid& Grid() const { return grid_; }
+  const float* FloatValues() const { return floats_.empty() ? nullptr : floats_.data(); }
+
+ private:
+  const R3Grid& grid_;
+  std::vector<float> floats_;
+};
+
+// Computes descriptors point after point with exactly the values of ComputeDescriptor,
+// but with the angles of the samples computed once, the spherical grid and coefficients
+// reused, and the sampling in one tight loop. One per thread.
+class DescriptorComputer {
+ public:
+  DescriptorComputer(const DescriptorGrid& grid, const DescriptorParameters& parameters);
+  ~DescriptorComputer();
+
+  // As ComputeDescriptor.
+  int Compute(const R3Point& position, float* values, std::string* log, const char** error);
+
+ private:
+  template <typename Sample>
+  void Fill(const Sample* grid_values);
+
+  const DescriptorGrid& grid_;
+  DescriptorParameters parameters_;
+  std::vector<double> sin_theta_, cos_theta_, sin_phi_, cos_phi_;
+  std::unique_ptr<R3SphericalGrid> sgrid_;
+  std::unique_ptr<R3SphericalHarmonics> harmonics_;
+};
 
 #endif

@@ -55,7 +55,7 @@ void PrintUsage(FILE* fp)
     "  -center x y z         the one query point without -points; default: the mesh's area-weighted centroid\n"
     "  -scale s              world radius = 2.5 x mean centroid distance x s; default 1\n"
     "  -nshells n            number of concentric shells, at least 2; default 32\n"
-    "  -bandwidth b          spherical harmonic bandwidth, a power of two from 4 to 1024; default 16\n"
+    "  -bandwidth b          spherical harmonic bandwidth, 1 to 1024; default 16\n"
     "  -sigma s              Gaussian width of the distance field, in voxels; default 2.82843\n"
     "  -max_resolution n     largest distance-grid resolution along any axis, at least 2; default 512\n"
     "  -sig t                descriptor type: 0 per shell, 1 per degree, 2 per coefficient modulus,\n"
@@ -80,7 +80,7 @@ static int CheckSettings()
     return 1;
   }
   if (!IsSupportedBandwidth(bandwidth)) {
-    fprintf(stderr, "Unsupported bandwidth: %d (use a power of two from 4 to 1024)\n", bandwidth);
+    fprintf(stderr, "Unsupported bandwidth: %d (use 1 to 1024)\n", bandwidth);
     return 1;
   }
   if (max_grid_resolution < 2) {

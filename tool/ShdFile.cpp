@@ -161,19 +161,17 @@ void WritePoint(ShdWriter& file, PointResult& result)
   }
 }
 
-void ComputePoint(const R3Grid& grid, const Point& point, const DescriptorParameters& parameters,
+void ComputePoint(DescriptorComputer& computer, const Point& point, int length,
                   PointResult& result)
 {
-  int n = DescriptorLength(parameters);
-  result.values.resize(n > 0 ? n : 0);
-  result.count = ComputeDescriptor(grid, point.position, parameters, result.values.data(),
-                                   &result.log, &result.error);
+  result.values.resize(length > 0 ? length : 0);
+  result.count = computer.Compute(point.position, result.values.data(), &result.log, &result.error);
 }
 
 // Computes the points on worker threads and hands them to `write` in point order. At most
 // a few points per thread wait to be written, so memory does not grow with the point count.
 template <typename Write>
-void ComputeInOrder(const R3Grid& grid, const RNArray<Point*>* points,
+void ComputeInOrder(const DescriptorGrid& grid, const RNArray<Point*>* points,
                     const DescriptorParameters& parameters, int threads, Write write)
 {
   const int npoints = points->NEntries();
@@ -184,7 +182,9 @@ void ComputeInOrder(const R3Grid& grid, const RNArray<Point*>* points,
   int next_to_write = 0;
   std::atomic<int> next_to_compute{0};
 
+  const int length = DescriptorLength(parameters);
   auto worker = [&]() {
+    DescriptorComputer computer(grid, parameters);
     for (;;) {
       int i = next_to_compute.fetch_add(1);
       if (i >= npoints) return;
@@ -193,7 +193,7 @@ void ComputeInOrder(const R3Grid& grid, const RNArray<Point*>* points,
         changed.wait(lock, [&] { return i < next_to_write + window; });
       }
       PointResult& slot = slots[i % window];
-      ComputePoint(grid, *(*points)[i], parameters, slot);
+      ComputePoint(computer, *(*points)[i], length, slot);
       {
         std::lock_guard<std::mutex> lock(mutex);
         slot.done = true;
@@ -252,17 +252,20 @@ int WriteDescriptors(R3Grid* grid, const RNArray<Point*>* points, int write_head
   const int npoints = points->NEntries();
   int threads = (nthreads > 0) ? nthreads : AvailableCores();
   threads = std::max(1, std::min({threads, npoints, MaxThreadsForMemory(parameters)}));
+  DescriptorGrid descriptor_grid(*grid);
   ProgressLine progress(npoints);
   if (threads == 1) {
+    DescriptorComputer computer(descriptor_grid, parameters);
+    const int length = DescriptorLength(parameters);
     for (int i = 0; i < npoints; i++) {
       PointResult result;
-      ComputePoint(*grid, *(*points)[i], parameters, result);
+      ComputePoint(computer, *(*points)[i], length, result);
       WritePoint(file, result);
       progress.Update(i + 1);
     }
   }
   else {
-    ComputeInOrder(*grid, points, parameters, threads, [&](int i, PointResult& result) {
+    ComputeInOrder(descriptor_grid, points, parameters, threads, [&](int i, PointResult& result) {
       WritePoint(file, result);
       progress.Update(i + 1);
     });

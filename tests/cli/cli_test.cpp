@@ -58,7 +58,7 @@ TEST(CommandLine, FailuresGiveTheirMessageChannelAndStatus)
        "Missing value for program argument: -center\n"},
       {"descriptor type", {"@knot", "@dir/out.shd", "-sig", "4"}, 1, "", "*"},
       {"one shell", {"@knot", "@dir/out.shd", "-nshells", "1"}, 1, "", "*"},
-      {"bandwidth", {"@knot", "@dir/out.shd", "-bandwidth", "12"}, 1, "", "*"},
+      {"bandwidth", {"@knot", "@dir/out.shd", "-bandwidth", "1025"}, 1, "", "*"},
       {"resolution", {"@knot", "@dir/out.shd", "-max_resolution", "1"}, 1, "", "*"},
       {"zero sigma", {"@knot", "@dir/out.shd", "-sigma", "0"}, 1, "", "*"},
       {"nan sigma", {"@knot", "@dir/out.shd", "-sigma", "nan"}, 1, "", "*"},

@@ -71,7 +71,7 @@ TEST(Settings, RefusedValues)
 {
   const std::vector<std::vector<std::string>> refused = {
       {"-sig", "-1"},        {"-sig", "4"},           {"-nshells", "1"},   {"-nshells", "x"},
-      {"-bandwidth", "2"},   {"-bandwidth", "24"},    {"-bandwidth", "2048"},
+      {"-bandwidth", "0"},   {"-bandwidth", "-8"},    {"-bandwidth", "2048"},
       {"-max_resolution", "1"}, {"-sigma", "0"},      {"-sigma", "inf"},   {"-scale", "0"},
       {"-scale", "nan"},     {"-center", "0", "nan", "0"}, {"-threads", "-2"},
       {"-sig", "3", "-nshells", "1024", "-bandwidth", "1024"},

@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "grid/R3Grid.h"
+#include "mesh/R3Mesh.h"
+#include "tool/Descriptors.h"
+#include "tool/DistanceGrid.h"
+#include "tool/Points.h"
+
+namespace {
+
+const std::string kKnot = std::string(SIGMESH_TEST_DATA) + "/../../examples/knot.off";
+
+class DescriptorTest : public testing::Test {
+ protected:
+  void SetUp() override
+  {
+    ASSERT_GT(mesh_.ReadFile(kKnot.c_str()), 0);
+    radius_ = WorldRadius(&mesh_, 1.0);
+    for (int v = 0; v < mesh_.NVertices(); v += 97) {
+      Point* point = new Point{mesh_.VertexPosition(mesh_.Vertex(v)), R3Vector(0, 0, 1)};
+      points_.Insert(point);
+    }
+    grid_.reset(CreateGrid(&mesh_, &points_, radius_, radius_ / 8, 512));
+    ASSERT_TRUE(grid_);
+  }
+  void TearDown() override
+  {
+    for (int i = 0; i < points_.NEntries(); i++) delete points_[i];
+  }
+
+  DescriptorParameters Parameters(int type, int normalization) const
+  {
+    return DescriptorParameters{8, 8, radius_, 2.8284271247461903, type, normalization, 0};
+  }
+
+  R3Mesh mesh_;
+  RNArray<Point*> points_;
+  std::unique_ptr<R3Grid> grid_;
+  double radius_ = 0;
+};
+
+// The lean path must reproduce the straightforward one bit for bit.
+void ExpectSameAsReference(const R3Grid& grid, const RNArray<Point*>& points,
+                           const DescriptorParameters& parameters)
+{
+  DescriptorGrid fast(grid);
+  DescriptorComputer computer(fast, parameters);
+  const int n = DescriptorLength(parameters);
+  for (int i = 0; i < points.NEntries(); i++) {
+    std::vector<float> reference(n), lean(n);
+    const char* error = nullptr;
+    std::string reference_log, lean_log;
+    ASSERT_EQ(ComputeDescriptor(grid, points[i]->position, parameters, reference.data(),
+                                &reference_log, &error), n);
+    ASSERT_EQ(computer.Compute(points[i]->position, lean.data(), &lean_log, &error), n);
+    EXPECT_EQ(lean, reference) << "point " << i;
+  }
+}
+
+TEST_F(DescriptorTest, LeanPathGivesTheReferenceValues)
+{
+  for (int type = 0; type < 4; type++) {
+    for (int normalization : {0, 1, 2, 3}) {
+      SCOPED_TRACE(testing::Message() << "type " << type << " normalization " << normalization);
+      ExpectSameAsReference(*grid_, points_, Parameters(type, normalization));
+    }
+  }
+}
+
+TEST_F(DescriptorTest, LeanPathOnGridsThatSinglePrecisionCannotHold)
+{
+  R3Grid grid(*grid_);
+  grid.Multiply(1.0 / 3.0);  // no longer integers: the double samples are read
+  ASSERT_EQ(DescriptorGrid(grid).FloatValues(), nullptr);
+  ASSERT_NE(DescriptorGrid(*grid_).FloatValues(), nullptr);
+  ExpectSameAsReference(grid, points_, Parameters(3, 0));
+}
+
+TEST_F(DescriptorTest, ShellZeroIsAConstantFunction)
+{
+  DescriptorParameters parameters = Parameters(3, 0);
+  std::vector<float> values(DescriptorLength(parameters));
+  const char* error = nullptr;
+  ASSERT_GT(ComputeDescriptor(*grid_, points_[0]->position, parameters, values.data(), nullptr,
+                              &error), 0);
+  // Shell 0 holds B^2 (real, imaginary) pairs; all but the first, degree 0, vanish.
+  const int B = parameters.bandwidth;
+  EXPECT_GT(std::fabs(values[0]), 0.0f);
+  for (int i = 1; i < 2 * B * B; i++) EXPECT_NEAR(values[i], 0.0f, 1e-6f * std::fabs(values[0]));
+}
+
+TEST_F(DescriptorTest, DebugBlocksDescribeThePoint)
+{
+  DescriptorParameters parameters = Parameters(1, 2);
+  parameters.print_debug = 1;
+  std::vector<float> values(DescriptorLength(parameters));
+  std::string log;
+  const char* error = nullptr;
+  DescriptorGrid fast(*grid_);
+  DescriptorComputer computer(fast, parameters);
+  ASSERT_EQ(computer.Compute(R3Point(0.5, 0.25, 0), values.data(), &log, &error), 64);
+  for (const char* line : {"Created spherical grid ...\n", "  # Voxels = 16 16 8\n",
+                           "  World center = 0.5 0.25 0\n", "  # Coefficients = 1024\n",
+                           "Created spherical harmonic descriptor ...\n", "  # Values = 64\n",
+                           "Normalized spherical harmonic descriptor ...\n",
+                           "  Normalization type = 2\n"}) {
+    EXPECT_NE(log.find(line), std::string::npos) << line;
+  }
+}
+
+TEST(DescriptorLength, ValuesPerShellOfEachType)
+{
+  const long long expected[4] = {1, 16, 256, 512};
+  for (int type = 0; type < 4; type++) EXPECT_EQ(DescriptorValuesPerShell(type, 16), expected[type]);
+  EXPECT_EQ(DescriptorValuesPerShell(4, 16), 0);
+}
+
+}  // namespace
