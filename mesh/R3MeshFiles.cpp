@@ -1,6 +1,5 @@
 // Choosing a mesh format by file name, and the text formats OFF, OBJ, RAY and STL
 // (ASCII, and binary when the file size says so).
-#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -112,6 +111,37 @@ char* SkipWord(char* p) {
   return p;
 }
 
+// Decimal integer conversion as strtol does it (leading white space, a sign,
+// digits; out-of-range values clamp to LONG_MIN or LONG_MAX), without the library's
+// locale and base handling, which dominate reading face lines. end receives the
+// first character not used, or s itself when there are no digits.
+long ParseLong(const char* s, const char** end) {
+  const char* p = s;
+  while (IsSpace(*p)) p++;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = (*p++ == '-');
+  if (*p < '0' || *p > '9') {
+    *end = s;
+    return 0;
+  }
+  unsigned long limit = negative ? static_cast<unsigned long>(LONG_MAX) + 1 : LONG_MAX;
+  unsigned long value = 0;
+  bool overflow = false;
+  for (; *p >= '0' && *p <= '9'; p++) {
+    unsigned digit = static_cast<unsigned>(*p - '0');
+    if (value > (limit - digit) / 10) overflow = true;
+    else value = value * 10 + digit;
+  }
+  *end = p;
+  if (overflow) return negative ? LONG_MIN : LONG_MAX;
+  return negative ? static_cast<long>(0 - value) : static_cast<long>(value);
+}
+
+long ParseLong(const char* s) {
+  const char* end;
+  return ParseLong(s, &end);
+}
+
 // A double as "%lf" reads it; advances p. Returns 0 when there is none.
 int ScanDouble(char** p, double* value) {
   char* end;
@@ -123,12 +153,11 @@ int ScanDouble(char** p, double* value) {
 
 // An int as "%d" reads it; advances p. Values outside int count as unreadable.
 int ScanInt(char** p, int* value) {
-  char* end;
-  errno = 0;
-  long v = strtol(*p, &end, 10);
+  const char* end;
+  long v = ParseLong(*p, &end);
   if (end == *p) return 0;
-  if (errno == ERANGE || v < INT_MIN || v > INT_MAX) return 0;
-  *p = end;
+  if (v < INT_MIN || v > INT_MAX) return 0;
+  *p = const_cast<char*>(end);
   *value = static_cast<int>(v);
   return 1;
 }
@@ -327,11 +356,11 @@ int R3Mesh::ReadOffFile(const char* filename) {
         return token;
       };
       char* token = next_token();
-      long n = strtol(token, nullptr, 10);
+      long n = ParseLong(token);
       corners.clear();
       for (long k = 0; k < n; k++) {
         token = next_token();
-        R3MeshVertex* v = token ? VertexAt(this, strtol(token, nullptr, 10)) : nullptr;
+        R3MeshVertex* v = token ? VertexAt(this, ParseLong(token)) : nullptr;
         if (!v) {
           RNFail("Syntax error with face on line %d in file %s\n", line_number, filename);
           return 0;
@@ -421,7 +450,7 @@ int R3Mesh::ReadObjFile(const char* filename) {
         char* word_end = slash ? slash : q;
         char saved = *word_end;
         *word_end = '\0';
-        long index = strtol(word, nullptr, 10);
+        long index = ParseLong(word);
         *word_end = saved;
         v[k] = VertexAt(this, index - 1);
         if (!v[k]) {

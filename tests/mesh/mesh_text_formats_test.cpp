@@ -227,6 +227,9 @@ TEST(R3MeshOff, ReadsHeaderVariants) {
       {"OFF\n4 2 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n4 0 1 1 2\n0\n", 1, 4, 3, 1},
       // Truncated after the first face: what was read stands.
       {"OFF\n4 2 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n3 0 1 2\n", 1, 4, 3, 1},
+      // Indices convert as strtol converts them.
+      {"OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 +1 2x\n", 1, 3, 3, 1},
+      {"OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 z\n", 0, 3, 0, 0},
       // A CRLF file.
       {"OFF\r\n3 1 0\r\n0 0 0\r\n1 0 0\r\n0 1 0\r\n3 0 1 2\r\n", 1, 3, 3, 1},
       // Counts far beyond what the file holds: a truncated file, and no
