@@ -261,6 +261,9 @@ DescriptorComputer::DescriptorComputer(const DescriptorGrid& grid,
     sin_theta_.push_back(sin(theta));
     cos_theta_.push_back(cos(theta));
   }
+  gx_.resize(res * res);
+  gy_.resize(res * res);
+  gz_.resize(res * res);
 }
 
 DescriptorComputer::~DescriptorComputer() = default;
@@ -311,25 +314,36 @@ void DescriptorComputer::Fill(const Sample* grid_values)
   const double c = 1.0 / pow(sqrt(RN_TWO_PI) * sigma, 3.0);
   const double q = sigma * (sigma * -2.0);
   const int S = parameters_.nshells, res = 2 * parameters_.bandwidth;
+  const int n = res * res;
   double* samples = sgrid_->GridValues();
-  for (int k = 0; k < S; k++) {
+  // Shell by shell in three passes, so that the arithmetic of the first and last passes
+  // vectorizes; every sample goes through the same operations as in WorldPosition,
+  // GridPosition and GridValue.
+  for (int k = 0; k < S; k++, samples += n) {
     const double r = k;
+    double* gx = gx_.data();
+    double* gy = gy_.data();
+    double* gz = gz_.data();
     for (int j = 0; j < res; j++) {
       const double rs = r * sin_theta_[j];
       const double y = r * cos_theta_[j];
+      const double* cos_phi = cos_phi_.data();
+      const double* sin_phi = sin_phi_.data();
       for (int i = 0; i < res; i++) {
-        const double x = rs * cos_phi_[i];
-        const double z = rs * sin_phi_[i];
+        const double x = rs * cos_phi[i];
+        const double z = rs * sin_phi[i];
         const double wx = a00 * x + a01 * y + a02 * z + a03;
         const double wy = a10 * x + a11 * y + a12 * z + a13;
         const double wz = a20 * x + a21 * y + a22 * z + a23;
-        const double gx = b00 * wx + b01 * wy + b02 * wz + b03;
-        const double gy = b10 * wx + b11 * wy + b12 * wz + b13;
-        const double gz = b20 * wx + b21 * wy + b22 * wz + b23;
-        const double d2 = Trilinear(grid_values, resolution, row_size, sheet_size, gx, gy, gz);
-        *(samples++) = exp(d2 / q) * c;
+        gx[j * res + i] = b00 * wx + b01 * wy + b02 * wz + b03;
+        gy[j * res + i] = b10 * wx + b11 * wy + b12 * wz + b13;
+        gz[j * res + i] = b20 * wx + b21 * wy + b22 * wz + b23;
       }
     }
+    for (int s = 0; s < n; s++) {
+      samples[s] = Trilinear(grid_values, resolution, row_size, sheet_size, gx[s], gy[s], gz[s]);
+    }
+    for (int s = 0; s < n; s++) samples[s] = exp(samples[s] / q) * c;
   }
 }
 

@@ -72,6 +72,7 @@ class DescriptorComputer {
   const DescriptorGrid& grid_;
   DescriptorParameters parameters_;
   std::vector<double> sin_theta_, cos_theta_, sin_phi_, cos_phi_;
+  std::vector<double> gx_, gy_, gz_;  // distance-grid coordinates of one shell's samples
   std::unique_ptr<R3SphericalGrid> sgrid_;
   std::unique_ptr<R3SphericalHarmonics> harmonics_;
 };
