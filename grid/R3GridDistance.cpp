@@ -5,6 +5,7 @@
 // nothing as large as the grid is allocated.
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -18,6 +19,19 @@ namespace {
 // cache lines per row read.
 const int kBlockWidth = 32;
 
+// The mark of samples without any seed in reach: above every squared distance the type
+// holds, and for 32 bits low enough that adding a small square cannot overflow.
+template <typename T>
+struct Far;
+template <>
+struct Far<int32_t> {
+  static const int32_t value = 1 << 30;
+};
+template <>
+struct Far<int64_t> {
+  static const int64_t value = INT64_MAX;
+};
+
 // Arithmetic wide enough for the envelope's numerators and their cross products.
 template <typename T>
 struct Wide;
@@ -30,17 +44,35 @@ struct Wide<int64_t> {
   typedef __int128 type;
 };
 
-// Scratch of one line: the parabolas of the envelope (apex, height) and the abscissa from
-// which each is lowest, kept as the exact fraction start_num / start_den (start_den > 0).
+// floor(num / den) for den > 0. In 64 bits the fraction's terms stay below 2^53 and its
+// distance from an integer, when it is none, is at least 1 / den, far above the rounding
+// of one double division (cheaper than an integer one).
+inline int64_t FloorFraction(int64_t num, int64_t den) { return (int64_t) std::floor((double) num / (double) den); }
+inline __int128 FloorFraction(__int128 num, __int128 den)
+{
+  __int128 q = num / den;
+  if (num % den != 0 && num < 0) q--;
+  return q;
+}
+
+// Scratch of one line: the candidate sites, then the parabolas of the envelope (apex,
+// height) and the abscissa from which each is lowest, kept as the exact fraction
+// start_num / start_den (start_den > 0).
 template <typename T>
 struct Envelope {
   typedef typename Wide<T>::type W;
+  T* original = nullptr;
+  int* site = nullptr;
+  int* owner = nullptr;
   int* apex = nullptr;
   T* height = nullptr;
   W* start_num = nullptr;
   W* start_den = nullptr;
   ~Envelope()
   {
+    delete[] original;
+    delete[] site;
+    delete[] owner;
     delete[] apex;
     delete[] height;
     delete[] start_num;
@@ -48,30 +80,54 @@ struct Envelope {
   }
   bool Allocate(int n)
   {
+    original = new (std::nothrow) T[n];
+    site = new (std::nothrow) int[n];
+    owner = new (std::nothrow) int[n + 1];
     apex = new (std::nothrow) int[n];
     height = new (std::nothrow) T[n];
     start_num = new (std::nothrow) W[n];
     start_den = new (std::nothrow) W[n];
-    return apex && height && start_num && start_den;
+    return original && site && owner && apex && height && start_num && start_den;
   }
 };
 
-// f[x] becomes min over p of (x - p)^2 + f[p]; far entries are no parabola at all. The
-// intersections are compared as fractions by cross multiplication: exact, and without
-// a division in the loop. The line must hold at least one finite entry.
+// f[x] becomes min over p of (x - p)^2 + f[p]; far entries are no parabola at all. The line
+// must hold at least one finite entry.
 template <typename T>
 void LowerEnvelope(T* f, int n, Envelope<T>& e)
 {
   typedef typename Wide<T>::type W;
-  const T far = std::numeric_limits<T>::max();
+  const T far = Far<T>::value;
+  int* site = e.site;
   int* apex = e.apex;
   T* height = e.height;
   W* start_num = e.start_num;
   W* start_den = e.start_den;
+
+  // The minimum depends only on the lower convex hull of the points (p, f[p] + p^2). A point
+  // on or above the chord of its two neighbours, 2 f[p] >= f[p - 1] + f[p + 1] + 2, is no
+  // vertex of it, so it is dropped before the envelope is built; the candidates are
+  // gathered without branches, and the hull vertices always stay.
+  int m = 0;
+  site[0] = 0;
+  m += (f[0] != far);
+  for (int p = 1; p < n - 1; p++) {
+    T a = f[p - 1], fp = f[p], b = f[p + 1];
+    bool keep = (fp != far) & ((a == far) | (b == far) | ((W) 2 * fp < (W) a + (W) b + 2));
+    site[m] = p;
+    m += keep;
+  }
+  if (n > 1) {
+    site[m] = n - 1;
+    m += (f[n - 1] != far);
+  }
+
+  // The envelope, with the intersections compared as fractions by cross multiplication:
+  // exact, and no division in the loop.
   int k = -1;
-  for (int q = 0; q < n; q++) {
+  for (int c = 0; c < m; c++) {
+    int q = site[c];
     T fq = f[q];
-    if (fq == far) continue;
     W num = 0, den = 1;
     while (k >= 0) {
       int p = apex[k];
@@ -88,33 +144,79 @@ void LowerEnvelope(T* f, int n, Envelope<T>& e)
     start_num[k] = num;
     start_den[k] = den;
   }
+  // Parabola j is lowest from the first integer beyond its start fraction. Marking each
+  // start and carrying the largest mark along the line finds every sample's parabola
+  // without a data-dependent branch.
+  int* owner = e.owner;
+  std::memset(owner, 0, sizeof(int) * (n + 1));
+  for (int i = 1; i <= k; i++) {
+    W first = FloorFraction(start_num[i], start_den[i]) + 1;
+    int x = (first < 0) ? 0 : (first > n ? n : (int) first);
+    owner[x] = i;
+  }
   int j = 0;
   for (int x = 0; x < n; x++) {
-    while (j < k && start_num[j + 1] < (W) x * start_den[j + 1]) j++;
+    j = std::max(j, owner[x]);
     T d = (T) (x - apex[j]);
     f[x] = d * d + height[j];
   }
 }
 
-// Squared distance along one line of seeds (0) and empty samples (far).
-template <typename T>
-void SeedLine(T* f, int n)
+// The envelope by direct search outwards from every sample, for lines whose samples all
+// have a near minimiser: offset d can only lower a sample whose value exceeds d^2, so the
+// search of a chunk of samples ends when d^2 reaches the chunk's largest value. Cheap
+// (vectorized, no data-dependent branches) when the distances are short, as between
+// scattered seeds; a chunk that needs more than kMaxOffset gives up, and the line is left
+// to the exact envelope. Returns 0 then, with f unchanged.
+const int kMaxOffset = 12;
+const int kChunk = 32;
+
+__attribute__((target_clones("avx2", "default"))) int BoundedEnvelope(int32_t* f, int n,
+                                                                      int32_t* original)
 {
-  const T far = std::numeric_limits<T>::max();
-  T d = far;
-  for (int i = 0; i < n; i++) {
-    if (f[i] == 0) d = 0;
-    else if (d != far) d++;
-    f[i] = d;
+  std::memcpy(original, f, sizeof(int32_t) * n);
+  for (int c0 = 0; c0 < n; c0 += kChunk) {
+    int c1 = std::min(n, c0 + kChunk);
+    int32_t largest = 0;
+    for (int q = c0; q < c1; q++) largest = std::max(largest, f[q]);
+    int d = 1;
+    for (; d * d < largest; d++) {
+      if (d > kMaxOffset) {
+        std::memcpy(f, original, sizeof(int32_t) * n);
+        return 0;
+      }
+      int32_t d2 = d * d;
+      // Samples with neighbours at offset d on both sides, then the chunk's ends.
+      int lo = std::max(c0, d), hi = std::min(c1, n - d);
+      int32_t top = 0;
+      for (int q = lo; q < hi; q++) {
+        int32_t v = std::min(f[q], std::min(original[q + d], original[q - d]) + d2);
+        f[q] = v;
+        top = std::max(top, v);
+      }
+      for (int q = c0; q < std::min(lo, c1); q++) {
+        if (q + d < n) f[q] = std::min(f[q], original[q + d] + d2);
+        top = std::max(top, f[q]);
+      }
+      for (int q = std::max(hi, lo); q < c1; q++) {
+        if (q - d >= 0) f[q] = std::min(f[q], original[q - d] + d2);
+        top = std::max(top, f[q]);
+      }
+      largest = top;
+    }
   }
-  d = far;
-  for (int i = n - 1; i >= 0; i--) {
-    if (f[i] == 0) d = 0;
-    else if (d != far) d++;
-    if (d < f[i]) f[i] = d;
-  }
-  for (int i = 0; i < n; i++)
-    if (f[i] != far) f[i] *= f[i];
+  return 1;
+}
+
+template <typename T>
+inline int TryBoundedEnvelope(T*, int, T*)
+{
+  return 0;
+}
+template <>
+inline int TryBoundedEnvelope<int32_t>(int32_t* f, int n, int32_t* original)
+{
+  return BoundedEnvelope(f, n, original);
 }
 
 // Marks the rows (seeds 0, empty far), takes their distances along x and packs them as T
@@ -123,18 +225,25 @@ void SeedLine(T* f, int n)
 template <typename T>
 __attribute__((noinline)) void RowPass(double* values, int nx, int nrows, double* dline, T* line)
 {
-  const T far = std::numeric_limits<T>::max();
+  const T far = Far<T>::value;
   unsigned char* bytes = reinterpret_cast<unsigned char*>(values);
   for (int r = 0; r < nrows; r++) {
     std::memcpy(dline, bytes + (size_t) r * nx * sizeof(double), sizeof(double) * nx);
-    bool any = false;
+    // Distance along the row to the nearest seed (NaN is no zero: it is a seed), forward
+    // and backward without branches; `none` (beyond any distance in the row) means no seed.
+    const T none = (T) nx + 1;
+    T d = none;
     for (int i = 0; i < nx; i++) {
-      // NaN is no zero: it is a seed.
-      bool seed = !(dline[i] == 0);
-      line[i] = seed ? 0 : far;
-      any |= seed;
+      d = (dline[i] == 0) ? std::min((T) (d + 1), none) : 0;
+      line[i] = d;
     }
-    if (any) SeedLine(line, nx);
+    d = none;
+    for (int i = nx - 1; i >= 0; i--) {
+      T forward = line[i];
+      d = (forward == 0) ? 0 : std::min((T) (d + 1), none);
+      T nearest = std::min(forward, d);
+      line[i] = (nearest == none) ? far : nearest * nearest;
+    }
     std::memcpy(bytes + (size_t) r * nx * sizeof(T), line, sizeof(T) * nx);
   }
 }
@@ -146,7 +255,7 @@ template <typename T>
 __attribute__((noinline)) void StridedPass(T* work, int nx, int n, size_t stride, size_t nbases,
                                            size_t base_step, T* block, Envelope<T>& e)
 {
-  const T far = std::numeric_limits<T>::max();
+  const T far = Far<T>::value;
   for (size_t base_index = 0; base_index < nbases; base_index++) {
     T* base = work + base_index * base_step;
     for (int x0 = 0; x0 < nx; x0 += kBlockWidth) {
@@ -167,7 +276,8 @@ __attribute__((noinline)) void StridedPass(T* work, int nx, int n, size_t stride
       bool changed = false;
       for (int b = 0; b < width; b++) {
         if (!finite[b] || !nonzero[b]) continue;
-        LowerEnvelope(block + (size_t) b * n, n, e);
+        T* line = block + (size_t) b * n;
+        if (!TryBoundedEnvelope<T>(line, n, e.original)) LowerEnvelope(line, n, e);
         changed = true;
       }
       if (!changed) continue;
@@ -185,7 +295,7 @@ template <typename T>
 __attribute__((noinline)) void Expand(double* values, size_t size, double far_value, T* tline,
                                       double* dline, size_t chunk)
 {
-  const T far = std::numeric_limits<T>::max();
+  const T far = Far<T>::value;
   unsigned char* bytes = reinterpret_cast<unsigned char*>(values);
   size_t hi = size;
   while (hi > 0) {
@@ -235,10 +345,10 @@ int R3Grid::SquaredDistanceTransform()
 {
   if (size == 0) return 1;
   int m = std::max(resolution[0], std::max(resolution[1], resolution[2]));
-  // 32-bit work values hold every squared distance and envelope numerator (at most about
-  // 4 (M - 1)^2) up to M = 23171; larger grids take 64-bit values.
-  long long bound = 4LL * (m - 1) * (long long) (m - 1);
-  int ok = (bound <= INT32_MAX - 1) ? Transform<int32_t>(values, resolution, FarValue())
+  // 32-bit work values hold every squared distance (at most 3 (M - 1)^2) below their far
+  // mark 2^30 up to M = 18919; larger grids take 64-bit values.
+  long long bound = 3LL * (m - 1) * (long long) (m - 1);
+  int ok = (bound < (1LL << 30)) ? Transform<int32_t>(values, resolution, FarValue())
                                     : Transform<int64_t>(values, resolution, FarValue());
   if (!ok) RNFail("Unable to allocate distance transform buffers for %d samples", m);
   return ok;
