@@ -14,9 +14,7 @@ namespace {
 // A wavy height field of n x n vertices: 2 (n - 1)^2 triangles.
 constexpr int kSide = 710;
 
-double Height(int i, int j) {
-  return 0.05 * ((i * 7 + j * 13) % 17) / 17.0;
-}
+double Height(int i, int j) { return 0.05 * ((i * 7 + j * 13) % 17) / 17.0; }
 
 std::string BenchPath(const char* extension) {
   return "/tmp/sigmesh_mesh_read_bench_" + std::to_string(getpid()) + extension;
@@ -98,15 +96,9 @@ void ReadMesh(benchmark::State& state, const std::string& path) {
   remove(path.c_str());
 }
 
-void BM_ReadOff(benchmark::State& state) {
-  ReadMesh(state, WriteText(".off"));
-}
-void BM_ReadObj(benchmark::State& state) {
-  ReadMesh(state, WriteText(".obj"));
-}
-void BM_ReadBinaryPly(benchmark::State& state) {
-  ReadMesh(state, WriteBinaryPly());
-}
+void BM_ReadOff(benchmark::State& state) { ReadMesh(state, WriteText(".off")); }
+void BM_ReadObj(benchmark::State& state) { ReadMesh(state, WriteText(".obj")); }
+void BM_ReadBinaryPly(benchmark::State& state) { ReadMesh(state, WriteBinaryPly()); }
 
 }  // namespace
 

@@ -85,9 +85,7 @@ R3Mesh::R3Mesh()
   name[0] = '\0';
 }
 
-R3Mesh::~R3Mesh() {
-  Empty();
-}
+R3Mesh::~R3Mesh() { Empty(); }
 
 void R3Mesh::Empty() {
   while (NFaces() > 0) DeleteFace(faces[0]);
@@ -155,7 +153,8 @@ void R3Mesh::SetVertexPosition(R3MeshVertex* vertex, const R3Point& position) {
     R3MeshEdge* edge = vertex->edges[i];
     edge->flags.Remove(R3_MESH_EDGE_LENGTH_FLAG);
     for (int j = 0; j < 2; j++) {
-      if (edge->face[j]) edge->face[j]->flags.Remove(R3_MESH_FACE_PLANE_FLAG | R3_MESH_FACE_BBOX_FLAG);
+      if (edge->face[j])
+        edge->face[j]->flags.Remove(R3_MESH_FACE_PLANE_FLAG | R3_MESH_FACE_BBOX_FLAG);
     }
   }
   bbox.Union(position);
@@ -368,8 +367,8 @@ R3MeshFace* R3Mesh::CreateFace(R3MeshEdge* e1, R3MeshEdge* e2, R3MeshEdge* e3, R
   return CreateFace(va, vb, vc, e1, e2, e3, face);
 }
 
-R3MeshFace* R3Mesh::CreateFace(R3MeshVertex* va, R3MeshVertex* vb, R3MeshVertex* vc,
-                               R3MeshEdge* e1, R3MeshEdge* e2, R3MeshEdge* e3, R3MeshFace* face) {
+R3MeshFace* R3Mesh::CreateFace(R3MeshVertex* va, R3MeshVertex* vb, R3MeshVertex* vc, R3MeshEdge* e1,
+                               R3MeshEdge* e2, R3MeshEdge* e3, R3MeshFace* face) {
   // Every side must be free before anything changes.
   R3MeshVertex* a[3] = {va, vb, vc};
   R3MeshVertex* b[3] = {vb, vc, va};
@@ -401,8 +400,10 @@ void R3Mesh::UpdateFaceRefs(R3MeshFace* face, R3MeshVertex* va, R3MeshVertex* vb
   R3MeshVertex* a[3] = {va, vb, vc};
   for (int i = 0; i < 3; i++) {
     R3MeshEdge* e = face->edge[i];
-    if (e->vertex[0] == a[i]) e->face[0] = face;
-    else e->face[1] = face;
+    if (e->vertex[0] == a[i])
+      e->face[0] = face;
+    else
+      e->face[1] = face;
   }
   face->flags.Remove(R3_MESH_FACE_PLANE_FLAG | R3_MESH_FACE_BBOX_FLAG);
 }
@@ -434,9 +435,7 @@ void R3Mesh::DeleteVertex(R3MeshVertex* vertex) {
   DeallocateVertex(vertex);
 }
 
-void R3Mesh::MergeVertex(R3MeshVertex*, R3MeshVertex*) {
-  RNAbort("Not implemented");
-}
+void R3Mesh::MergeVertex(R3MeshVertex*, R3MeshVertex*) { RNAbort("Not implemented"); }
 
 void R3Mesh::DeallocateVertex(R3MeshVertex* vertex) {
   int k = vertex->id;
@@ -511,8 +510,8 @@ void R3Mesh::UpdateFaceArea(R3MeshFace* face) const {
 }
 
 void R3Mesh::UpdateFacePlane(R3MeshFace* face) const {
-  face->plane = R3Plane(face->vertex[0]->position, face->vertex[1]->position,
-                        face->vertex[2]->position);
+  face->plane =
+      R3Plane(face->vertex[0]->position, face->vertex[1]->position, face->vertex[2]->position);
   face->flags.Add(R3_MESH_FACE_PLANE_FLAG);
 }
 
@@ -523,28 +522,18 @@ void R3Mesh::UpdateFaceBBox(R3MeshFace* face) const {
   face->flags.Add(R3_MESH_FACE_BBOX_FLAG);
 }
 
-int R3Mesh::IsValid() const {
-  return 1;
-}
+int R3Mesh::IsValid() const { return 1; }
 
-int R3Mesh::IsValid(R3MeshVertex*) const {
-  return 1;
-}
+int R3Mesh::IsValid(R3MeshVertex*) const { return 1; }
 
-int R3Mesh::IsValid(R3MeshEdge*) const {
-  return 1;
-}
+int R3Mesh::IsValid(R3MeshEdge*) const { return 1; }
 
-int R3Mesh::IsValid(R3MeshFace*) const {
-  return 1;
-}
+int R3Mesh::IsValid(R3MeshFace*) const { return 1; }
 
 // Editing operations belong to the mesh's interface but are not part of this
 // build yet; calling one stops the program rather than doing something wrong.
 
-void R3Mesh::MergeCoincidentVertices(double) {
-  RNAbort("Not implemented");
-}
+void R3Mesh::MergeCoincidentVertices(double) { RNAbort("Not implemented"); }
 R3MeshVertex* R3Mesh::CollapseEdge(R3MeshEdge*, const R3Point&) {
   RNAbort("Not implemented");
   return nullptr;
@@ -577,35 +566,19 @@ int R3Mesh::SwapEdge(R3MeshEdge*) {
   RNAbort("Not implemented");
   return 0;
 }
-void R3Mesh::FlipEdge(R3MeshEdge*) {
-  RNAbort("Not implemented");
-}
-void R3Mesh::FlipFace(R3MeshFace*) {
-  RNAbort("Not implemented");
-}
+void R3Mesh::FlipEdge(R3MeshEdge*) { RNAbort("Not implemented"); }
+void R3Mesh::FlipFace(R3MeshFace*) { RNAbort("Not implemented"); }
 R3MeshVertex* R3Mesh::SplitFace(R3MeshFace*, const R3Point&, R3MeshFace**, R3MeshFace**,
                                 R3MeshFace**) {
   RNAbort("Not implemented");
   return nullptr;
 }
-void R3Mesh::SubdivideFace(R3MeshFace*) {
-  RNAbort("Not implemented");
-}
-void R3Mesh::Smooth() {
-  RNAbort("Not implemented");
-}
-void R3Mesh::Sharpen() {
-  RNAbort("Not implemented");
-}
-void R3Mesh::AddRandomNoise(double) {
-  RNAbort("Not implemented");
-}
-void R3Mesh::Inflate(double) {
-  RNAbort("Not implemented");
-}
-void R3Mesh::Transform(const R3Transformation&) {
-  RNAbort("Not implemented");
-}
+void R3Mesh::SubdivideFace(R3MeshFace*) { RNAbort("Not implemented"); }
+void R3Mesh::Smooth() { RNAbort("Not implemented"); }
+void R3Mesh::Sharpen() { RNAbort("Not implemented"); }
+void R3Mesh::AddRandomNoise(double) { RNAbort("Not implemented"); }
+void R3Mesh::Inflate(double) { RNAbort("Not implemented"); }
+void R3Mesh::Transform(const R3Transformation&) { RNAbort("Not implemented"); }
 
 // This build has no drawing back end: the drawing operations do nothing.
 void R3Mesh::Draw() const {}

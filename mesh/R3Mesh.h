@@ -83,6 +83,9 @@ class R3Mesh {
  public:
   R3Mesh();
   virtual ~R3Mesh();
+  // The records point at each other; a copy would share them.
+  R3Mesh(const R3Mesh&) = delete;
+  R3Mesh& operator=(const R3Mesh&) = delete;
 
   // Deletes every record (faces, then edges, then vertices) and frees the record
   // blocks. The name and the bounding box are kept.
@@ -216,8 +219,8 @@ class R3Mesh {
   virtual R3MeshVertex* CollapseFace(R3MeshFace* face, const R3Point& point);
   virtual R3MeshVertex* CollapseEdge(R3MeshEdge* edge);
   virtual R3MeshVertex* CollapseFace(R3MeshFace* face);
-  virtual R3MeshVertex* SplitEdge(R3MeshEdge* edge, const R3Point& point,
-                                  R3MeshEdge** e0 = nullptr, R3MeshEdge** e1 = nullptr);
+  virtual R3MeshVertex* SplitEdge(R3MeshEdge* edge, const R3Point& point, R3MeshEdge** e0 = nullptr,
+                                  R3MeshEdge** e1 = nullptr);
   virtual R3MeshVertex* SplitEdge(R3MeshEdge* edge, const R3Plane& plane);
   virtual R3MeshVertex* SubdivideEdge(R3MeshEdge* edge);
   virtual int SwapEdge(R3MeshEdge* edge);
@@ -302,7 +305,6 @@ class R3Mesh {
   R3MeshFace* AllocateFaceBlock(int n);
 
  protected:
-
   RNArray<R3MeshVertex*> vertices;
   RNArray<R3MeshEdge*> edges;
   RNArray<R3MeshFace*> faces;

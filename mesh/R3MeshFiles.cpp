@@ -97,9 +97,7 @@ class LineCursor {
 };
 
 // White space as isspace decides it in the C locale, without a library call.
-inline bool IsSpace(char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
+inline bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 char* SkipSpace(char* p) {
   while (IsSpace(*p)) p++;
@@ -129,8 +127,10 @@ long ParseLong(const char* s, const char** end) {
   bool overflow = false;
   for (; *p >= '0' && *p <= '9'; p++) {
     unsigned digit = static_cast<unsigned>(*p - '0');
-    if (value > (limit - digit) / 10) overflow = true;
-    else value = value * 10 + digit;
+    if (value > (limit - digit) / 10)
+      overflow = true;
+    else
+      value = value * 10 + digit;
   }
   *end = p;
   if (overflow) return negative ? LONG_MIN : LONG_MAX;
@@ -226,14 +226,22 @@ int R3Mesh::ReadFile(const char* filename) {
     return 0;
   }
   int status;
-  if (!strncmp(extension, ".obj", 4)) status = ReadObjFile(filename);
-  else if (!strncmp(extension, ".off", 4)) status = ReadOffFile(filename);
-  else if (!strncmp(extension, ".ray", 4)) status = ReadRayFile(filename);
-  else if (!strncmp(extension, ".ply", 4)) status = ReadPlyFile(filename);
-  else if (!strncmp(extension, ".cat", 4)) status = ReadCattFile(filename);
-  else if (!strncmp(extension, ".ifs", 4)) status = ReadIfsFile(filename);
-  else if (!strncmp(extension, ".stl", 4)) status = ReadSTLFile(filename);
-  else if (!strncmp(extension, ".wrl", 4)) status = ReadVRMLFile(filename);
+  if (!strncmp(extension, ".obj", 4))
+    status = ReadObjFile(filename);
+  else if (!strncmp(extension, ".off", 4))
+    status = ReadOffFile(filename);
+  else if (!strncmp(extension, ".ray", 4))
+    status = ReadRayFile(filename);
+  else if (!strncmp(extension, ".ply", 4))
+    status = ReadPlyFile(filename);
+  else if (!strncmp(extension, ".cat", 4))
+    status = ReadCattFile(filename);
+  else if (!strncmp(extension, ".ifs", 4))
+    status = ReadIfsFile(filename);
+  else if (!strncmp(extension, ".stl", 4))
+    status = ReadSTLFile(filename);
+  else if (!strncmp(extension, ".wrl", 4))
+    status = ReadVRMLFile(filename);
   else {
     RNFail("Unable to read file %s (unrecognized extension: %s)\n", filename, extension);
     return 0;
@@ -384,8 +392,8 @@ int R3Mesh::WriteOffFile(const char* filename) {
     RNFail("Unable to open file %s", filename);
     return 0;
   }
-  int ok = fprintf(fp, "OFF\n") >= 0 &&
-           fprintf(fp, "%d %d %d\n", NVertices(), NFaces(), NEdges()) >= 0;
+  int ok =
+      fprintf(fp, "OFF\n") >= 0 && fprintf(fp, "%d %d %d\n", NVertices(), NFaces(), NEdges()) >= 0;
   for (int i = 0; ok && i < NVertices(); i++) {
     const R3Point& p = vertices[i]->position;
     ok = fprintf(fp, "%g %g %g\n", p.X(), p.Y(), p.Z()) >= 0;
@@ -565,8 +573,8 @@ int R3Mesh::WriteRayFile(const char* filename) {
     const R3MeshVertex* v = vertices[i];
     const R3Point& p = v->position;
     const R3Vector& n = VertexNormal(v);
-    ok = fprintf(fp, "#vertex %g %g %g %g %g %g 0 0\n", p.X(), p.Y(), p.Z(), n.X(), n.Y(),
-                 n.Z()) >= 0;
+    ok = fprintf(fp, "#vertex %g %g %g %g %g %g 0 0\n", p.X(), p.Y(), p.Z(), n.X(), n.Y(), n.Z()) >=
+         0;
   }
   for (int i = 0; ok && i < NFaces(); i++) {
     const R3MeshFace* f = faces[i];

@@ -234,12 +234,16 @@ TEST(R3Mesh, AdjacencyQueries) {
     R3MeshEdge* got;
     R3MeshEdge* want;
   } edge_cases[] = {
-      {s.mesh.EdgeOnVertex(s.a, f1, 0), ab},  {s.mesh.EdgeOnVertex(s.a, f1, 1), ca},
-      {s.mesh.EdgeOnVertex(s.b, f1, 0), bc},  {s.mesh.EdgeOnVertex(s.d, f1, 0), nullptr},
-      {s.mesh.EdgeAcrossVertex(s.a, ab, f1), ca}, {s.mesh.EdgeAcrossVertex(s.a, ca, f1), ab},
+      {s.mesh.EdgeOnVertex(s.a, f1, 0), ab},
+      {s.mesh.EdgeOnVertex(s.a, f1, 1), ca},
+      {s.mesh.EdgeOnVertex(s.b, f1, 0), bc},
+      {s.mesh.EdgeOnVertex(s.d, f1, 0), nullptr},
+      {s.mesh.EdgeAcrossVertex(s.a, ab, f1), ca},
+      {s.mesh.EdgeAcrossVertex(s.a, ca, f1), ab},
       {s.mesh.EdgeAcrossVertex(s.a, bc, f1), nullptr},
       {s.mesh.EdgeAcrossVertex(s.d, bd, f1), nullptr},
-      {s.mesh.EdgeBetweenFaces(f1, f2), bc},  {s.mesh.EdgeBetweenFaces(f1, f1), nullptr},
+      {s.mesh.EdgeBetweenFaces(f1, f2), bc},
+      {s.mesh.EdgeBetweenFaces(f1, f1), nullptr},
   };
   for (size_t i = 0; i < sizeof(edge_cases) / sizeof(edge_cases[0]); i++) {
     EXPECT_EQ(edge_cases[i].got, edge_cases[i].want) << "edge case " << i;
@@ -249,9 +253,9 @@ TEST(R3Mesh, AdjacencyQueries) {
     R3MeshVertex* got;
     R3MeshVertex* want;
   } vertex_cases[] = {
-      {s.mesh.VertexBetweenEdges(ab, bc), s.b},      {s.mesh.VertexBetweenEdges(ab, ab), nullptr},
-      {s.mesh.VertexBetweenEdges(ca, bd), nullptr},  {s.mesh.VertexBetweenFaces(f1, f2, 0), s.c},
-      {s.mesh.VertexBetweenFaces(f1, f2, 1), s.b},   {s.mesh.VertexBetweenFaces(f2, f1, 0), s.b},
+      {s.mesh.VertexBetweenEdges(ab, bc), s.b},        {s.mesh.VertexBetweenEdges(ab, ab), nullptr},
+      {s.mesh.VertexBetweenEdges(ca, bd), nullptr},    {s.mesh.VertexBetweenFaces(f1, f2, 0), s.c},
+      {s.mesh.VertexBetweenFaces(f1, f2, 1), s.b},     {s.mesh.VertexBetweenFaces(f2, f1, 0), s.b},
       {s.mesh.VertexBetweenFaces(f1, f1, 0), nullptr},
   };
   for (size_t i = 0; i < sizeof(vertex_cases) / sizeof(vertex_cases[0]); i++) {

@@ -37,9 +37,7 @@ std::string ReadAll(const std::string& path) {
   return contents;
 }
 
-std::string Fixture(const char* name) {
-  return std::string(SIGMESH_TEST_DATA) + "/mesh/" + name;
-}
+std::string Fixture(const char* name) { return std::string(SIGMESH_TEST_DATA) + "/mesh/" + name; }
 
 // Collects what the library reports on its error stream.
 class ErrorCapture {
@@ -64,9 +62,7 @@ class ErrorCapture {
 };
 
 // A message as RNFail prints it: with a line end of its own.
-std::string Reported(const std::string& message) {
-  return message + "\n";
-}
+std::string Reported(const std::string& message) { return message + "\n"; }
 
 // Triangles of a mesh as vertex id triples, in face order.
 std::vector<std::vector<int>> Triangles(const R3Mesh& mesh) {
@@ -85,8 +81,11 @@ class DispatchMesh : public R3Mesh {
  public:
   std::string called;
   int ply_write_result = 7;
-#define SIGMESH_RECORD(op) \
-  int op(const char*) override { called = #op; return 7; }
+#define SIGMESH_RECORD(op)       \
+  int op(const char*) override { \
+    called = #op;                \
+    return 7;                    \
+  }
   SIGMESH_RECORD(ReadObjFile)
   SIGMESH_RECORD(ReadOffFile)
   SIGMESH_RECORD(ReadRayFile)
@@ -115,8 +114,8 @@ void BuildOctahedron(R3Mesh* mesh) {
                        {2, 0, 5}, {1, 2, 5}, {3, 1, 5}, {0, 3, 5}};
   for (const auto& q : p) mesh->CreateVertex(R3Point(q[0], q[1], q[2]));
   for (int i = 0; i < 8; i++) {
-    R3MeshFace* face = mesh->CreateFace(mesh->Vertex(f[i][0]), mesh->Vertex(f[i][1]),
-                                        mesh->Vertex(f[i][2]));
+    R3MeshFace* face =
+        mesh->CreateFace(mesh->Vertex(f[i][0]), mesh->Vertex(f[i][1]), mesh->Vertex(f[i][2]));
     face->material = i;
     face->segment = i;
   }
@@ -182,9 +181,10 @@ TEST(R3MeshFiles, WriteDispatchesOnTheExtension) {
     const char* name;
     const char* writer;
   } cases[] = {
-      {"m.ray", "WriteRayFile"}, {"m.ply", "WritePlyFile"}, {"m.obj", "WriteObjFile"},
-      {"m.off", "WriteOffFile"}, {"m.cat", "WriteCattFile"}, {"m.ifs", "WriteIfsFile"},
-      {"m.stl", "WriteSTLFile"}, {"m.wrl", ""},
+      {"m.ray", "WriteRayFile"},  {"m.ply", "WritePlyFile"},
+      {"m.obj", "WriteObjFile"},  {"m.off", "WriteOffFile"},
+      {"m.cat", "WriteCattFile"}, {"m.ifs", "WriteIfsFile"},
+      {"m.stl", "WriteSTLFile"},  {"m.wrl", ""},
   };
   for (const Case& c : cases) {
     DispatchMesh mesh;
@@ -260,8 +260,8 @@ TEST(R3MeshOff, PolygonsBecomeFans) {
 TEST(R3MeshOff, ExtraTextEndsTheReadSuccessfully) {
   R3Mesh mesh;
   ErrorCapture errors;
-  std::string path = WriteTemp(
-      "extra.off", "OFF\n4 2 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n3 0 1 2\n3 0 2 3\n3 1 2 3\n");
+  std::string path =
+      WriteTemp("extra.off", "OFF\n4 2 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n3 0 1 2\n3 0 2 3\n3 1 2 3\n");
   EXPECT_EQ(mesh.ReadFile(path.c_str()), 2);
   EXPECT_EQ(errors.Text(), Reported("Found extra text starting at line 9 in file " + path + "\n"));
 }
@@ -284,11 +284,13 @@ TEST(R3MeshFiles, LongLinesAreReadWhole) {
       {"long.off", "OFF\n3 1 0\n0 0 0" + pad + "0.5 0.5 0.5\n1 0 0\n0 1 0\n3 0 1 2" + pad + "7\n",
        3, 1},
       {"long.obj", "v 0 0 0" + pad + "1\nv 1 0 0\nv 0 1 0\nf 1 2 3" + pad + "\n", 3, 1},
-      {"long.stl", "solid x\nfacet normal 0 0 1" + pad + "\nouter loop\nvertex 0 0 0" + pad +
-                       "\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid\n",
+      {"long.stl",
+       "solid x\nfacet normal 0 0 1" + pad + "\nouter loop\nvertex 0 0 0" + pad +
+           "\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid\n",
        3, 1},
-      {"long.ray", "#vertex 0 0 0 0 0 0 0 0\n#vertex 1 0 0 0 0 0 0 0\n#vertex 0 1 0 0 0 0 0 0\n#" +
-                       std::string(300, 'x') + " 5\n#shape_triangle 0 0 1 2\n",
+      {"long.ray",
+       "#vertex 0 0 0 0 0 0 0 0\n#vertex 1 0 0 0 0 0 0 0\n#vertex 0 1 0 0 0 0 0 0\n#" +
+           std::string(300, 'x') + " 5\n#shape_triangle 0 0 1 2\n",
        3, 1},
   };
   for (const Case& c : cases) {
@@ -338,8 +340,7 @@ TEST(R3MeshFiles, MalformedFilesFailWithTheirMessage) {
       {"f1.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2\n", "Syntax error on line 4 in file %s", 3},
       {"f2.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\n", "Syntax error on line 4 in file %s", 3},
       {"f3.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4\n", "Syntax error on line 4 in file %s", 3},
-      {"f4.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf -1 -2 -3\n", "Syntax error on line 4 in file %s",
-       3},
+      {"f4.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf -1 -2 -3\n", "Syntax error on line 4 in file %s", 3},
       {"f5.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 /2 3\n", "Syntax error on line 4 in file %s", 3},
       // RAY
       {"v1.ray", "#vertex 0 0 0 0 0 0 0\n", "Unable to read vertex at command 1 in file %s", 0},
