@@ -100,8 +100,23 @@ void BM_ReadOff(benchmark::State& state) { ReadMesh(state, WriteText(".off")); }
 void BM_ReadObj(benchmark::State& state) { ReadMesh(state, WriteText(".obj")); }
 void BM_ReadBinaryPly(benchmark::State& state) { ReadMesh(state, WriteBinaryPly()); }
 
+// One vertex of very high degree: a fan of n triangles around an apex, built and
+// emptied. Stays linear only when edge searches avoid the apex's long list.
+void BM_BuildAndEmptyFan(benchmark::State& state) {
+  int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    R3Mesh mesh;
+    R3MeshVertex* apex = mesh.CreateVertex(R3Point(0, 0, 1));
+    for (int i = 0; i <= n; i++) mesh.CreateVertex(R3Point(i, 0, 0));
+    for (int i = 1; i <= n; i++) mesh.CreateFace(apex, mesh.Vertex(i), mesh.Vertex(i + 1));
+    mesh.Empty();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+}
+
 }  // namespace
 
+BENCHMARK(BM_BuildAndEmptyFan)->Unit(benchmark::kMillisecond)->Arg(100000)->Arg(400000);
 BENCHMARK(BM_ReadOff)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadObj)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ReadBinaryPly)->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -222,10 +222,18 @@ R3MeshEdge* R3Mesh::EdgeAcrossVertex(const R3MeshVertex* v, const R3MeshEdge* e,
 
 R3MeshEdge* R3Mesh::EdgeBetweenVertices(const R3MeshVertex* va, const R3MeshVertex* vb) const {
   if (va == vb) return nullptr;
+  // Both endpoints list their edges in creation order, so the first edge to vb in
+  // va's list is also the first edge to va in vb's list: search the shorter list,
+  // which keeps building a fan around one vertex linear.
+  const R3MeshVertex* other = vb;
+  if (vb->edges.NEntries() < va->edges.NEntries()) {
+    other = va;
+    va = vb;
+  }
   const RNArray<R3MeshEdge*>& list = va->edges;
   for (int i = 0; i < list.NEntries(); i++) {
     R3MeshEdge* e = list[i];
-    if (e->vertex[0] == vb || e->vertex[1] == vb) return e;
+    if (e->vertex[0] == other || e->vertex[1] == other) return e;
   }
   return nullptr;
 }
@@ -420,11 +428,28 @@ void R3Mesh::DeleteFace(R3MeshFace* face) {
   DeallocateFace(face);
 }
 
+// Removes the entry of edge from the vertex's list. An edge is listed once per
+// endpoint, so searching from both ends finds the same entry as a search from the
+// front; emptying a mesh deletes recent edges first, which sit at the back.
+static void RemoveFromEdgeList(R3MeshVertex* vertex, R3MeshEdge* edge) {
+  RNArray<R3MeshEdge*>& list = vertex->edges;
+  for (int i = 0, j = list.NEntries() - 1; i <= j; i++, j--) {
+    if (list[i] == edge) {
+      list.RemoveKth(i);
+      return;
+    }
+    if (list[j] == edge) {
+      list.RemoveKth(j);
+      return;
+    }
+  }
+}
+
 void R3Mesh::DeleteEdge(R3MeshEdge* edge) {
   if (edge->face[0]) DeleteFace(edge->face[0]);
   if (edge->face[1]) DeleteFace(edge->face[1]);
-  edge->vertex[0]->edges.Remove(edge);
-  edge->vertex[1]->edges.Remove(edge);
+  RemoveFromEdgeList(edge->vertex[0], edge);
+  RemoveFromEdgeList(edge->vertex[1], edge);
   DeallocateEdge(edge);
 }
 
