@@ -363,4 +363,8 @@ inline const R3Plane& R3Mesh::FacePlane(const R3MeshFace* face) const {
   return face->plane;
 }
 
+// Writes one string of an IFS file: its length with the zero byte, its characters and the
+// zero byte. Returns the stored length, or -1 after reporting the failed write.
+int WriteIfsString(FILE* fp, const char* string);
+
 #endif

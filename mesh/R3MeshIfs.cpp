@@ -6,8 +6,6 @@
 
 #include "mesh/R3Mesh.h"
 
-int WriteIfsString(FILE* fp, const char* string);
-
 namespace {
 
 const unsigned int kMaxIfsString = 1024;
