@@ -169,7 +169,7 @@ void LowerEnvelope(T* f, int n, Envelope<T>& e)
 // scattered seeds; a chunk that needs more than kMaxOffset gives up, and the line is left
 // to the exact envelope. Returns 0 then, with f unchanged.
 const int kMaxOffset = 12;
-const int kChunk = 32;
+const int kChunk = 128;
 
 __attribute__((target_clones("avx2", "default"))) int BoundedEnvelope(int32_t* f, int n,
                                                                       int32_t* original)
@@ -229,20 +229,20 @@ __attribute__((noinline)) void RowPass(double* values, int nx, int nrows, double
   unsigned char* bytes = reinterpret_cast<unsigned char*>(values);
   for (int r = 0; r < nrows; r++) {
     std::memcpy(dline, bytes + (size_t) r * nx * sizeof(double), sizeof(double) * nx);
-    // Distance along the row to the nearest seed (NaN is no zero: it is a seed), forward
-    // and backward without branches; `none` (beyond any distance in the row) means no seed.
+    // Distance along the row to the nearest seed (NaN is no zero: it is a seed), from the
+    // index of the last seed before and the first seed after each sample, carried along
+    // without branches; an index beyond the row's reach means no seed on that side.
     const T none = (T) nx + 1;
-    T d = none;
+    T last = -none;
     for (int i = 0; i < nx; i++) {
-      d = (dline[i] == 0) ? std::min((T) (d + 1), none) : 0;
-      line[i] = d;
+      last = (dline[i] == 0) ? last : (T) i;
+      line[i] = (T) i - last;
     }
-    d = none;
+    T next = (T) nx + none;
     for (int i = nx - 1; i >= 0; i--) {
-      T forward = line[i];
-      d = (forward == 0) ? 0 : std::min((T) (d + 1), none);
-      T nearest = std::min(forward, d);
-      line[i] = (nearest == none) ? far : nearest * nearest;
+      next = (line[i] == 0) ? (T) i : next;
+      T nearest = std::min(line[i], (T) (next - i));
+      line[i] = (nearest >= none) ? far : nearest * nearest;
     }
     std::memcpy(bytes + (size_t) r * nx * sizeof(T), line, sizeof(T) * nx);
   }
@@ -256,6 +256,7 @@ __attribute__((noinline)) void StridedPass(T* work, int nx, int n, size_t stride
                                            size_t base_step, T* block, Envelope<T>& e)
 {
   const T far = Far<T>::value;
+  int skip_search = 0;
   for (size_t base_index = 0; base_index < nbases; base_index++) {
     T* base = work + base_index * base_step;
     for (int x0 = 0; x0 < nx; x0 += kBlockWidth) {
@@ -277,7 +278,15 @@ __attribute__((noinline)) void StridedPass(T* work, int nx, int n, size_t stride
       for (int b = 0; b < width; b++) {
         if (!finite[b] || !nonzero[b]) continue;
         T* line = block + (size_t) b * n;
-        if (!TryBoundedEnvelope<T>(line, n, e.original)) LowerEnvelope(line, n, e);
+        // Neighbouring lines are alike: after a line that needed the exact envelope, the
+        // next few go to it directly instead of trying the short-range search first.
+        if (skip_search > 0) {
+          skip_search--;
+          LowerEnvelope(line, n, e);
+        } else if (!TryBoundedEnvelope<T>(line, n, e.original)) {
+          skip_search = 7;
+          LowerEnvelope(line, n, e);
+        }
         changed = true;
       }
       if (!changed) continue;

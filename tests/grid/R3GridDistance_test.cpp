@@ -64,6 +64,8 @@ TEST(R3GridDistance, MatchesTheWindowedTransformOnRandomSeeds)
       {17, 13, 11, 0.01}, {17, 13, 11, 0.2},  {31, 5, 19, 0.002}, {1, 40, 3, 0.05},
       {64, 64, 1, 0.003}, {40, 1, 1, 0.1},    {33, 34, 35, 0.0005}, {12, 12, 12, 0.9},
       {70, 3, 37, 0.01},
+      // Lines longer than the transform's internal chunks and blocks.
+      {300, 4, 3, 0.05},  {3, 260, 5, 0.02},  {4, 5, 300, 0.01}, {45, 140, 2, 0.3},
   };
   unsigned seed = 1;
   for (const Case& c : cases) {
