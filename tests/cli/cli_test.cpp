@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <regex>
 
 #include <sys/stat.h>
 
@@ -311,7 +310,15 @@ TEST(Pipeline, LargeUnitsGiveTheSameDescriptor)
 // Progress output with the timings, which vary from run to run, masked.
 std::string WithoutTimes(const std::string& out)
 {
-  return std::regex_replace(out, std::regex("Time = [0-9.]+ seconds"), "Time = * seconds");
+  const std::string key = "Time = ";
+  std::string result;
+  size_t at = 0;
+  for (size_t found; (found = out.find(key, at)) != std::string::npos;) {
+    result += out.substr(at, found - at) + key + "*";
+    at = out.find(' ', found + key.size());
+    if (at == std::string::npos) at = out.size();
+  }
+  return result + out.substr(at);
 }
 
 TEST(Pipeline, OutputDoesNotDependOnRunOrThreadCount)
