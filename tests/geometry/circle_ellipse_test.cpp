@@ -97,6 +97,21 @@ TEST(R3Circle, Editing) {
   EXPECT_EQ(circle, R3Circle(R3null_point, 2, R3posy_vector));
 }
 
+TEST(R3Circle, AnswersThroughTheShapeInterface) {
+  const R3Circle disc(R3Point(0, 0, 1), 2, R3posz_vector);
+  const R3Shape& shape = disc;
+  R3Point hit;
+  R3Vector normal;
+  double t = 0;
+  EXPECT_EQ(shape.Intersects(R3Ray(R3Point(1, 0, 4), R3negz_vector), &hit, &normal, &t), 1);
+  EXPECT_EQ(hit, R3Point(1, 0, 1));
+  EXPECT_EQ(normal, R3posz_vector);
+  EXPECT_EQ(t, 3.0);
+  EXPECT_EQ(R3Intersects(R3Halfspace(0, 0, 1, -1), shape), 1);
+  EXPECT_TRUE(R3Contains(R3Halfspace(0, 0, 1, -0.5), shape));
+  EXPECT_FALSE(R3Contains(R3Halfspace(0, 0, -1, 0.5), shape));
+}
+
 TEST(R3Circle, StopsWhereUndefined) {
   EXPECT_DEATH(R3Circle(R3Point(0, 0, 0), R3Point(1, 0, 0), R3Point(0, 1, 0)), "Not Implemented");
   const R3Shape& shape = R3unit_circle;
