@@ -137,6 +137,12 @@ int R3Mesh::ReadCattFile(const char* filename) {
       }
     }
   }
+  // A read error (a directory opens, but does not read) is no end of file.
+  if (ferror(fp)) {
+    RNFail("Unable to read file %s", filename);
+    fclose(fp);
+    return 0;
+  }
   fclose(fp);
   return NFaces();
 }

@@ -116,6 +116,12 @@ int R3Mesh::ReadVRMLFile(const char* filename) {
       else if (first == "coordIndex" && in_face_set) in_indices = true;
     }
   }
+  // A read error (a directory opens, but does not read) is no end of file.
+  if (ferror(fp)) {
+    RNFail("Unable to read file %s", filename);
+    fclose(fp);
+    return 0;
+  }
   fclose(fp);
   return NFaces();
 }
