@@ -42,17 +42,17 @@ struct TransformTables {
   fftw_plan forward_fft = nullptr;
   fftw_plan inverse_fft = nullptr;
 
-  // Forward table: for order m, rows j = 0 ... B - 1 (the northern half; the
-  // southern rows are folded onto them), each holding the values for the degrees
-  // l = m, m + 2, ... (even) and then l = m + 1, m + 3, ... (odd) of
-  // sqrt(2 pi) w(j) P(l, m)(cos theta(j)) / (2B). Laid out so that the inner loop
-  // runs over degrees, which keeps each sum in the order of j and vectorizes.
+  // Forward table: for order m, the degrees l = m, m + 2, ... (even) and then
+  // l = m + 1, m + 3, ... (odd), each a row of
+  // sqrt(2 pi) w(j) P(l, m)(cos theta(j)) / (2B) over the northern latitudes
+  // j = 0 ... B - 1 (the southern ones are folded onto them), padded with zeros
+  // to RowLength(B).
   std::once_flag forward_once;
   double* forward_table = nullptr;
   size_t* forward_offset = nullptr;
 
   // Inverse table: for order m, degrees l = m, m + 2, ... then m + 1, m + 3, ...,
-  // each a row of P(l, m)(cos theta(j)) for j = 0 ... B - 1.
+  // each a row of P(l, m)(cos theta(j)) for j = 0 ... B - 1 padded to RowLength(B).
   std::once_flag inverse_once;
   double* inverse_table = nullptr;
   size_t* inverse_offset = nullptr;
@@ -168,14 +168,19 @@ void BuildFFT(TransformTables* t)
   fftw_free(out);
 }
 
+// Lanes of the partial sums in Project; table rows are padded to a multiple of them.
+const int kLanes = 8;  // the sum tree in Project is written for 8
+
+int RowLength(int B) { return (B + kLanes - 1) / kLanes * kLanes; }
+
 void BuildForwardTable(TransformTables* t)
 {
-  const int B = t->B;
+  const int B = t->B, P = RowLength(B);
   size_t* offset = new (std::nothrow) size_t[B + 1];
   if (!offset) return;
   offset[0] = 0;
-  for (int m = 0; m < B; m++) offset[m + 1] = offset[m] + (size_t) B * (B - m);
-  double* table = new (std::nothrow) double[offset[B]];
+  for (int m = 0; m < B; m++) offset[m + 1] = offset[m] + (size_t) P * (B - m);
+  double* table = new (std::nothrow) double[offset[B]]();
   double* column = new (std::nothrow) double[B];
   if (!table || !column) {
     delete[] offset;
@@ -191,10 +196,10 @@ void BuildForwardTable(TransformTables* t)
     for (int m = 0; m < B; m++) {
       LegendreColumn(m, B, theta, column);
       int ne = NumberEven(m, B), no = NumberOdd(m, B);
-      double* even = table + offset[m] + (size_t) j * ne;
-      double* odd = table + offset[m] + (size_t) B * ne + (size_t) j * no;
-      for (int i = 0; i < ne; i++) even[i] = w * column[2 * i];
-      for (int i = 0; i < no; i++) odd[i] = w * column[2 * i + 1];
+      double* even = table + offset[m] + j;
+      double* odd = even + (size_t) P * ne;
+      for (int i = 0; i < ne; i++) even[(size_t) i * P] = w * column[2 * i];
+      for (int i = 0; i < no; i++) odd[(size_t) i * P] = w * column[2 * i + 1];
     }
   }
   delete[] column;
@@ -204,12 +209,12 @@ void BuildForwardTable(TransformTables* t)
 
 void BuildInverseTable(TransformTables* t)
 {
-  const int B = t->B;
+  const int B = t->B, P = RowLength(B);
   size_t* offset = new (std::nothrow) size_t[B + 1];
   if (!offset) return;
   offset[0] = 0;
-  for (int m = 0; m < B; m++) offset[m + 1] = offset[m] + (size_t) B * (B - m);
-  double* table = new (std::nothrow) double[offset[B]];
+  for (int m = 0; m < B; m++) offset[m + 1] = offset[m] + (size_t) P * (B - m);
+  double* table = new (std::nothrow) double[offset[B]]();
   double* column = new (std::nothrow) double[B];
   if (!table || !column) {
     delete[] offset;
@@ -226,7 +231,7 @@ void BuildInverseTable(TransformTables* t)
       for (int l = m; l < B; l++) {
         int d = l - m;
         int row = (d % 2 == 0) ? d / 2 : ne + d / 2;
-        rows[(size_t) row * B + j] = column[d];
+        rows[(size_t) row * P + j] = column[d];
       }
     }
   }
@@ -289,37 +294,55 @@ void FillNegativeOrders(double* coefficients, int B)
   }
 }
 
-// acc(i) = sum over j of row(j)(i) x(j), for the real and imaginary parts. The sum
-// runs over j in order for every i, so the vector width does not change a bit;
-// hence the AVX2 clone (no FMA: contraction is off).
+// acc(i) = sum over j of row(i)(j) x(j), for the real and imaginary parts, with
+// rows of length P (a multiple of kLanes). The source fixes the order of every
+// addition (kLanes partial sums, then a fixed tree), so vector width does not
+// change a bit; hence the AVX2 clone (no FMA: contraction is off).
+typedef double Lanes __attribute__((vector_size(4 * sizeof(double))));
+
 __attribute__((target_clones("avx2", "default")))
-void Project(const double* table, const double* xr, const double* xi, int B, int count,
+void Project(const double* table, const double* xr, const double* xi, int P, int count,
              double* accr, double* acci)
 {
-  for (int i = 0; i < count; i++) accr[i] = acci[i] = 0.0;
-  for (int j = 0; j < B; j++) {
-    const double* row = table + (size_t) j * count;
-    const double x = xr[j], y = xi[j];
-    for (int i = 0; i < count; i++) {
-      accr[i] += row[i] * x;
-      acci[i] += row[i] * y;
+  for (int i = 0; i < count; i++) {
+    const double* row = table + (size_t) i * P;
+    Lanes r0 = {0, 0, 0, 0}, r1 = r0, s0 = r0, s1 = r0;
+    for (int j = 0; j < P; j += kLanes) {
+      Lanes t0, t1, x0, x1, y0, y1;
+      memcpy(&t0, row + j, sizeof(Lanes));
+      memcpy(&t1, row + j + 4, sizeof(Lanes));
+      memcpy(&x0, xr + j, sizeof(Lanes));
+      memcpy(&x1, xr + j + 4, sizeof(Lanes));
+      memcpy(&y0, xi + j, sizeof(Lanes));
+      memcpy(&y1, xi + j + 4, sizeof(Lanes));
+      r0 += t0 * x0;
+      r1 += t1 * x1;
+      s0 += t0 * y0;
+      s1 += t1 * y1;
     }
+    Lanes r = r0 + r1, s = s0 + s1;
+    accr[i] = (r[0] + r[1]) + (r[2] + r[3]);
+    acci[i] = (s[0] + s[1]) + (s[2] + s[3]);
   }
 }
 
-// s(j) = sum over i of row(i)(j) c(i), real and imaginary parts, i in order.
+// s(j) = sum over i of row(i)(j) c(i), real and imaginary parts, i in order, with
+// rows of length P (a multiple of kLanes).
 __attribute__((target_clones("avx2", "default")))
-void Synthesize(const double* table, const double* cr, const double* ci, int B, int count,
+void Synthesize(const double* table, const double* cr, const double* ci, int P, int count,
                 double* sr, double* si)
 {
-  for (int j = 0; j < B; j++) sr[j] = si[j] = 0.0;
-  for (int i = 0; i < count; i++) {
-    const double* row = table + (size_t) i * B;
-    const double x = cr[i], y = ci[i];
-    for (int j = 0; j < B; j++) {
-      sr[j] += row[j] * x;
-      si[j] += row[j] * y;
+  for (int j = 0; j < P; j += 4) {
+    Lanes r = {0, 0, 0, 0}, s = r;
+    for (int i = 0; i < count; i++) {
+      Lanes t;
+      memcpy(&t, table + (size_t) i * P + j, sizeof(Lanes));
+      Lanes x = {cr[i], cr[i], cr[i], cr[i]}, y = {ci[i], ci[i], ci[i], ci[i]};
+      r += t * x;
+      s += t * y;
     }
+    memcpy(sr + j, &r, sizeof(Lanes));
+    memcpy(si + j, &s, sizeof(Lanes));
   }
 }
 
@@ -341,15 +364,16 @@ void PackCircles(const double* samples, int B, Complex* packed)
 void ForwardTable(const TransformTables* t, const double* samples, double* coefficients,
                   double* scratch)
 {
-  const int B = t->B, n = 2 * B;
+  const int B = t->B, n = 2 * B, P = RowLength(B);
   Complex* packed = (Complex*) scratch;
   Complex* spectrum = packed + (size_t) n * B;
   double* er = (double*) (spectrum + (size_t) n * B);
-  double* ei = er + B;
-  double* odr = ei + B;
-  double* odi = odr + B;
-  double* accr = odi + B;
-  double* acci = accr + B;
+  double* ei = er + P;
+  double* odr = ei + P;
+  double* odi = odr + P;
+  double* accr = odi + P;
+  double* acci = accr + P;
+  for (int j = B; j < P; j++) er[j] = ei[j] = odr[j] = odi[j] = 0.0;
 
   PackCircles(samples, B, packed);
   fftw_execute_dft(t->forward_fft, (fftw_complex*) packed, (fftw_complex*) spectrum);
@@ -360,9 +384,10 @@ void ForwardTable(const TransformTables* t, const double* samples, double* coeff
     // 2i south(m) = Z(m) - conj(Z(-m)). Latitudes j and 2B - 1 - j have opposite
     // cosines, so P(l, m) differs there by (-1)^(l + m): even degrees see the sum of
     // the two circles, odd degrees the difference.
+    const int mirror = (n - m) % n;
     for (int j = 0; j < B; j++) {
       const Complex& z = spectrum[(size_t) j * n + m];
-      const Complex& w = spectrum[(size_t) j * n + ((n - m) % n)];
+      const Complex& w = spectrum[(size_t) j * n + mirror];
       double a = z.re, b = z.im, c = w.re, d = w.im;
       er[j] = (a + c) + (b + d);
       ei[j] = (b - d) + (c - a);
@@ -371,14 +396,14 @@ void ForwardTable(const TransformTables* t, const double* samples, double* coeff
     }
     const int ne = NumberEven(m, B), no = NumberOdd(m, B);
     const double* even = t->forward_table + t->forward_offset[m];
-    const double* odd = even + (size_t) B * ne;
-    Project(even, er, ei, B, ne, accr, acci);
+    const double* odd = even + (size_t) P * ne;
+    Project(even, er, ei, P, ne, accr, acci);
     for (int i = 0; i < ne; i++) {
       double* c = coefficients + index(m + 2 * i, m);
       c[0] = accr[i];
       c[1] = acci[i];
     }
-    Project(odd, odr, odi, B, no, accr, acci);
+    Project(odd, odr, odi, P, no, accr, acci);
     for (int i = 0; i < no; i++) {
       double* c = coefficients + index(m + 2 * i + 1, m);
       c[0] = accr[i];
@@ -391,7 +416,7 @@ void ForwardTable(const TransformTables* t, const double* samples, double* coeff
 size_t ForwardTableScratch(int B)
 {
   size_t n = 2 * (size_t) B;
-  return 4 * n * B + 6 * (size_t) B;
+  return 4 * n * B + 6 * (size_t) RowLength(B);
 }
 
 // Combined coefficients of order m >= 0 for the real part of the synthesis:
@@ -418,12 +443,13 @@ void InverseTable(const TransformTables* t, const double* coefficients, double* 
   const int B = t->B, n = 2 * B;
   Complex* spectrum = (Complex*) scratch;
   Complex* packed = spectrum + (size_t) n * B;
+  const int P = RowLength(B);
   double* se_r = (double*) (packed + (size_t) n * B);
-  double* se_i = se_r + B;
-  double* so_r = se_i + B;
-  double* so_i = so_r + B;
-  double* cr = so_i + B;
-  double* ci = cr + B;
+  double* se_i = se_r + P;
+  double* so_r = se_i + P;
+  double* so_i = so_r + P;
+  double* cr = so_i + P;
+  double* ci = cr + P;
 
   // The harmonics carry 1 / sqrt(2 pi) in longitude; the transform adds every
   // order m > 0 twice (as m and as -m), hence its half.
@@ -438,13 +464,13 @@ void InverseTable(const TransformTables* t, const double* coefficients, double* 
       cr[i] *= factor;
       ci[i] *= factor;
     }
-    Synthesize(rows, cr, ci, B, ne, se_r, se_i);
+    Synthesize(rows, cr, ci, P, ne, se_r, se_i);
     for (int i = 0; i < no; i++) {
       CombineOrders(index, coefficients, m + 2 * i + 1, m, &cr[i], &ci[i]);
       cr[i] *= factor;
       ci[i] *= factor;
     }
-    Synthesize(rows + (size_t) ne * B, cr, ci, B, no, so_r, so_i);
+    Synthesize(rows + (size_t) ne * P, cr, ci, P, no, so_r, so_i);
     // North X = even + odd, south Y = even - odd; one complex transform of
     // W(m) = X(m) + i Y(m), W(-m) = conj(X(m)) + i conj(Y(m)) gives north + i south.
     for (int j = 0; j < B; j++) {
@@ -480,7 +506,7 @@ void InverseTable(const TransformTables* t, const double* coefficients, double* 
 size_t InverseTableScratch(int B)
 {
   size_t n = 2 * (size_t) B;
-  return 4 * n * B + 6 * (size_t) B;
+  return 4 * n * B + 6 * (size_t) RowLength(B);
 }
 
 void ForwardSharp(const TransformTables* t, const double* samples, double* coefficients)
