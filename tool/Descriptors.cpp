@@ -1,5 +1,7 @@
 #include "tool/Descriptors.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstdarg>
 #include <memory>
@@ -296,6 +298,61 @@ static inline double Trilinear(const Sample* values, const int resolution[3], in
   return sum;
 }
 
+// Two trilinear values at once, lane by lane the same operations as Trilinear, so the
+// same bits; a pair with a coordinate outside the grid takes the scalar path.
+template <typename Sample>
+static inline void TrilinearPair(const Sample* values, const int resolution[3], int row_size,
+                                 int sheet_size, const double* x, const double* y,
+                                 const double* z, double* result)
+{
+  const __m128d vx = _mm_loadu_pd(x), vy = _mm_loadu_pd(y), vz = _mm_loadu_pd(z);
+  const __m128d zero = _mm_setzero_pd();
+  const __m128d xmax = _mm_set1_pd(resolution[0] - 1);
+  const __m128d ymax = _mm_set1_pd(resolution[1] - 1);
+  const __m128d zmax = _mm_set1_pd(resolution[2] - 1);
+  __m128d inside = _mm_and_pd(_mm_cmpge_pd(vx, zero), _mm_cmple_pd(vx, xmax));
+  inside = _mm_and_pd(inside, _mm_and_pd(_mm_cmpge_pd(vy, zero), _mm_cmple_pd(vy, ymax)));
+  inside = _mm_and_pd(inside, _mm_and_pd(_mm_cmpge_pd(vz, zero), _mm_cmple_pd(vz, zmax)));
+  if (_mm_movemask_pd(inside) != 3) {
+    result[0] = Trilinear(values, resolution, row_size, sheet_size, x[0], y[0], z[0]);
+    result[1] = Trilinear(values, resolution, row_size, sheet_size, x[1], y[1], z[1]);
+    return;
+  }
+  const __m128i vi = _mm_cvttpd_epi32(vx), vj = _mm_cvttpd_epi32(vy), vk = _mm_cvttpd_epi32(vz);
+  const __m128d fx = _mm_sub_pd(vx, _mm_cvtepi32_pd(vi));
+  const __m128d fy = _mm_sub_pd(vy, _mm_cvtepi32_pd(vj));
+  const __m128d fz = _mm_sub_pd(vz, _mm_cvtepi32_pd(vk));
+  const __m128d one = _mm_set1_pd(1.0);
+  const __m128d gx = _mm_sub_pd(one, fx), gy = _mm_sub_pd(one, fy), gz = _mm_sub_pd(one, fz);
+  int i[2] = {_mm_cvtsi128_si32(vi), _mm_cvtsi128_si32(_mm_shuffle_epi32(vi, 1))};
+  int j[2] = {_mm_cvtsi128_si32(vj), _mm_cvtsi128_si32(_mm_shuffle_epi32(vj, 1))};
+  int k[2] = {_mm_cvtsi128_si32(vk), _mm_cvtsi128_si32(_mm_shuffle_epi32(vk, 1))};
+  const Sample* v[2];
+  int di[2], dj[2], dk[2];
+  for (int lane = 0; lane < 2; lane++) {
+    di[lane] = (i[lane] + 1 < resolution[0]) ? 1 : 0;
+    dj[lane] = (j[lane] + 1 < resolution[1]) ? row_size : 0;
+    dk[lane] = (k[lane] + 1 < resolution[2]) ? sheet_size : 0;
+    v[lane] = values + i[lane] + j[lane] * row_size + k[lane] * sheet_size;
+  }
+  auto corner = [&](int a, int b, int c) {
+    return _mm_set_pd((double) v[1][a * di[1] + b * dj[1] + c * dk[1]],
+                      (double) v[0][a * di[0] + b * dj[0] + c * dk[0]]);
+  };
+  const __m128d gxgy = _mm_mul_pd(gx, gy), gxfy = _mm_mul_pd(gx, fy);
+  const __m128d fxgy = _mm_mul_pd(fx, gy), fxfy = _mm_mul_pd(fx, fy);
+  __m128d sum = _mm_setzero_pd();
+  sum = _mm_add_pd(sum, _mm_mul_pd(_mm_mul_pd(gxgy, gz), corner(0, 0, 0)));
+  sum = _mm_add_pd(sum, _mm_mul_pd(_mm_mul_pd(gxgy, fz), corner(0, 0, 1)));
+  sum = _mm_add_pd(sum, _mm_mul_pd(_mm_mul_pd(gxfy, gz), corner(0, 1, 0)));
+  sum = _mm_add_pd(sum, _mm_mul_pd(_mm_mul_pd(gxfy, fz), corner(0, 1, 1)));
+  sum = _mm_add_pd(sum, _mm_mul_pd(_mm_mul_pd(fxgy, gz), corner(1, 0, 0)));
+  sum = _mm_add_pd(sum, _mm_mul_pd(_mm_mul_pd(fxgy, fz), corner(1, 0, 1)));
+  sum = _mm_add_pd(sum, _mm_mul_pd(_mm_mul_pd(fxfy, gz), corner(1, 1, 0)));
+  sum = _mm_add_pd(sum, _mm_mul_pd(_mm_mul_pd(fxfy, fz), corner(1, 1, 1)));
+  _mm_storeu_pd(result, sum);
+}
+
 template <typename Sample>
 void DescriptorComputer::Fill(const Sample* grid_values)
 {
@@ -340,7 +397,12 @@ void DescriptorComputer::Fill(const Sample* grid_values)
         gz[j * res + i] = b20 * wx + b21 * wy + b22 * wz + b23;
       }
     }
-    for (int s = 0; s < n; s++) {
+    int s = 0;
+    for (; s + 1 < n; s += 2) {
+      TrilinearPair(grid_values, resolution, row_size, sheet_size, gx + s, gy + s, gz + s,
+                    samples + s);
+    }
+    for (; s < n; s++) {
       samples[s] = Trilinear(grid_values, resolution, row_size, sheet_size, gx[s], gy[s], gz[s]);
     }
     for (int s = 0; s < n; s++) samples[s] = exp(samples[s] / q) * c;
