@@ -122,12 +122,13 @@ void BM_RasterizeTriangle(benchmark::State& state)
 }
 BENCHMARK(BM_RasterizeTriangle)->Arg(1)->Arg(4)->Arg(16)->Arg(64);
 
-// Trilinear samples of a 256^3 distance grid: at random, and along short coherent paths as
-// the descriptor walks its spheres.
+// Trilinear samples of a 256^3 distance grid: at random over the whole grid, and on the
+// 32 x 32 longitudes and latitudes of 32 shells of radius up to 32 voxels around a point,
+// in the order the descriptor visits them.
 void BM_TrilinearSample(benchmark::State& state)
 {
-  bool coherent = state.range(0) != 0;
-  const int n = 256, count = 1 << 16;
+  bool shells = state.range(0) != 0;
+  const int n = 256, count = 32 * 32 * 32;
   static std::unique_ptr<R3Grid> grid;
   if (!grid) {
     grid.reset(new R3Grid(Seeds(n, 0)));
@@ -136,11 +137,19 @@ void BM_TrilinearSample(benchmark::State& state)
   std::mt19937 rng(9);
   std::uniform_real_distribution<double> u(0, n - 1);
   std::vector<double> p(3 * count);
-  for (int i = 0; i < count; i++) {
-    if (coherent && i % 64 != 0) {
-      for (int d = 0; d < 3; d++) p[3 * i + d] = std::fmin(n - 1, p[3 * (i - 1) + d] + 0.37);
-    } else {
-      for (int d = 0; d < 3; d++) p[3 * i + d] = u(rng);
+  double c[3] = {0.4 * n, 0.5 * n, 0.55 * n};
+  for (int k = 0, s = 0; k < 32; k++) {
+    for (int j = 0; j < 32; j++) {
+      for (int i = 0; i < 32; i++, s++) {
+        if (shells) {
+          double phi = 2 * M_PI * i / 32, theta = (2 * j + 1) * M_PI / 64;
+          p[3 * s] = c[0] + k * std::sin(theta) * std::cos(phi);
+          p[3 * s + 1] = c[1] + k * std::cos(theta);
+          p[3 * s + 2] = c[2] + k * std::sin(theta) * std::sin(phi);
+        } else {
+          for (int d = 0; d < 3; d++) p[3 * s + d] = u(rng);
+        }
+      }
     }
   }
   double sum = 0;
@@ -151,7 +160,7 @@ void BM_TrilinearSample(benchmark::State& state)
   state.counters["ns_per_sample"] = benchmark::Counter(
       (double) count * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
                                  benchmark::Counter::kInvert);
-  state.SetLabel(coherent ? "coherent" : "random");
+  state.SetLabel(shells ? "shells around a point" : "random");
 }
 BENCHMARK(BM_TrilinearSample)->Arg(0)->Arg(1);
 

@@ -137,22 +137,25 @@ TEST(R3GridDistance, EveryNonzeroValueIsASeed)
   }
 }
 
-TEST(R3GridDistance, LargeResolutionsUseWideArithmetic)
+TEST(R3GridDistance, LargeResolutionsKeepExactValues)
 {
-  // 30000 samples along x: squared distances up to 9e8 and envelope terms beyond 32 bits.
-  R3Grid grid(30000, 2, 1);
-  grid.SetGridValue(0, 0, 0, 1);
-  grid.SetGridValue(29999, 1, 0, 1);
-  ASSERT_TRUE(grid.SquaredDistanceTransform());
-  const int xs[] = {0, 1, 14999, 15000, 29998, 29999};
-  for (int x : xs) {
-    double a = (double) x * x, b = (double) (29999 - x) * (29999 - x);
-    EXPECT_EQ(grid.GridValue(x, 0, 0), std::min(a, b + 1)) << x;
-    EXPECT_EQ(grid.GridValue(x, 1, 0), std::min(a + 1, b)) << x;
+  // Beyond 893 samples the far value no longer fits 32 bits; beyond about 19000 the squared
+  // distances themselves need wider arithmetic.
+  for (int n : {2000, 30000}) {
+    R3Grid grid(n, 2, 1);
+    grid.SetGridValue(0, 0, 0, 1);
+    grid.SetGridValue(n - 1, 1, 0, 1);
+    ASSERT_TRUE(grid.SquaredDistanceTransform());
+    const int xs[] = {0, 1, n / 2 - 1, n / 2, n - 2, n - 1};
+    for (int x : xs) {
+      double a = (double) x * x, b = (double) (n - 1 - x) * (n - 1 - x);
+      EXPECT_EQ(grid.GridValue(x, 0, 0), std::min(a, b + 1)) << n << " " << x;
+      EXPECT_EQ(grid.GridValue(x, 1, 0), std::min(a + 1, b)) << n << " " << x;
+    }
+    R3Grid empty(n, 1, 1);
+    ASSERT_TRUE(empty.SquaredDistanceTransform());
+    EXPECT_EQ(empty.GridValue(n / 3), (n + 1.0) * (n + 1.0) * (3.0 * n + 3.0));
   }
-  R3Grid empty(30000, 1, 1);
-  ASSERT_TRUE(empty.SquaredDistanceTransform());
-  EXPECT_EQ(empty.GridValue(123), 30001.0 * 30001.0 * 90003.0);
 }
 
 TEST(R3GridDistance, DilateMarksTheNeighbourhood)
