@@ -14,10 +14,11 @@
 #include "spherical/R3SphericalGrid.h"
 #include "spherical/R3SphericalHarmonics.h"
 
-// Up to this bandwidth the cached table is faster than the library (measured by
-// bench/transform_bench); above it the library's on-the-fly recurrence wins and
-// needs no O(B^3) table.
-static const int kAutomaticTableBandwidth = 64;
+// Up to these bandwidths the cached table is faster than the library (measured by
+// bench/transform_bench; its table is 8.4 MB at 128). Above them the library's
+// on-the-fly recurrence is as fast or faster and needs no O(B^3) table.
+static const int kAutomaticForwardTableBandwidth = 128;
+static const int kAutomaticInverseTableBandwidth = 64;
 
 // The library parallelizes internally with OpenMP; callers already run one
 // transform per thread, so it is kept to the calling thread.
@@ -282,14 +283,15 @@ TransformTables* SharpTables(int B)
 // Negative orders of a real function: c(l, -m) = (-1)^m conj(c(l, m)).
 void FillNegativeOrders(double* coefficients, int B)
 {
+  // The degrees of one order are contiguous in both blocks.
   R2SphericalHarmonicsIndex index(B);
   for (int m = 1; m < B; m++) {
-    double sign = (m % 2) ? -1.0 : 1.0;
-    for (int l = m; l < B; l++) {
-      const double* c = coefficients + index(l, m);
-      double* d = coefficients + index(l, -m);
-      d[0] = sign * c[0];
-      d[1] = -sign * c[1];
+    const double sign = (m % 2) ? -1.0 : 1.0;
+    const double* c = coefficients + index(m, m);
+    double* d = coefficients + index(m, -m);
+    for (int i = 0; i < 2 * (B - m); i += 2) {
+      d[i] = sign * c[i];
+      d[i + 1] = -sign * c[i + 1];
     }
   }
 }
@@ -527,14 +529,18 @@ void InverseSharp(const TransformTables* t, const double* coefficients, double* 
   // a(l, 0) Y(l, 0) + 2 Re(a(l, m) Y(l, m)), so the combined orders are halved.
   R2SphericalHarmonicsIndex index(B);
   double* a = scratch;
-  for (int m = 0; m < B; m++) {
-    double factor = (m == 0) ? 1.0 : 0.5;
-    for (int l = m; l < B; l++) {
-      double re, im;
-      CombineOrders(index, coefficients, l, m, &re, &im);
-      double* d = a + index(l, m);
-      d[0] = factor * re;
-      d[1] = factor * im;
+  for (int l = 0; l < B; l++) {
+    a[index(l, 0)] = coefficients[index(l, 0)];
+    a[index(l, 0) + 1] = 0.0;
+  }
+  for (int m = 1; m < B; m++) {
+    const double sign = (m % 2) ? -1.0 : 1.0;
+    const double* c = coefficients + index(m, m);
+    const double* e = coefficients + index(m, -m);
+    double* d = a + index(m, m);
+    for (int i = 0; i < 2 * (B - m); i += 2) {
+      d[i] = 0.5 * (c[i] + sign * e[i]);
+      d[i + 1] = 0.5 * (c[i + 1] - sign * e[i + 1]);
     }
   }
   void* alm = a;
@@ -550,11 +556,11 @@ int CheckSize(int size)
   return 0;
 }
 
-R2SphericalTransformMethod Resolve(R2SphericalTransformMethod method, int B)
+R2SphericalTransformMethod Resolve(R2SphericalTransformMethod method, int B, int forward)
 {
   if (method != R2_SPHERICAL_TRANSFORM_AUTOMATIC) return method;
-  return (B <= kAutomaticTableBandwidth) ? R2_SPHERICAL_TRANSFORM_TABLE
-                                         : R2_SPHERICAL_TRANSFORM_LIBRARY;
+  int bound = forward ? kAutomaticForwardTableBandwidth : kAutomaticInverseTableBandwidth;
+  return (B <= bound) ? R2_SPHERICAL_TRANSFORM_TABLE : R2_SPHERICAL_TRANSFORM_LIBRARY;
 }
 
 // Forward transform of nspheres consecutive sample matrices with one set of
@@ -565,7 +571,7 @@ int ForwardMany(const double* samples, int nspheres, double* const* coefficients
   if (!CheckSize(size)) return 0;
   const int B = size / 2;
   const size_t stride = (size_t) size * size;
-  method = Resolve(method, B);
+  method = Resolve(method, B, 1);
   if (method == R2_SPHERICAL_TRANSFORM_TABLE) {
     if (B > kMaxTableTransformBandwidth) {
       RNFail("Spherical harmonic transform table too large for bandwidth %d", B);
@@ -597,7 +603,7 @@ int InverseOne(const double* coefficients, double* samples, int size,
 {
   if (!CheckSize(size)) return 0;
   const int B = size / 2;
-  method = Resolve(method, B);
+  method = Resolve(method, B, 0);
   if (method == R2_SPHERICAL_TRANSFORM_TABLE) {
     if (B > kMaxTableTransformBandwidth) {
       RNFail("Spherical harmonic transform table too large for bandwidth %d", B);
