@@ -16,13 +16,11 @@ R3Grid::R3Grid(int xres, int yres, int zres)
       resolution{0, 0, 0},
       row_size(0),
       sheet_size(0),
-      size(0)
-{
+      size(0) {
   Allocate(xres, yres, zres);
 }
 
-R3Grid::R3Grid(int xres, int yres, int zres, const R3Box& world_box) : R3Grid(xres, yres, zres)
-{
+R3Grid::R3Grid(int xres, int yres, int zres, const R3Box& world_box) : R3Grid(xres, yres, zres) {
   SetWorldToGridTransformation(world_box);
 }
 
@@ -35,16 +33,14 @@ R3Grid::R3Grid(const R3Grid& grid)
       resolution{0, 0, 0},
       row_size(0),
       sheet_size(0),
-      size(0)
-{
+      size(0) {
   if (Allocate(grid.resolution[0], grid.resolution[1], grid.resolution[2]) && size > 0)
-    std::memcpy(values, grid.values, sizeof(double) * (size_t) size);
+    std::memcpy(values, grid.values, sizeof(double) * (size_t)size);
 }
 
 R3Grid::~R3Grid() { delete[] values; }
 
-R3Grid& R3Grid::operator=(const R3Grid& grid)
-{
+R3Grid& R3Grid::operator=(const R3Grid& grid) {
   if (this == &grid) return *this;
   if (size != grid.size) {
     Release();
@@ -56,7 +52,7 @@ R3Grid& R3Grid::operator=(const R3Grid& grid)
   row_size = grid.row_size;
   sheet_size = grid.sheet_size;
   size = grid.size;
-  if (size > 0) std::memcpy(values, grid.values, sizeof(double) * (size_t) size);
+  if (size > 0) std::memcpy(values, grid.values, sizeof(double) * (size_t)size);
   grid_to_world = grid.grid_to_world;
   world_to_grid = grid.world_to_grid;
   world_to_grid_scale = grid.world_to_grid_scale;
@@ -64,16 +60,15 @@ R3Grid& R3Grid::operator=(const R3Grid& grid)
   return *this;
 }
 
-int R3Grid::Allocate(int xres, int yres, int zres)
-{
+int R3Grid::Allocate(int xres, int yres, int zres) {
   // The sample count and every index are 32-bit: refuse what does not fit rather than wrap.
-  long long count = (long long) xres * yres;
+  long long count = (long long)xres * yres;
   if (xres < 0 || yres < 0 || zres < 0 || count > INT_MAX || count * zres > INT_MAX) {
     RNFail("Unable to allocate grid of %d x %d x %d samples (invalid size)", xres, yres, zres);
     Release();
     return 0;
   }
-  int n = (int) (count * zres);
+  int n = (int)(count * zres);
   double* array = nullptr;
   if (n > 0) {
     array = new (std::nothrow) double[n];
@@ -82,7 +77,7 @@ int R3Grid::Allocate(int xres, int yres, int zres)
       Release();
       return 0;
     }
-    std::memset(array, 0, sizeof(double) * (size_t) n);
+    std::memset(array, 0, sizeof(double) * (size_t)n);
   }
   delete[] values;
   values = array;
@@ -95,37 +90,32 @@ int R3Grid::Allocate(int xres, int yres, int zres)
   return 1;
 }
 
-void R3Grid::Release()
-{
+void R3Grid::Release() {
   delete[] values;
   values = nullptr;
   resolution[0] = resolution[1] = resolution[2] = 0;
   row_size = sheet_size = size = 0;
 }
 
-bool R3Grid::SameSize(const R3Grid& grid, const char* operation) const
-{
+bool R3Grid::SameSize(const R3Grid& grid, const char* operation) const {
   if (grid.size == size) return true;
   RNFail("Grid %s needs grids of the same size (%d and %d)", operation, size, grid.size);
   return false;
 }
 
-void R3Grid::Copy(const R3Grid& grid)
-{
+void R3Grid::Copy(const R3Grid& grid) {
   if (!SameSize(grid, "copy")) return;
-  if (size > 0) std::memcpy(values, grid.values, sizeof(double) * (size_t) size);
+  if (size > 0) std::memcpy(values, grid.values, sizeof(double) * (size_t)size);
 }
 
-void R3Grid::SetWorldToGridTransformation(const R3Affine& w2g)
-{
+void R3Grid::SetWorldToGridTransformation(const R3Affine& w2g) {
   world_to_grid = w2g;
   grid_to_world = R3Affine(w2g.InverseMatrix(), w2g.IsMirrored() ? 1 : 0);
   world_to_grid_scale = w2g.ScaleFactor();
   grid_to_world_scale = (world_to_grid_scale == 0) ? 1 : 1.0 / world_to_grid_scale;
 }
 
-void R3Grid::SetWorldToGridTransformation(const R3Box& world_box)
-{
+void R3Grid::SetWorldToGridTransformation(const R3Box& world_box) {
   if (size == 0) return;
   if (world_box.NDimensions() < 3) return;
   R3Vector grid_center(0.5 * (resolution[0] - 1), 0.5 * (resolution[1] - 1),
@@ -148,8 +138,7 @@ void R3Grid::SetWorldToGridTransformation(const R3Box& world_box)
 }
 
 void R3Grid::SetWorldToGridTransformation(const R3Point& origin, const R3Vector& axis1,
-                                          const R3Vector& axis2, double radius)
-{
+                                          const R3Vector& axis2, double radius) {
   if (size == 0) return;
   if (radius >= -RN_EPSILON && radius <= RN_EPSILON) return;
   double h = 0.5 * (resolution[0] - 1);
@@ -170,48 +159,42 @@ void R3Grid::SetWorldToGridTransformation(const R3Point& origin, const R3Vector&
   SetWorldToGridTransformation(affine);
 }
 
-R3Point R3Grid::GridPosition(double x, double y, double z) const
-{
+R3Point R3Grid::GridPosition(double x, double y, double z) const {
   R3Point p(x, y, z);
   world_to_grid.Apply(p);
   return p;
 }
 
-R3Point R3Grid::WorldPosition(double x, double y, double z) const
-{
+R3Point R3Grid::WorldPosition(double x, double y, double z) const {
   R3Point p(x, y, z);
   grid_to_world.Apply(p);
   return p;
 }
 
-double R3Grid::WorldSpacing(int dim) const
-{
+double R3Grid::WorldSpacing(int dim) const {
   const R4Matrix& m = grid_to_world.Matrix();
   double a = m[0][dim], b = m[1][dim], c = m[2][dim];
   return std::sqrt(a * a + b * b + c * c);
 }
 
-int R3Grid::GaussianRadius(double sigma, int* radius)
-{
+int R3Grid::GaussianRadius(double sigma, int* radius) {
   double r = std::trunc(3 * sigma + 0.5);
   if (r != r) return 0;
   // A kernel wider than any grid reads the whole grid; the bound keeps the casts defined.
   const double limit = INT_MAX / 4;
-  *radius = (int) (r > limit ? limit : (r < -limit ? -limit : r));
+  *radius = (int)(r > limit ? limit : (r < -limit ? -limit : r));
   return 1;
 }
 
 // Sample window of the Gaussian kernels along one axis: r = trunc(3 sigma + 0.5) samples
 // on each side, clamped to the grid.
-void R3Grid::GaussianWindow(double x, int r, int res, int* lo, int* hi)
-{
+void R3Grid::GaussianWindow(double x, int r, int res, int* lo, int* hi) {
   double a = std::trunc(x - r + 0.5), b = std::trunc(x + r + 0.5);
-  *lo = (a < 0) ? 0 : (int) a;
-  *hi = (b > res - 1) ? res - 1 : (int) b;
+  *lo = (a < 0) ? 0 : (int)a;
+  *hi = (b > res - 1) ? res - 1 : (int)b;
 }
 
-double R3Grid::GridValue(double x, double y, double z, double sigma) const
-{
+double R3Grid::GridValue(double x, double y, double z, double sigma) const {
   if (!IsInside(x, y, z)) return 0.0;
   int r = 0;
   if (!GaussianRadius(sigma, &r)) return 0.0;
@@ -240,22 +223,19 @@ double R3Grid::GridValue(double x, double y, double z, double sigma) const
   return sum / weight_sum;
 }
 
-double R3Grid::WorldValue(double x, double y, double z, double sigma) const
-{
+double R3Grid::WorldValue(double x, double y, double z, double sigma) const {
   R3Point p = GridPosition(x, y, z);
   return GridValue(p.X(), p.Y(), p.Z(), sigma * world_to_grid_scale);
 }
 
-int R3Grid::Cardinality() const
-{
+int R3Grid::Cardinality() const {
   int count = 0;
   for (int i = 0; i < size; i++)
     if (values[i] != 0) count++;
   return count;
 }
 
-RNInterval R3Grid::Range() const
-{
+RNInterval R3Grid::Range() const {
   double lo = 3.4028234663852886e38, hi = -3.4028234663852886e38;
   for (int i = 0; i < size; i++) {
     if (values[i] < lo) lo = values[i];
@@ -264,22 +244,19 @@ RNInterval R3Grid::Range() const
   return RNInterval(lo, hi);
 }
 
-double R3Grid::L1Norm() const
-{
+double R3Grid::L1Norm() const {
   double sum = 0;
   for (int i = 0; i < size; i++) sum += values[i];
   return sum;
 }
 
-double R3Grid::L2NormSquared() const
-{
+double R3Grid::L2NormSquared() const {
   double sum = 0;
   for (int i = 0; i < size; i++) sum += values[i] * values[i];
   return sum;
 }
 
-double R3Grid::Variance() const
-{
+double R3Grid::Variance() const {
   if (size == 0) return 0;
   double mean = L1Norm() / size;
   double sum = 0;
@@ -290,8 +267,7 @@ double R3Grid::Variance() const
   return sum / size;
 }
 
-R3Point R3Grid::GridCentroid() const
-{
+R3Point R3Grid::GridCentroid() const {
   double sx = 0, sy = 0, sz = 0, total = 0;
   const double* v = values;
   for (int k = 0; k < resolution[2]; k++) {
@@ -308,8 +284,7 @@ R3Point R3Grid::GridCentroid() const
   return R3Point(sx / total, sy / total, sz / total);
 }
 
-R3Triad R3Grid::GridPrincipleAxes(const R3Point* center, double* variances) const
-{
+R3Triad R3Grid::GridPrincipleAxes(const R3Point* center, double* variances) const {
   R3Point c = center ? *center : GridCentroid();
   double m[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
   double total = 0;
@@ -338,8 +313,10 @@ R3Triad R3Grid::GridPrincipleAxes(const R3Point* center, double* variances) cons
       for (int j = 0; j < resolution[1]; j++) {
         for (int i = 0; i < resolution[0]; i++, v++) {
           R3Vector d(i - c.X(), j - c.Y(), k - c.Z());
-          if (d.Dot(axes[a]) > 0) positive += *v;
-          else negative += *v;
+          if (d.Dot(axes[a]) > 0)
+            positive += *v;
+          else
+            negative += *v;
         }
       }
     }
@@ -354,24 +331,21 @@ R3Triad R3Grid::GridPrincipleAxes(const R3Point* center, double* variances) cons
   return R3Triad(axes[0], axes[1], axes[2]);
 }
 
-double R3Grid::Dot(const R3Grid& grid) const
-{
+double R3Grid::Dot(const R3Grid& grid) const {
   if (!SameSize(grid, "dot product")) return 0;
   double sum = 0;
   for (int i = 0; i < size; i++) sum += values[i] * grid.values[i];
   return sum;
 }
 
-double R3Grid::L1Distance(const R3Grid& grid) const
-{
+double R3Grid::L1Distance(const R3Grid& grid) const {
   if (!SameSize(grid, "distance")) return 0;
   double sum = 0;
   for (int i = 0; i < size; i++) sum += std::fabs(values[i] - grid.values[i]);
   return sum;
 }
 
-double R3Grid::L2DistanceSquared(const R3Grid& grid) const
-{
+double R3Grid::L2DistanceSquared(const R3Grid& grid) const {
   if (!SameSize(grid, "distance")) return 0;
   double sum = 0;
   for (int i = 0; i < size; i++) {
@@ -381,82 +355,67 @@ double R3Grid::L2DistanceSquared(const R3Grid& grid) const
   return sum;
 }
 
-void R3Grid::Clear(double value)
-{
+void R3Grid::Clear(double value) {
   for (int i = 0; i < size; i++) values[i] = value;
 }
 
-void R3Grid::Abs()
-{
+void R3Grid::Abs() {
   for (int i = 0; i < size; i++) values[i] = std::fabs(values[i]);
 }
 
-void R3Grid::Negate()
-{
+void R3Grid::Negate() {
   for (int i = 0; i < size; i++) values[i] = -values[i];
 }
 
-void R3Grid::Sqrt()
-{
+void R3Grid::Sqrt() {
   for (int i = 0; i < size; i++) values[i] = std::sqrt(values[i]);
 }
 
-void R3Grid::Square()
-{
+void R3Grid::Square() {
   for (int i = 0; i < size; i++) values[i] *= values[i];
 }
 
-void R3Grid::Invert()
-{
+void R3Grid::Invert() {
   for (int i = 0; i < size; i++) values[i] = 1.0 / values[i];
 }
 
-void R3Grid::Pow(double exponent)
-{
+void R3Grid::Pow(double exponent) {
   for (int i = 0; i < size; i++) values[i] = std::pow(std::fabs(values[i]), exponent);
 }
 
-void R3Grid::Add(double value)
-{
+void R3Grid::Add(double value) {
   for (int i = 0; i < size; i++) values[i] += value;
 }
 
-void R3Grid::Subtract(double value)
-{
+void R3Grid::Subtract(double value) {
   for (int i = 0; i < size; i++) values[i] -= value;
 }
 
-void R3Grid::Multiply(double value)
-{
+void R3Grid::Multiply(double value) {
   for (int i = 0; i < size; i++) values[i] *= value;
 }
 
-void R3Grid::Divide(double value)
-{
+void R3Grid::Divide(double value) {
   if (value >= -1e-20 && value <= 1e-20) return;
   Multiply(1.0 / value);
 }
 
-void R3Grid::Add(const R3Grid& grid)
-{
+void R3Grid::Add(const R3Grid& grid) {
   if (!SameSize(grid, "addition")) return;
   for (int i = 0; i < size; i++) values[i] += grid.values[i];
 }
 
-void R3Grid::Subtract(const R3Grid& grid)
-{
+void R3Grid::Subtract(const R3Grid& grid) {
   if (!SameSize(grid, "subtraction")) return;
   for (int i = 0; i < size; i++) values[i] -= grid.values[i];
 }
 
-void R3Grid::Multiply(const R3Grid& grid)
-{
+void R3Grid::Multiply(const R3Grid& grid) {
   if (!SameSize(grid, "multiplication")) return;
   for (int i = 0; i < size; i++) values[i] *= grid.values[i];
 }
 
-void R3Grid::Divide(const R3Grid& grid)
-{
+void R3Grid::Divide(const R3Grid& grid) {
   if (!SameSize(grid, "division")) return;
   for (int i = 0; i < size; i++) {
     double d = grid.values[i];
@@ -464,15 +423,13 @@ void R3Grid::Divide(const R3Grid& grid)
   }
 }
 
-void R3Grid::Mask(const R3Grid& grid)
-{
+void R3Grid::Mask(const R3Grid& grid) {
   if (!SameSize(grid, "mask")) return;
   for (int i = 0; i < size; i++)
     if (grid.values[i] == 0) values[i] = 0;
 }
 
-void R3Grid::Threshold(double threshold, double low, double high)
-{
+void R3Grid::Threshold(double threshold, double low, double high) {
   bool set_low = (low != R3_GRID_KEEP_VALUE), set_high = (high != R3_GRID_KEEP_VALUE);
   for (int i = 0; i < size; i++) {
     if (values[i] <= threshold) {
@@ -483,16 +440,14 @@ void R3Grid::Threshold(double threshold, double low, double high)
   }
 }
 
-void R3Grid::Normalize()
-{
+void R3Grid::Normalize() {
   double norm = std::sqrt(L2NormSquared());
   if (norm >= -1e-20 && norm <= 1e-20) return;
   for (int i = 0; i < size; i++) values[i] /= norm;
 }
 
-void R3Grid::Add(const R3Grid& filter, const R3Point& grid_position,
-                 const R3Point& filter_position, double amplitude)
-{
+void R3Grid::Add(const R3Grid& filter, const R3Point& grid_position, const R3Point& filter_position,
+                 double amplitude) {
   int lo[3], hi[3];
   for (int dim = 0; dim < 3; dim++) {
     double q = grid_position[dim], f = filter_position[dim];
@@ -500,8 +455,8 @@ void R3Grid::Add(const R3Grid& filter, const R3Point& grid_position,
     // Also rejects NaN positions.
     if (!(b >= 0)) return;
     if (!(a < resolution[dim])) return;
-    lo[dim] = (a > 0) ? (int) a : 0;
-    hi[dim] = (b < resolution[dim] - 1) ? (int) b : resolution[dim] - 1;
+    lo[dim] = (a > 0) ? (int)a : 0;
+    hi[dim] = (b < resolution[dim] - 1) ? (int)b : resolution[dim] - 1;
   }
   for (int k = lo[2]; k <= hi[2]; k++) {
     double fz = k - grid_position.Z() + filter_position.Z();
@@ -516,14 +471,13 @@ void R3Grid::Add(const R3Grid& filter, const R3Point& grid_position,
   }
 }
 
-int R3Grid::Resample(int xres, int yres, int zres)
-{
-  long long count = (long long) xres * yres;
+int R3Grid::Resample(int xres, int yres, int zres) {
+  long long count = (long long)xres * yres;
   if (xres < 0 || yres < 0 || zres < 0 || count > INT_MAX || count * zres > INT_MAX) {
     RNFail("Unable to resample grid to %d x %d x %d samples (invalid size)", xres, yres, zres);
     return 0;
   }
-  int n = (int) (count * zres);
+  int n = (int)(count * zres);
   double* array = nullptr;
   if (n > 0) {
     array = new (std::nothrow) double[n];
@@ -534,7 +488,7 @@ int R3Grid::Resample(int xres, int yres, int zres)
     int new_res[3] = {xres, yres, zres};
     double step[3];
     for (int dim = 0; dim < 3; dim++)
-      step[dim] = (new_res[dim] > 1) ? (double) (resolution[dim] - 1) / (new_res[dim] - 1) : 0;
+      step[dim] = (new_res[dim] > 1) ? (double)(resolution[dim] - 1) / (new_res[dim] - 1) : 0;
     double* v = array;
     for (int k = 0; k < zres; k++) {
       double z = (k == zres - 1) ? resolution[2] - 1 : step[2] * k;
@@ -558,8 +512,7 @@ int R3Grid::Resample(int xres, int yres, int zres)
   return 1;
 }
 
-int R3Grid::Print(FILE* fp) const
-{
+int R3Grid::Print(FILE* fp) const {
   if (!fp) fp = stdout;
   const double* v = values;
   for (int k = 0; k < resolution[2]; k++) {

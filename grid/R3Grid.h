@@ -1,5 +1,6 @@
 // A regular 3D grid of doubles with an affine mapping between world and grid coordinates.
-// Sample (i, j, k) sits at grid position (i, j, k) and is values[i + j * row_size + k * sheet_size].
+// Sample (i, j, k) sits at grid position (i, j, k) and is values[i + j * row_size + k *
+// sheet_size].
 #ifndef SIGMESH_GRID_R3GRID_H
 #define SIGMESH_GRID_R3GRID_H
 
@@ -43,8 +44,8 @@ class R3Grid {
     if (IsInside(i, j, k)) values[i + j * row_size + k * sheet_size] += value;
   }
   bool IsInside(int i, int j, int k) const {
-    return (unsigned) i < (unsigned) resolution[0] && (unsigned) j < (unsigned) resolution[1] &&
-           (unsigned) k < (unsigned) resolution[2];
+    return (unsigned)i < (unsigned)resolution[0] && (unsigned)j < (unsigned)resolution[1] &&
+           (unsigned)k < (unsigned)resolution[2];
   }
   // Inside the continuous box [0, res - 1] on every axis; NaN and infinities are outside.
   bool IsInside(double x, double y, double z) const {
@@ -66,9 +67,13 @@ class R3Grid {
   void SetWorldToGridTransformation(const R3Point& origin, const R3Vector& axis1,
                                     const R3Vector& axis2, double radius);
   R3Point GridPosition(double x, double y, double z) const;
-  R3Point GridPosition(const R3Point& world) const { return GridPosition(world.X(), world.Y(), world.Z()); }
+  R3Point GridPosition(const R3Point& world) const {
+    return GridPosition(world.X(), world.Y(), world.Z());
+  }
   R3Point WorldPosition(double x, double y, double z) const;
-  R3Point WorldPosition(const R3Point& grid) const { return WorldPosition(grid.X(), grid.Y(), grid.Z()); }
+  R3Point WorldPosition(const R3Point& grid) const {
+    return WorldPosition(grid.X(), grid.Y(), grid.Z());
+  }
   // World length of one grid step along axis dim.
   double WorldSpacing(int dim) const;
 
@@ -183,11 +188,10 @@ class R3Grid {
 // Threshold() leaves values unchanged where low or high equals this.
 const double R3_GRID_KEEP_VALUE = -987654321.0;
 
-inline double R3Grid::GridValue(double x, double y, double z) const
-{
+inline double R3Grid::GridValue(double x, double y, double z) const {
   // Written so that NaN fails the test and counts as outside.
   if (!IsInside(x, y, z)) return 0.0;
-  int i = (int) x, j = (int) y, k = (int) z;
+  int i = (int)x, j = (int)y, k = (int)z;
   int di = (i + 1 < resolution[0]) ? 1 : 0;
   int dj = (j + 1 < resolution[1]) ? row_size : 0;
   int dk = (k + 1 < resolution[2]) ? sheet_size : 0;

@@ -47,9 +47,10 @@ struct Wide<int64_t> {
 // floor(num / den) for den > 0. In 64 bits the fraction's terms stay below 2^53 and its
 // distance from an integer, when it is none, is at least 1 / den, far above the rounding
 // of one double division (cheaper than an integer one).
-inline int64_t FloorFraction(int64_t num, int64_t den) { return (int64_t) std::floor((double) num / (double) den); }
-inline __int128 FloorFraction(__int128 num, __int128 den)
-{
+inline int64_t FloorFraction(int64_t num, int64_t den) {
+  return (int64_t)std::floor((double)num / (double)den);
+}
+inline __int128 FloorFraction(__int128 num, __int128 den) {
   __int128 q = num / den;
   if (num % den != 0 && num < 0) q--;
   return q;
@@ -68,8 +69,7 @@ struct Envelope {
   T* height = nullptr;
   W* start_num = nullptr;
   W* start_den = nullptr;
-  ~Envelope()
-  {
+  ~Envelope() {
     delete[] original;
     delete[] site;
     delete[] owner;
@@ -78,8 +78,7 @@ struct Envelope {
     delete[] start_num;
     delete[] start_den;
   }
-  bool Allocate(int n)
-  {
+  bool Allocate(int n) {
     original = new (std::nothrow) T[n];
     site = new (std::nothrow) int[n];
     owner = new (std::nothrow) int[n + 1];
@@ -94,8 +93,7 @@ struct Envelope {
 // f[x] becomes min over p of (x - p)^2 + f[p]; far entries are no parabola at all. The line
 // must hold at least one finite entry.
 template <typename T>
-void LowerEnvelope(T* f, int n, Envelope<T>& e)
-{
+void LowerEnvelope(T* f, int n, Envelope<T>& e) {
   typedef typename Wide<T>::type W;
   const T far = Far<T>::value;
   int* site = e.site;
@@ -113,7 +111,7 @@ void LowerEnvelope(T* f, int n, Envelope<T>& e)
   m += (f[0] != far);
   for (int p = 1; p < n - 1; p++) {
     T a = f[p - 1], fp = f[p], b = f[p + 1];
-    bool keep = (fp != far) & ((a == far) | (b == far) | ((W) 2 * fp < (W) a + (W) b + 2));
+    bool keep = (fp != far) & ((a == far) | (b == far) | ((W)2 * fp < (W)a + (W)b + 2));
     site[m] = p;
     m += keep;
   }
@@ -132,11 +130,13 @@ void LowerEnvelope(T* f, int n, Envelope<T>& e)
     while (k >= 0) {
       int p = apex[k];
       // q is lower than p beyond num / den.
-      num = (W) (q - p) * (W) (q + p) + (W) fq - (W) height[k];
-      den = (W) (2 * (q - p));
+      num = (W)(q - p) * (W)(q + p) + (W)fq - (W)height[k];
+      den = (W)(2 * (q - p));
       // The first parabola is lowest from minus infinity: it is never removed.
-      if (k > 0 && num * start_den[k] <= start_num[k] * den) k--;
-      else break;
+      if (k > 0 && num * start_den[k] <= start_num[k] * den)
+        k--;
+      else
+        break;
     }
     k++;
     apex[k] = q;
@@ -151,13 +151,13 @@ void LowerEnvelope(T* f, int n, Envelope<T>& e)
   std::memset(owner, 0, sizeof(int) * (n + 1));
   for (int i = 1; i <= k; i++) {
     W first = FloorFraction(start_num[i], start_den[i]) + 1;
-    int x = (first < 0) ? 0 : (first > n ? n : (int) first);
+    int x = (first < 0) ? 0 : (first > n ? n : (int)first);
     owner[x] = i;
   }
   int j = 0;
   for (int x = 0; x < n; x++) {
     j = std::max(j, owner[x]);
-    T d = (T) (x - apex[j]);
+    T d = (T)(x - apex[j]);
     f[x] = d * d + height[j];
   }
 }
@@ -172,8 +172,7 @@ const int kMaxOffset = 12;
 const int kChunk = 128;
 
 __attribute__((target_clones("avx2", "default"))) int BoundedEnvelope(int32_t* f, int n,
-                                                                      int32_t* original)
-{
+                                                                      int32_t* original) {
   std::memcpy(original, f, sizeof(int32_t) * n);
   for (int c0 = 0; c0 < n; c0 += kChunk) {
     int c1 = std::min(n, c0 + kChunk);
@@ -209,42 +208,39 @@ __attribute__((target_clones("avx2", "default"))) int BoundedEnvelope(int32_t* f
 }
 
 template <typename T>
-inline int TryBoundedEnvelope(T*, int, T*)
-{
+inline int TryBoundedEnvelope(T*, int, T*) {
   return 0;
 }
 template <>
-inline int TryBoundedEnvelope<int32_t>(int32_t* f, int n, int32_t* original)
-{
+inline int TryBoundedEnvelope<int32_t>(int32_t* f, int n, int32_t* original) {
   return BoundedEnvelope(f, n, original);
 }
 
-// Marks the rows (seeds 0, empty far), takes their distances along x and packs them as T
+// Takes the distances along x of the rows (the seeds are the nonzero samples) and packs them as T
 // into the front of the array. Row r of T lies over doubles of rows <= r, all read before
 // row r is written; memcpy keeps the reinterpretation well defined.
 template <typename T>
-__attribute__((noinline)) void RowPass(double* values, int nx, int nrows, double* dline, T* line)
-{
+__attribute__((noinline)) void RowPass(double* values, int nx, int nrows, double* dline, T* line) {
   const T far = Far<T>::value;
   unsigned char* bytes = reinterpret_cast<unsigned char*>(values);
   for (int r = 0; r < nrows; r++) {
-    std::memcpy(dline, bytes + (size_t) r * nx * sizeof(double), sizeof(double) * nx);
+    std::memcpy(dline, bytes + (size_t)r * nx * sizeof(double), sizeof(double) * nx);
     // Distance along the row to the nearest seed (NaN is no zero: it is a seed), from the
     // index of the last seed before and the first seed after each sample, carried along
     // without branches; an index beyond the row's reach means no seed on that side.
-    const T none = (T) nx + 1;
+    const T none = (T)nx + 1;
     T last = -none;
     for (int i = 0; i < nx; i++) {
-      last = (dline[i] == 0) ? last : (T) i;
-      line[i] = (T) i - last;
+      last = (dline[i] == 0) ? last : (T)i;
+      line[i] = (T)i - last;
     }
-    T next = (T) nx + none;
+    T next = (T)nx + none;
     for (int i = nx - 1; i >= 0; i--) {
-      next = (line[i] == 0) ? (T) i : next;
-      T nearest = std::min(line[i], (T) (next - i));
+      next = (line[i] == 0) ? (T)i : next;
+      T nearest = std::min(line[i], (T)(next - i));
       line[i] = (nearest >= none) ? far : nearest * nearest;
     }
-    std::memcpy(bytes + (size_t) r * nx * sizeof(T), line, sizeof(T) * nx);
+    std::memcpy(bytes + (size_t)r * nx * sizeof(T), line, sizeof(T) * nx);
   }
 }
 
@@ -253,8 +249,7 @@ __attribute__((noinline)) void RowPass(double* values, int nx, int nrows, double
 // gathered into a block, swept, and written back.
 template <typename T>
 __attribute__((noinline)) void StridedPass(T* work, int nx, int n, size_t stride, size_t nbases,
-                                           size_t base_step, T* block, Envelope<T>& e)
-{
+                                           size_t base_step, T* block, Envelope<T>& e) {
   const T far = Far<T>::value;
   int skip_search = 0;
   for (size_t base_index = 0; base_index < nbases; base_index++) {
@@ -269,15 +264,15 @@ __attribute__((noinline)) void StridedPass(T* work, int nx, int n, size_t stride
         const T* src = origin + y * stride;
         for (int b = 0; b < width; b++) {
           T value = src[b];
-          block[(size_t) b * n + y] = value;
-          finite[b] |= (T) (value != far);
+          block[(size_t)b * n + y] = value;
+          finite[b] |= (T)(value != far);
           nonzero[b] |= value;
         }
       }
       bool changed = false;
       for (int b = 0; b < width; b++) {
         if (!finite[b] || !nonzero[b]) continue;
-        T* line = block + (size_t) b * n;
+        T* line = block + (size_t)b * n;
         // Neighbouring lines are alike: after a line that needed the exact envelope, the
         // next few go to it directly instead of trying the short-range search first.
         if (skip_search > 0) {
@@ -292,7 +287,7 @@ __attribute__((noinline)) void StridedPass(T* work, int nx, int n, size_t stride
       if (!changed) continue;
       for (int y = 0; y < n; y++) {
         T* dst = origin + y * stride;
-        for (int b = 0; b < width; b++) dst[b] = block[(size_t) b * n + y];
+        for (int b = 0; b < width; b++) dst[b] = block[(size_t)b * n + y];
       }
     }
   }
@@ -302,8 +297,7 @@ __attribute__((noinline)) void StridedPass(T* work, int nx, int n, size_t stride
 // slot i), all at or after i, so every slot is read before it is overwritten.
 template <typename T>
 __attribute__((noinline)) void Expand(double* values, size_t size, double far_value, T* tline,
-                                      double* dline, size_t chunk)
-{
+                                      double* dline, size_t chunk) {
   const T far = Far<T>::value;
   unsigned char* bytes = reinterpret_cast<unsigned char*>(values);
   size_t hi = size;
@@ -311,21 +305,20 @@ __attribute__((noinline)) void Expand(double* values, size_t size, double far_va
     size_t lo = (hi > chunk) ? hi - chunk : 0;
     size_t count = hi - lo;
     std::memcpy(tline, bytes + lo * sizeof(T), count * sizeof(T));
-    for (size_t i = 0; i < count; i++) dline[i] = (tline[i] == far) ? far_value : (double) tline[i];
+    for (size_t i = 0; i < count; i++) dline[i] = (tline[i] == far) ? far_value : (double)tline[i];
     std::memcpy(bytes + lo * sizeof(double), dline, count * sizeof(double));
     hi = lo;
   }
 }
 
 template <typename T>
-int Transform(double* values, const int res[3], double far_value)
-{
+int Transform(double* values, const int res[3], double far_value) {
   int nx = res[0], ny = res[1], nz = res[2];
   int m = std::max(nx, std::max(ny, nz));
-  size_t sheet = (size_t) nx * ny, size = sheet * nz;
+  size_t sheet = (size_t)nx * ny, size = sheet * nz;
   double* dline = new (std::nothrow) double[m];
   T* tline = new (std::nothrow) T[m];
-  T* block = new (std::nothrow) T[(size_t) kBlockWidth * m];
+  T* block = new (std::nothrow) T[(size_t)kBlockWidth * m];
   Envelope<T> e;
   bool ok = dline && tline && block && e.Allocate(m);
   if (ok) {
@@ -343,28 +336,25 @@ int Transform(double* values, const int res[3], double far_value)
 
 }  // namespace
 
-double R3Grid::FarValue() const
-{
+double R3Grid::FarValue() const {
   int m = std::max(resolution[0], std::max(resolution[1], resolution[2]));
   // Exact in doubles up to far beyond any grid that 32-bit indices allow to be dense.
-  return (double) (m + 1) * (double) (m + 1) * (3.0 * m + 3.0);
+  return (double)(m + 1) * (double)(m + 1) * (3.0 * m + 3.0);
 }
 
-int R3Grid::SquaredDistanceTransform()
-{
+int R3Grid::SquaredDistanceTransform() {
   if (size == 0) return 1;
   int m = std::max(resolution[0], std::max(resolution[1], resolution[2]));
   // 32-bit work values hold every squared distance (at most 3 (M - 1)^2) below their far
   // mark 2^30 up to M = 18919; larger grids take 64-bit values.
-  long long bound = 3LL * (m - 1) * (long long) (m - 1);
+  long long bound = 3LL * (m - 1) * (long long)(m - 1);
   int ok = (bound < (1LL << 30)) ? Transform<int32_t>(values, resolution, FarValue())
-                                    : Transform<int64_t>(values, resolution, FarValue());
+                                 : Transform<int64_t>(values, resolution, FarValue());
   if (!ok) RNFail("Unable to allocate distance transform buffers for %d samples", m);
   return ok;
 }
 
-int R3Grid::Erode(double distance)
-{
+int R3Grid::Erode(double distance) {
   for (int i = 0; i < size; i++) values[i] = (values[i] <= 1e-20) ? 1 : 0;
   if (!SquaredDistanceTransform()) return 0;
   double d2 = distance * distance;
@@ -372,8 +362,7 @@ int R3Grid::Erode(double distance)
   return 1;
 }
 
-int R3Grid::Dilate(double distance)
-{
+int R3Grid::Dilate(double distance) {
   if (!SquaredDistanceTransform()) return 0;
   double d2 = distance * distance;
   for (int i = 0; i < size; i++) values[i] = (values[i] <= d2) ? 1 : 0;

@@ -11,24 +11,22 @@ typedef __int128 int128;
 // to the steps whose coordinate lies in [0, res - 1], intersecting [*tlo, *thi] with them.
 // The coordinate is monotone in t, so the steps inside form one interval. Returns 0 when
 // none is inside. The products reach 2^64, hence the 128-bit arithmetic.
-static int ClipWalk(int64 p, int64 s, int64 d, int64 n, int64 res, int64* tlo, int64* thi)
-{
+static int ClipWalk(int64 p, int64 s, int64 d, int64 n, int64 res, int64* tlo, int64* thi) {
   int64 alo = (s > 0) ? -p : p - (res - 1);
   int64 ahi = (s > 0) ? res - 1 - p : p;
   if (ahi < alo || ahi < 0 || alo > d) return 0;
   int64 t0 = 0, t1 = n;
-  if (alo > 0) t0 = (int64) (((int128) alo * n + d - 1) / d);
-  if (ahi < d) t1 = (int64) (((int128) (ahi + 1) * n + d - 1) / d) - 1;
+  if (alo > 0) t0 = (int64)(((int128)alo * n + d - 1) / d);
+  if (ahi < d) t1 = (int64)(((int128)(ahi + 1) * n + d - 1) / d) - 1;
   if (t0 > *tlo) *tlo = t0;
   if (t1 < *thi) *thi = t1;
   return *tlo <= *thi;
 }
 
-void R3Grid::RasterizeGridSpan(const int p1[3], const int p2[3], double value)
-{
+void R3Grid::RasterizeGridSpan(const int p1[3], const int p2[3], double value) {
   int64 d[3], s[3];
   for (int c = 0; c < 3; c++) {
-    d[c] = std::llabs((int64) p2[c] - p1[c]);
+    d[c] = std::llabs((int64)p2[c] - p1[c]);
     s[c] = (p2[c] < p1[c]) ? -1 : 1;
   }
   int D = (d[1] > d[0]) ? 1 : 0;
@@ -49,9 +47,9 @@ void R3Grid::RasterizeGridSpan(const int p1[3], const int p2[3], double value)
   // Minor coordinates at step tlo and their error terms: floor(t d / n) and t d mod n.
   int64 coord[3], error[3];
   for (int c = 0; c < 3; c++) {
-    int128 prod = (int128) tlo * d[c];
-    coord[c] = p1[c] + s[c] * (int64) (prod / n);
-    error[c] = (int64) (prod % n);
+    int128 prod = (int128)tlo * d[c];
+    coord[c] = p1[c] + s[c] * (int64)(prod / n);
+    error[c] = (int64)(prod % n);
   }
   const int64 stride[3] = {1, row_size, sheet_size};
   int64 index = coord[0] + coord[1] * stride[1] + coord[2] * stride[2];
@@ -82,8 +80,7 @@ struct EdgeWalker {
       remainder[3];
   int64 n;
 
-  void Init(const int64 s[3], const int64 e[3], int64 levels)
-  {
+  void Init(const int64 s[3], const int64 e[3], int64 levels) {
     n = levels;
     for (int c = 0; c < 3; c++) {
       int64 delta = e[c] - s[c];
@@ -96,16 +93,14 @@ struct EdgeWalker {
       quotient[c] = remainder[c] = 0;
     }
   }
-  void Jump(int64 k)
-  {
+  void Jump(int64 k) {
     for (int c = 0; c < 3; c++) {
-      int128 prod = (int128) k * length[c];
-      quotient[c] = (int64) (prod / n);
-      remainder[c] = (int64) (prod % n);
+      int128 prod = (int128)k * length[c];
+      quotient[c] = (int64)(prod / n);
+      remainder[c] = (int64)(prod % n);
     }
   }
-  void Step()
-  {
+  void Step() {
     for (int c = 0; c < 3; c++) {
       quotient[c] += quotient_step[c];
       remainder[c] += remainder_step[c];
@@ -115,21 +110,18 @@ struct EdgeWalker {
       }
     }
   }
-  void Position(int p[3]) const
-  {
+  void Position(int p[3]) const {
     // Between S and E, so within the int range.
-    for (int c = 0; c < 3; c++) p[c] = (int) (start[c] + sign[c] * quotient[c]);
+    for (int c = 0; c < 3; c++) p[c] = (int)(start[c] + sign[c] * quotient[c]);
   }
-  void Position(int64 p[3]) const
-  {
+  void Position(int64 p[3]) const {
     for (int c = 0; c < 3; c++) p[c] = start[c] + sign[c] * quotient[c];
   }
 };
 
 }  // namespace
 
-void R3Grid::RasterizeGridTriangle(const int a[3], const int b[3], const int c[3], double value)
-{
+void R3Grid::RasterizeGridTriangle(const int a[3], const int b[3], const int c[3], double value) {
   const int* v[3] = {a, b, c};
   int64 lo[3], hi[3];
   for (int dim = 0; dim < 3; dim++) {
@@ -141,7 +133,7 @@ void R3Grid::RasterizeGridTriangle(const int a[3], const int b[3], const int c[3
   }
   // A triangle whose box misses the grid touches nothing.
   for (int dim = 0; dim < 3; dim++)
-    if (hi[dim] < 0 || lo[dim] > (int64) resolution[dim] - 1) return;
+    if (hi[dim] < 0 || lo[dim] > (int64)resolution[dim] - 1) return;
 
   int64 ex = hi[0] - lo[0], ey = hi[1] - lo[1], ez = hi[2] - lo[2];
   int A = (ey > ex && ey > ez) ? 1 : (ez > ex ? 2 : 0);
@@ -195,8 +187,8 @@ void R3Grid::RasterizeGridTriangle(const int a[3], const int b[3], const int c[3
   }
 
   if (h_low == 0) {
-    int m[3] = {(int) M[0], (int) M[1], (int) M[2]};
-    int e[3] = {(int) B[0], (int) B[1], (int) B[2]};
+    int m[3] = {(int)M[0], (int)M[1], (int)M[2]};
+    int e[3] = {(int)B[0], (int)B[1], (int)B[2]};
     RasterizeGridSpan(m, e, value);
     return;
   }
@@ -218,10 +210,9 @@ void R3Grid::RasterizeGridTriangle(const int a[3], const int b[3], const int c[3
   }
 }
 
-void R3Grid::RasterizeGridPoint(double x, double y, double z, double value)
-{
+void R3Grid::RasterizeGridPoint(double x, double y, double z, double value) {
   if (!IsInside(x, y, z)) return;
-  int i = (int) x, j = (int) y, k = (int) z;
+  int i = (int)x, j = (int)y, k = (int)z;
   int di = (i + 1 < resolution[0]) ? 1 : 0;
   int dj = (j + 1 < resolution[1]) ? row_size : 0;
   int dk = (k + 1 < resolution[2]) ? sheet_size : 0;
@@ -238,8 +229,7 @@ void R3Grid::RasterizeGridPoint(double x, double y, double z, double value)
   v[di + dj + dk] += value * (fx * fy * fz);
 }
 
-void R3Grid::RasterizeGridPoint(double x, double y, double z, double value, double sigma)
-{
+void R3Grid::RasterizeGridPoint(double x, double y, double z, double value, double sigma) {
   if (!IsInside(x, y, z)) return;
   int r = 0;
   if (!GaussianRadius(sigma, &r)) return;
@@ -263,8 +253,10 @@ void R3Grid::RasterizeGridPoint(double x, double y, double z, double value, doub
         for (int i = lo[0]; i <= hi[0]; i++) {
           double dx = x - i;
           double w = std::exp(-(dx * dx + dy * dy + dz * dz) / two_sigma2) / denom;
-          if (pass == 0) weight_sum += w;
-          else row[i] += w * factor;
+          if (pass == 0)
+            weight_sum += w;
+          else
+            row[i] += w * factor;
         }
       }
     }
@@ -272,31 +264,28 @@ void R3Grid::RasterizeGridPoint(double x, double y, double z, double value, doub
   }
 }
 
-void R3Grid::RasterizeWorldPoint(double x, double y, double z, double value, double sigma)
-{
+void R3Grid::RasterizeWorldPoint(double x, double y, double z, double value, double sigma) {
   R3Point p = GridPosition(x, y, z);
   RasterizeGridPoint(p.X(), p.Y(), p.Z(), value, sigma * world_to_grid_scale);
 }
 
 // max(lo, trunc(v)) and min(hi, ...) for a run end, in doubles so that no value can overflow
 // the conversion.
-static int ClampedTrunc(double v, int lo, int hi)
-{
+static int ClampedTrunc(double v, int lo, int hi) {
   double t = std::trunc(v);
   if (t < lo) return lo;
   if (t > hi) return hi;
-  return (int) t;
+  return (int)t;
 }
 
-void R3Grid::RasterizeGridSphere(const R3Point& center, double radius, double value, int solid)
-{
+void R3Grid::RasterizeGridSphere(const R3Point& center, double radius, double value, int solid) {
   int lo[3], hi[3];
   for (int dim = 0; dim < 3; dim++) {
     double a = std::trunc(center[dim] - radius), b = std::trunc(center[dim] + radius);
     // Also rejects NaN centres and radii.
     if (!(b >= 0) || !(a <= resolution[dim] - 1)) return;
-    lo[dim] = (a < 0) ? 0 : (int) a;
-    hi[dim] = (b > resolution[dim] - 1) ? resolution[dim] - 1 : (int) b;
+    lo[dim] = (a < 0) ? 0 : (int)a;
+    hi[dim] = (b > resolution[dim] - 1) ? resolution[dim] - 1 : (int)b;
   }
   double r2 = radius * radius;
   for (int k = lo[2]; k <= hi[2]; k++) {

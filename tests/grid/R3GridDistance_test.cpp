@@ -10,8 +10,7 @@
 namespace {
 
 // Seeds at random with the given probability (values in (0, 2], never exactly 0).
-R3Grid RandomSeeds(int xres, int yres, int zres, double probability, unsigned seed)
-{
+R3Grid RandomSeeds(int xres, int yres, int zres, double probability, unsigned seed) {
   R3Grid grid(xres, yres, zres);
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> u(0, 1);
@@ -21,8 +20,7 @@ R3Grid RandomSeeds(int xres, int yres, int zres, double probability, unsigned se
 }
 
 // Smallest squared distance to a seed, by looking at every seed.
-std::vector<double> BruteForce(const R3Grid& grid, double far)
-{
+std::vector<double> BruteForce(const R3Grid& grid, double far) {
   std::vector<std::array<int, 3>> seeds;
   for (int k = 0; k < grid.ZResolution(); k++)
     for (int j = 0; j < grid.YResolution(); j++)
@@ -34,8 +32,8 @@ std::vector<double> BruteForce(const R3Grid& grid, double far)
       for (int i = 0; i < grid.XResolution(); i++) {
         double best = far;
         for (const auto& s : seeds) {
-          double d = (double) (i - s[0]) * (i - s[0]) + (double) (j - s[1]) * (j - s[1]) +
-                     (double) (k - s[2]) * (k - s[2]);
+          double d = (double)(i - s[0]) * (i - s[0]) + (double)(j - s[1]) * (j - s[1]) +
+                     (double)(k - s[2]) * (k - s[2]);
           if (d < best) best = d;
         }
         out.push_back(best);
@@ -43,9 +41,8 @@ std::vector<double> BruteForce(const R3Grid& grid, double far)
   return out;
 }
 
-void ExpectValues(const R3Grid& grid, const std::vector<double>& expected, const char* what)
-{
-  ASSERT_EQ((int) expected.size(), grid.NEntries());
+void ExpectValues(const R3Grid& grid, const std::vector<double>& expected, const char* what) {
+  ASSERT_EQ((int)expected.size(), grid.NEntries());
   int wrong = 0;
   for (int i = 0; i < grid.NEntries(); i++)
     if (grid.GridValue(i) != expected[i] && wrong++ < 5)
@@ -55,17 +52,25 @@ void ExpectValues(const R3Grid& grid, const std::vector<double>& expected, const
 
 }  // namespace
 
-TEST(R3GridDistance, MatchesTheWindowedTransformOnRandomSeeds)
-{
+TEST(R3GridDistance, MatchesTheWindowedTransformOnRandomSeeds) {
   struct Case {
     int x, y, z;
     double probability;
   } cases[] = {
-      {17, 13, 11, 0.01}, {17, 13, 11, 0.2},  {31, 5, 19, 0.002}, {1, 40, 3, 0.05},
-      {64, 64, 1, 0.003}, {40, 1, 1, 0.1},    {33, 34, 35, 0.0005}, {12, 12, 12, 0.9},
+      {17, 13, 11, 0.01},
+      {17, 13, 11, 0.2},
+      {31, 5, 19, 0.002},
+      {1, 40, 3, 0.05},
+      {64, 64, 1, 0.003},
+      {40, 1, 1, 0.1},
+      {33, 34, 35, 0.0005},
+      {12, 12, 12, 0.9},
       {70, 3, 37, 0.01},
       // Lines longer than the transform's internal chunks and blocks.
-      {300, 4, 3, 0.05},  {3, 260, 5, 0.02},  {4, 5, 300, 0.01}, {45, 140, 2, 0.3},
+      {300, 4, 3, 0.05},
+      {3, 260, 5, 0.02},
+      {4, 5, 300, 0.01},
+      {45, 140, 2, 0.3},
   };
   unsigned seed = 1;
   for (const Case& c : cases) {
@@ -80,8 +85,7 @@ TEST(R3GridDistance, MatchesTheWindowedTransformOnRandomSeeds)
   }
 }
 
-TEST(R3GridDistance, IsTheExactSquaredDistance)
-{
+TEST(R3GridDistance, IsTheExactSquaredDistance) {
   for (unsigned seed = 100; seed < 106; seed++) {
     R3Grid grid = RandomSeeds(9, 14, 7, 0.01 * (seed - 99), seed);
     std::vector<double> expected = BruteForce(grid, grid.FarValue());
@@ -90,8 +94,7 @@ TEST(R3GridDistance, IsTheExactSquaredDistance)
   }
 }
 
-TEST(R3GridDistance, OneSeedGivesSquaredOffsets)
-{
+TEST(R3GridDistance, OneSeedGivesSquaredOffsets) {
   R3Grid grid(6, 5, 4);
   grid.SetGridValue(0, 0, 0, 1);
   ASSERT_TRUE(grid.SquaredDistanceTransform());
@@ -108,8 +111,7 @@ TEST(R3GridDistance, OneSeedGivesSquaredOffsets)
   EXPECT_EQ(two.GridValue(3, 2, 2), std::min(9 + 4 + 4, 4 + 4 + 1));
 }
 
-TEST(R3GridDistance, EmptyGridGetsTheFarValue)
-{
+TEST(R3GridDistance, EmptyGridGetsTheFarValue) {
   struct Case {
     int x, y, z;
     double far;
@@ -124,8 +126,7 @@ TEST(R3GridDistance, EmptyGridGetsTheFarValue)
   EXPECT_TRUE(none.SquaredDistanceTransform());
 }
 
-TEST(R3GridDistance, EveryNonzeroValueIsASeed)
-{
+TEST(R3GridDistance, EveryNonzeroValueIsASeed) {
   const double seeds[] = {0.3, -2.0, NAN, INFINITY, 1e-300};
   for (double s : seeds) {
     R3Grid grid(5, 1, 1);
@@ -137,8 +138,7 @@ TEST(R3GridDistance, EveryNonzeroValueIsASeed)
   }
 }
 
-TEST(R3GridDistance, LargeResolutionsKeepExactValues)
-{
+TEST(R3GridDistance, LargeResolutionsKeepExactValues) {
   // Beyond 893 samples the far value no longer fits 32 bits; beyond about 19000 the squared
   // distances themselves need wider arithmetic.
   for (int n : {2000, 30000}) {
@@ -148,7 +148,7 @@ TEST(R3GridDistance, LargeResolutionsKeepExactValues)
     ASSERT_TRUE(grid.SquaredDistanceTransform());
     const int xs[] = {0, 1, n / 2 - 1, n / 2, n - 2, n - 1};
     for (int x : xs) {
-      double a = (double) x * x, b = (double) (n - 1 - x) * (n - 1 - x);
+      double a = (double)x * x, b = (double)(n - 1 - x) * (n - 1 - x);
       EXPECT_EQ(grid.GridValue(x, 0, 0), std::min(a, b + 1)) << n << " " << x;
       EXPECT_EQ(grid.GridValue(x, 1, 0), std::min(a + 1, b)) << n << " " << x;
     }
@@ -158,8 +158,7 @@ TEST(R3GridDistance, LargeResolutionsKeepExactValues)
   }
 }
 
-TEST(R3GridDistance, DilateMarksTheNeighbourhood)
-{
+TEST(R3GridDistance, DilateMarksTheNeighbourhood) {
   struct Case {
     double distance;
     int count;
@@ -174,8 +173,7 @@ TEST(R3GridDistance, DilateMarksTheNeighbourhood)
   }
 }
 
-TEST(R3GridDistance, ErodeKeepsSamplesFarFromEmptyOnes)
-{
+TEST(R3GridDistance, ErodeKeepsSamplesFarFromEmptyOnes) {
   R3Grid grid(9, 9, 9);
   for (int k = 1; k < 8; k++)
     for (int j = 1; j < 8; j++)

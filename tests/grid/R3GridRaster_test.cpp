@@ -16,8 +16,7 @@ namespace {
 typedef std::array<int, 3> Voxel;
 
 // Voxels with a nonzero value, in index order.
-std::vector<Voxel> Touched(const R3Grid& grid)
-{
+std::vector<Voxel> Touched(const R3Grid& grid) {
   std::vector<Voxel> out;
   for (int k = 0; k < grid.ZResolution(); k++)
     for (int j = 0; j < grid.YResolution(); j++)
@@ -26,8 +25,7 @@ std::vector<Voxel> Touched(const R3Grid& grid)
   return out;
 }
 
-bool SameValues(const R3Grid& a, const R3Grid& b)
-{
+bool SameValues(const R3Grid& a, const R3Grid& b) {
   for (int i = 0; i < a.NEntries(); i++)
     if (a.GridValue(i) != b.GridValue(i)) return false;
   return true;
@@ -35,8 +33,7 @@ bool SameValues(const R3Grid& a, const R3Grid& b)
 
 }  // namespace
 
-TEST(R3GridRaster, SpansVisitTheDigitalLine)
-{
+TEST(R3GridRaster, SpansVisitTheDigitalLine) {
   struct Case {
     int p1[3], p2[3];
     std::vector<Voxel> voxels;  // sorted by index
@@ -59,14 +56,13 @@ TEST(R3GridRaster, SpansVisitTheDigitalLine)
     std::sort(expected.begin(), expected.end(), [](const Voxel& a, const Voxel& b) {
       return std::make_tuple(a[2], a[1], a[0]) < std::make_tuple(b[2], b[1], b[0]);
     });
-    EXPECT_EQ(Touched(grid), expected) << c.p1[0] << c.p1[1] << c.p1[2] << " to " << c.p2[0]
-                                       << c.p2[1] << c.p2[2];
-    EXPECT_EQ(grid.L1Norm(), (double) expected.size());
+    EXPECT_EQ(Touched(grid), expected)
+        << c.p1[0] << c.p1[1] << c.p1[2] << " to " << c.p2[0] << c.p2[1] << c.p2[2];
+    EXPECT_EQ(grid.L1Norm(), (double)expected.size());
   }
 }
 
-TEST(R3GridRaster, ClippedSpansMatchTheFullWalk)
-{
+TEST(R3GridRaster, ClippedSpansMatchTheFullWalk) {
   std::mt19937 rng(5);
   std::uniform_int_distribution<int> near(-12, 20);
   for (int trial = 0; trial < 3000; trial++) {
@@ -83,8 +79,7 @@ TEST(R3GridRaster, ClippedSpansMatchTheFullWalk)
   }
 }
 
-TEST(R3GridRaster, FarOffEndsDoNotOverflow)
-{
+TEST(R3GridRaster, FarOffEndsDoNotOverflow) {
   // Ends at the limits of the int range: the products of the walk need 64 bits and more.
   const int cases[][6] = {
       {INT_MIN, 3, 2, INT_MAX, 3, 2},
@@ -110,7 +105,8 @@ TEST(R3GridRaster, FarOffEndsDoNotOverflow)
     long long t0 = (s[D] > 0) ? -q1[D] : q1[D] - 7;
     for (long long t = std::max(0LL, t0); t <= std::min(n, t0 + 7); t++) {
       long long p[3];
-      for (int k = 0; k < 3; k++) p[k] = q1[k] + s[k] * (long long) ((reference::int128) t * d[k] / n);
+      for (int k = 0; k < 3; k++)
+        p[k] = q1[k] + s[k] * (long long)((reference::int128)t * d[k] / n);
       reference::AddVoxel(slow, p[0], p[1], p[2], 1.0);
     }
     EXPECT_TRUE(SameValues(fast, slow)) << c[0] << " " << c[1];
@@ -123,8 +119,7 @@ TEST(R3GridRaster, FarOffEndsDoNotOverflow)
   for (int i = 0; i < 8; i++) EXPECT_EQ(grid.GridValue(i, i, i), 1.0);
 }
 
-TEST(R3GridRaster, TriangleCases)
-{
+TEST(R3GridRaster, TriangleCases) {
   struct Case {
     int a[3], b[3], c[3];
     double total;  // one per voxel per span
@@ -155,8 +150,7 @@ TEST(R3GridRaster, TriangleCases)
   EXPECT_EQ(grid.GridValue(0, 2, 0), 1);
 }
 
-TEST(R3GridRaster, TrianglesMatchTheReferenceInsideAndAcrossTheBorder)
-{
+TEST(R3GridRaster, TrianglesMatchTheReferenceInsideAndAcrossTheBorder) {
   std::mt19937 rng(11);
   const int ranges[][2] = {{0, 9}, {-15, 25}, {-60, 60}};
   for (const auto& range : ranges) {
@@ -173,8 +167,7 @@ TEST(R3GridRaster, TrianglesMatchTheReferenceInsideAndAcrossTheBorder)
   }
 }
 
-TEST(R3GridRaster, FarOffTrianglesAreClippedCheaply)
-{
+TEST(R3GridRaster, FarOffTrianglesAreClippedCheaply) {
   // Vertices near the int limits: without clipping this would walk billions of levels.
   int a[3] = {INT_MIN, 3, 3}, b[3] = {INT_MAX, 4, 3}, c[3] = {0, INT_MAX, 3};
   R3Grid grid(8, 8, 8);
@@ -191,8 +184,7 @@ TEST(R3GridRaster, FarOffTrianglesAreClippedCheaply)
   EXPECT_EQ(none.L1Norm(), 0);
 }
 
-TEST(R3GridRaster, PointSplats)
-{
+TEST(R3GridRaster, PointSplats) {
   R3Grid grid(4, 4, 4);
   grid.RasterizeGridPoint(1.25, 2.5, 0.75, 8.0);
   EXPECT_NEAR(grid.L1Norm(), 8.0, 1e-12);
@@ -214,8 +206,7 @@ TEST(R3GridRaster, PointSplats)
   EXPECT_EQ(outside.L1Norm(), 0.0);
 }
 
-TEST(R3GridRaster, GaussianSplatDistributesTheValueAlone)
-{
+TEST(R3GridRaster, GaussianSplatDistributesTheValueAlone) {
   R3Grid grid(12, 12, 12);
   grid.Clear(5);  // values already present do not change the amount added
   grid.RasterizeGridPoint(5.5, 6.0, 6.25, 2.0, 1.5);
@@ -233,8 +224,7 @@ TEST(R3GridRaster, GaussianSplatDistributesTheValueAlone)
   EXPECT_GT(world.GridValue(4, 4, 4), world.GridValue(5, 4, 4));
 }
 
-TEST(R3GridRaster, SolidSpheres)
-{
+TEST(R3GridRaster, SolidSpheres) {
   struct Case {
     double cx, cy, cz, r;
   } cases[] = {{5, 5, 5, 3}, {5.3, 4.6, 5.2, 2.7}, {0.5, 9, 4, 4.2}, {5, 5, 5, 0.4}};
@@ -243,7 +233,7 @@ TEST(R3GridRaster, SolidSpheres)
     grid.RasterizeGridSphere(R3Point(c.cx, c.cy, c.cz), c.r, 1.0, 1);
     // Every voxel receives at most one value, and the centre voxel is in.
     for (int i = 0; i < grid.NEntries(); i++) ASSERT_LE(grid.GridValue(i), 1.0);
-    int ci = (int) (c.cx + 0.5), cj = (int) (c.cy + 0.5), ck = (int) c.cz;
+    int ci = (int)(c.cx + 0.5), cj = (int)(c.cy + 0.5), ck = (int)c.cz;
     if (grid.IsInside(ci, cj, ck)) {
       EXPECT_EQ(grid.GridValue(ci, cj, ck), 1.0) << c.r;
     }
@@ -260,8 +250,7 @@ TEST(R3GridRaster, SolidSpheres)
   }
 }
 
-TEST(R3GridRaster, SphereSlicesBeyondTheRadiusAreSkipped)
-{
+TEST(R3GridRaster, SphereSlicesBeyondTheRadiusAreSkipped) {
   // Slice 3 has |trunc(3 - 4)| > r: it is skipped, not rooted.
   R3Grid grid(9, 9, 9);
   grid.RasterizeGridSphere(R3Point(4.0, 4.0, 4.0), 0.5, 1.0, 1);

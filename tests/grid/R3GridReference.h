@@ -16,17 +16,15 @@ namespace reference {
 
 typedef __int128 int128;
 
-inline void AddVoxel(R3Grid& grid, long long i, long long j, long long k, double value)
-{
+inline void AddVoxel(R3Grid& grid, long long i, long long j, long long k, double value) {
   if (i < 0 || j < 0 || k < 0 || i >= grid.XResolution() || j >= grid.YResolution() ||
       k >= grid.ZResolution())
     return;
-  grid.SetGridValue((int) i, (int) j, (int) k, grid.GridValue((int) i, (int) j, (int) k) + value);
+  grid.SetGridValue((int)i, (int)j, (int)k, grid.GridValue((int)i, (int)j, (int)k) + value);
 }
 
 // Every voxel t = 0 .. n of the digital line, from the closed formula.
-inline void Span(R3Grid& grid, const long long p1[3], const long long p2[3], double value)
-{
+inline void Span(R3Grid& grid, const long long p1[3], const long long p2[3], double value) {
   long long d[3], s[3];
   for (int c = 0; c < 3; c++) {
     d[c] = std::llabs(p2[c] - p1[c]);
@@ -41,20 +39,18 @@ inline void Span(R3Grid& grid, const long long p1[3], const long long p2[3], dou
   }
   for (long long t = 0; t <= n; t++) {
     long long p[3];
-    for (int c = 0; c < 3; c++) p[c] = p1[c] + s[c] * (long long) ((int128) t * d[c] / n);
+    for (int c = 0; c < 3; c++) p[c] = p1[c] + s[c] * (long long)((int128)t * d[c] / n);
     AddVoxel(grid, p[0], p[1], p[2], value);
   }
 }
 
 // S + trunc(k (E - S) / n) in every coordinate.
 inline void EdgePoint(const long long s[3], const long long e[3], long long k, long long n,
-                      long long p[3])
-{
-  for (int c = 0; c < 3; c++) p[c] = s[c] + (long long) ((int128) k * (e[c] - s[c]) / n);
+                      long long p[3]) {
+  for (int c = 0; c < 3; c++) p[c] = s[c] + (long long)((int128)k * (e[c] - s[c]) / n);
 }
 
-inline void Triangle(R3Grid& grid, const int a[3], const int b[3], const int c[3], double value)
-{
+inline void Triangle(R3Grid& grid, const int a[3], const int b[3], const int c[3], double value) {
   const int* v[3] = {a, b, c};
   long long ext[3];
   for (int dim = 0; dim < 3; dim++) {
@@ -68,7 +64,8 @@ inline void Triangle(R3Grid& grid, const int a[3], const int b[3], const int c[3
   int A = (ext[1] > ext[0] && ext[1] > ext[2]) ? 1 : (ext[2] > ext[0] ? 2 : 0);
   int order[3] = {0, 1, 2};
   for (int i = 1; i < 3; i++)
-    for (int j = i; j > 0 && v[order[j]][A] > v[order[j - 1]][A]; j--) std::swap(order[j], order[j - 1]);
+    for (int j = i; j > 0 && v[order[j]][A] > v[order[j - 1]][A]; j--)
+      std::swap(order[j], order[j - 1]);
   long long T[3], M[3], B[3];
   for (int dim = 0; dim < 3; dim++) {
     T[dim] = v[order[0]][dim];
@@ -100,8 +97,7 @@ inline void Triangle(R3Grid& grid, const int a[3], const int b[3], const int c[3
 }
 
 // The windowed squared distance transform, 32-bit, for grids up to 893 samples per axis.
-inline void WindowedSquaredDistanceTransform(R3Grid& grid)
-{
+inline void WindowedSquaredDistanceTransform(R3Grid& grid) {
   int res[3] = {grid.XResolution(), grid.YResolution(), grid.ZResolution()};
   int M = std::max(res[0], std::max(res[1], res[2]));
   int32_t F = (M + 1) * (M + 1) * (3 * M + 3);
@@ -122,7 +118,7 @@ inline void WindowedSquaredDistanceTransform(R3Grid& grid)
           seen = true;
         } else if (seen) {
           c++;
-          s = (double) c * c;
+          s = (double)c * c;
         }
       }
       c = 0;
@@ -134,14 +130,14 @@ inline void WindowedSquaredDistanceTransform(R3Grid& grid)
           seen = true;
         } else if (seen) {
           c++;
-          if (s > (double) c * c) s = (double) c * c;
+          if (s > (double)c * c) s = (double)c * c;
         }
       }
     }
   }
   std::vector<int32_t> r(M), t(M);
   auto line_step = [&](double* line, int n, int stride) {
-    for (int p = 0; p < n; p++) r[p] = (int32_t) (line[p * stride] + 0.5);
+    for (int p = 0; p < n; p++) r[p] = (int32_t)(line[p * stride] + 0.5);
     int s = 0;
     for (int q = 0; q < n; q++) {
       if (r[q] == 0) {

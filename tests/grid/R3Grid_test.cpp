@@ -11,8 +11,7 @@
 namespace {
 
 // A grid whose sample (i, j, k) holds i + 10 j + 100 k.
-R3Grid RampGrid(int xres, int yres, int zres)
-{
+R3Grid RampGrid(int xres, int yres, int zres) {
   R3Grid grid(xres, yres, zres);
   for (int k = 0; k < zres; k++)
     for (int j = 0; j < yres; j++)
@@ -20,8 +19,7 @@ R3Grid RampGrid(int xres, int yres, int zres)
   return grid;
 }
 
-bool SameValues(const R3Grid& a, const R3Grid& b)
-{
+bool SameValues(const R3Grid& a, const R3Grid& b) {
   if (a.NEntries() != b.NEntries()) return false;
   for (int i = 0; i < a.NEntries(); i++)
     if (a.GridValue(i) != b.GridValue(i)) return false;
@@ -30,8 +28,7 @@ bool SameValues(const R3Grid& a, const R3Grid& b)
 
 }  // namespace
 
-TEST(R3Grid, ConstructionZeroesValuesAndSetsSizes)
-{
+TEST(R3Grid, ConstructionZeroesValuesAndSetsSizes) {
   R3Grid grid(4, 3, 2);
   EXPECT_EQ(grid.XResolution(), 4);
   EXPECT_EQ(grid.YResolution(), 3);
@@ -53,8 +50,7 @@ TEST(R3Grid, ConstructionZeroesValuesAndSetsSizes)
   EXPECT_EQ(empty.GridValues(), nullptr);
 }
 
-TEST(R3Grid, SizesBeyondThirtyTwoBitsAreRefused)
-{
+TEST(R3Grid, SizesBeyondThirtyTwoBitsAreRefused) {
   const int cases[][3] = {{65536, 65536, 1}, {2000, 2000, 1000}, {-1, 4, 4}, {INT_MAX, 2, 1}};
   for (const auto& c : cases) {
     R3Grid grid(c[0], c[1], c[2]);
@@ -64,8 +60,7 @@ TEST(R3Grid, SizesBeyondThirtyTwoBitsAreRefused)
   }
 }
 
-TEST(R3Grid, CopyAndAssignmentAreExact)
-{
+TEST(R3Grid, CopyAndAssignmentAreExact) {
   R3Grid a = RampGrid(5, 4, 3);
   a.SetWorldToGridTransformation(R3Box(0, 0, 0, 2, 1, 1));
   R3Grid b(a);
@@ -93,8 +88,7 @@ TEST(R3Grid, CopyAndAssignmentAreExact)
   EXPECT_EQ(d.GridValues(), nullptr);
 }
 
-TEST(R3Grid, BoxMappingCentresTheBoxWithCubicVoxels)
-{
+TEST(R3Grid, BoxMappingCentresTheBoxWithCubicVoxels) {
   R3Grid grid(64, 32, 16);
   grid.SetWorldToGridTransformation(R3Box(0, 0, 0, 1, 1, 1));
   R3Point lo = grid.GridPosition(0, 0, 0), hi = grid.GridPosition(1, 1, 1);
@@ -118,8 +112,7 @@ TEST(R3Grid, BoxMappingCentresTheBoxWithCubicVoxels)
   EXPECT_EQ(flat.WorldToGridScaleFactor(), 1.0);
 }
 
-TEST(R3Grid, BallMappingFillsTheGrid)
-{
+TEST(R3Grid, BallMappingFillsTheGrid) {
   R3Grid grid(21, 11, 31);
   R3Point origin(1, 2, 3);
   grid.SetWorldToGridTransformation(origin, R3Vector(0, 0, -1), R3Vector(0, 1, 0), 2.0);
@@ -140,21 +133,30 @@ TEST(R3Grid, BallMappingFillsTheGrid)
   EXPECT_EQ(thin.WorldToGridScaleFactor(), 1.0);
 }
 
-TEST(R3Grid, TrilinearSamplingInsideOnFacesAndOutside)
-{
+TEST(R3Grid, TrilinearSamplingInsideOnFacesAndOutside) {
   R3Grid grid = RampGrid(4, 3, 2);
   // The ramp is linear, so trilinear sampling reproduces it inside the grid.
   struct Case {
     double x, y, z, expected;
   } cases[] = {
-      {0, 0, 0, 0},          {1.25, 0.5, 0.75, 1.25 + 5 + 75}, {3, 2, 1, 3 + 20 + 100},
-      {3, 1.5, 0.5, 3 + 15 + 50}, {2.5, 2, 0, 2.5 + 20},
-      {3 + 1e-9, 1, 0, 0},   {-1e-12, 1, 0, 0},  {1, 2.0000001, 0, 0},  {1, 1, 1.5, 0},
-      {NAN, 1, 1, 0},        {1, NAN, 1, 0},     {1, 1, NAN, 0},
-      {INFINITY, 1, 1, 0},   {-INFINITY, 1, 1, 0},
+      {0, 0, 0, 0},
+      {1.25, 0.5, 0.75, 1.25 + 5 + 75},
+      {3, 2, 1, 3 + 20 + 100},
+      {3, 1.5, 0.5, 3 + 15 + 50},
+      {2.5, 2, 0, 2.5 + 20},
+      {3 + 1e-9, 1, 0, 0},
+      {-1e-12, 1, 0, 0},
+      {1, 2.0000001, 0, 0},
+      {1, 1, 1.5, 0},
+      {NAN, 1, 1, 0},
+      {1, NAN, 1, 0},
+      {1, 1, NAN, 0},
+      {INFINITY, 1, 1, 0},
+      {-INFINITY, 1, 1, 0},
   };
   for (const Case& c : cases)
-    EXPECT_NEAR(grid.GridValue(c.x, c.y, c.z), c.expected, 1e-12) << c.x << " " << c.y << " " << c.z;
+    EXPECT_NEAR(grid.GridValue(c.x, c.y, c.z), c.expected, 1e-12)
+        << c.x << " " << c.y << " " << c.z;
 
   R3Grid one(1, 1, 1);
   one.SetGridValue(0, 0, 0, 7);
@@ -163,8 +165,7 @@ TEST(R3Grid, TrilinearSamplingInsideOnFacesAndOutside)
   EXPECT_EQ(one.GridValue(0.0, 0.0, -0.5), 0);
 }
 
-TEST(R3Grid, GaussianSampling)
-{
+TEST(R3Grid, GaussianSampling) {
   R3Grid grid(9, 9, 9);
   grid.Clear(3);
   // A constant grid has the constant as its weighted mean, near the border too.
@@ -182,8 +183,7 @@ TEST(R3Grid, GaussianSampling)
   EXPECT_NEAR(spike.GridValue(5.0, 4.0, 4.0, 1.0) / v, std::exp(-0.5), 1e-12);
 }
 
-TEST(R3Grid, Statistics)
-{
+TEST(R3Grid, Statistics) {
   R3Grid grid(2, 2, 1);
   grid.SetGridValue(0, 0, 0, -1);
   grid.SetGridValue(1, 0, 0, 1);
@@ -210,8 +210,7 @@ TEST(R3Grid, Statistics)
   EXPECT_EQ(empty.Variance(), 0);
 }
 
-TEST(R3Grid, PrincipleAxesFollowTheMass)
-{
+TEST(R3Grid, PrincipleAxesFollowTheMass) {
   R3Grid grid(9, 9, 9);
   // A line of mass along y, heavier on its +y end.
   for (int j = 0; j < 9; j++) grid.SetGridValue(4, j, 4, 1 + (j > 4 ? 1 : 0));
@@ -232,8 +231,7 @@ TEST(R3Grid, PrincipleAxesFollowTheMass)
   EXPECT_EQ(untouched[0], -5);
 }
 
-TEST(R3Grid, ElementWiseArithmetic)
-{
+TEST(R3Grid, ElementWiseArithmetic) {
   struct Case {
     const char* name;
     void (*op)(R3Grid&);
@@ -254,7 +252,8 @@ TEST(R3Grid, ElementWiseArithmetic)
       {"ThresholdLow", [](R3Grid& g) { g.Threshold(0.5, 0, R3_GRID_KEEP_VALUE); }, 0.5, 0},
       {"ThresholdKeep", [](R3Grid& g) { g.Threshold(0.5, 0, R3_GRID_KEEP_VALUE); }, 0.7, 0.7},
       {"ThresholdHigh", [](R3Grid& g) { g.Threshold(0.5, -1, 1); }, 0.7, 1},
-      {"ThresholdNone", [](R3Grid& g) { g.Threshold(0.5, R3_GRID_KEEP_VALUE, R3_GRID_KEEP_VALUE); }, 0.2, 0.2},
+      {"ThresholdNone", [](R3Grid& g) { g.Threshold(0.5, R3_GRID_KEEP_VALUE, R3_GRID_KEEP_VALUE); },
+       0.2, 0.2},
   };
   for (const Case& c : cases) {
     R3Grid grid(3, 2, 1);
@@ -273,8 +272,7 @@ TEST(R3Grid, ElementWiseArithmetic)
   EXPECT_EQ(zero.GridValue(0), 0);
 }
 
-TEST(R3Grid, TwoGridOperations)
-{
+TEST(R3Grid, TwoGridOperations) {
   R3Grid a(3, 1, 1), b(3, 1, 1);
   for (int i = 0; i < 3; i++) {
     a.SetGridValue(i, i + 1);  // 1 2 3
@@ -318,8 +316,7 @@ TEST(R3Grid, TwoGridOperations)
   EXPECT_EQ(a.L2DistanceSquared(other), 0);
 }
 
-TEST(R3Grid, AddFilterPlacesItsCentre)
-{
+TEST(R3Grid, AddFilterPlacesItsCentre) {
   R3Grid filter(3, 3, 3);
   filter.SetGridValue(1, 1, 1, 1);
   filter.SetGridValue(2, 1, 1, 0.5);
@@ -339,8 +336,7 @@ TEST(R3Grid, AddFilterPlacesItsCentre)
   EXPECT_EQ(far.L1Norm(), 0.0);
 }
 
-TEST(R3Grid, ResampleKeepsLinearRampsAndEnds)
-{
+TEST(R3Grid, ResampleKeepsLinearRampsAndEnds) {
   R3Grid grid = RampGrid(5, 3, 2);
   ASSERT_TRUE(grid.Resample(9, 5, 1));
   EXPECT_EQ(grid.XResolution(), 9);
@@ -354,8 +350,7 @@ TEST(R3Grid, ResampleKeepsLinearRampsAndEnds)
   EXPECT_FALSE(grid.Resample(-1, 4, 4));
 }
 
-TEST(R3Grid, PrintWritesRowsAndSlices)
-{
+TEST(R3Grid, PrintWritesRowsAndSlices) {
   R3Grid grid(2, 2, 2);
   for (int i = 0; i < 8; i++) grid.SetGridValue(i, i * 0.5);
   char buffer[256] = {0};
