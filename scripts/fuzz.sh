@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (in build-fuzz/) and runs each for the given
-# number of seconds (default 60), starting from the seed corpus in tests/fuzz/corpus/.
+# number of seconds (default 60), starting from the seed corpus in tests/fuzz/corpus/
+# with the format's keywords from tests/fuzz/dict/.
 #   scripts/fuzz.sh [seconds] [target ...]
 # SIGMESH_FUZZ_JOBS=N runs N targets at a time (default 1); SIGMESH_FUZZ_BUILD_JOBS sets
 # the build's parallelism. Each run's log is build-fuzz/logs/<target>.log; crashing
@@ -32,8 +33,11 @@ run_target() {
   local seeds="$root/tests/fuzz/corpus/${target%_fuzz}"
   local corpus="$build/corpus/$target"
   local crashes="$build/crashes/$target"
+  local dict="$root/tests/fuzz/dict/${target%_fuzz}.dict"
+  local options=()
+  [ -f "$dict" ] && options+=(-dict="$dict")
   mkdir -p "$corpus" "$crashes"
-  "$build/tests/fuzz/$target" "$corpus" "$seeds" -max_total_time="$seconds" -rss_limit_mb=2048 \
+  "$build/tests/fuzz/$target" "$corpus" "$seeds" "${options[@]}" -max_total_time="$seconds" -rss_limit_mb=2048 \
     -malloc_limit_mb=256 -timeout=10 -close_fd_mask=3 -artifact_prefix="$crashes/" -print_final_stats=1 \
     >"$build/logs/$target.log" 2>&1
 }
