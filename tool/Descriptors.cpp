@@ -238,10 +238,11 @@ int ComputeDescriptor(const R3Grid& grid, const R3Point& position,
   return FinishDescriptor(*sgrid, position, parameters, timer, nullptr, values, log, error);
 }
 
-DescriptorGrid::DescriptorGrid(const R3Grid& grid) : grid_(grid)
+DescriptorGrid::DescriptorGrid(const R3Grid& grid, int max_copy) : grid_(grid)
 {
   const double* values = grid.GridValues();
   const int n = grid.NEntries();
+  if (n > max_copy) return;
   for (int i = 0; i < n; i++) {
     if ((double) (float) values[i] != values[i]) return;
   }

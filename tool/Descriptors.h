@@ -42,10 +42,13 @@ int ComputeDescriptor(const R3Grid& grid, const R3Point& position,
 // The distance grid as the descriptor loop reads it: the same trilinear values as
 // R3Grid::GridValue, read from single-precision copies of the samples when they hold
 // every sample exactly (the squared distances are integers), which halves the memory
-// traffic of the loop.
+// traffic of the loop. Grids of more than max_copy samples are read as they are, so that
+// a large run does not need half as much memory again.
 class DescriptorGrid {
  public:
-  explicit DescriptorGrid(const R3Grid& grid);
+  static const int kMaxCopySamples = 1 << 24;
+
+  explicit DescriptorGrid(const R3Grid& grid, int max_copy = kMaxCopySamples);
   const R3Grid& Grid() const { return grid_; }
   const float* FloatValues() const { return floats_.empty() ? nullptr : floats_.data(); }
 

@@ -72,12 +72,13 @@ TEST_F(DescriptorTest, LeanPathGivesTheReferenceValues)
   }
 }
 
-TEST_F(DescriptorTest, LeanPathOnGridsThatSinglePrecisionCannotHold)
+TEST_F(DescriptorTest, LeanPathOnGridsThatAreNotCopied)
 {
   R3Grid grid(*grid_);
   grid.Multiply(1.0 / 3.0);  // no longer integers: the double samples are read
   ASSERT_EQ(DescriptorGrid(grid).FloatValues(), nullptr);
   ASSERT_NE(DescriptorGrid(*grid_).FloatValues(), nullptr);
+  ASSERT_EQ(DescriptorGrid(*grid_, grid_->NEntries() - 1).FloatValues(), nullptr);
   ExpectSameAsReference(grid, points_, Parameters(3, 0));
 }
 
