@@ -294,6 +294,8 @@ int R3Mesh::ReadOffFile(const char* filename) {
   int line_number = 0;
   int nverts = 0, nfaces = 0;
   int vertex_lines = 0, face_lines = 0;
+  // A file that yields no triangle fails, even when the mesh already had faces.
+  int triangles = 0;
   char* line_end;
   while (char* line = cursor.Next(&line_end)) {
     line_number++;
@@ -303,9 +305,11 @@ int R3Mesh::ReadOffFile(const char* filename) {
     if (nverts == 0) {
       int counts[3];
       if (strstr(p, "OFF")) {
-        // A word containing OFF, then the counts, possibly on a later line.
+        // A word containing OFF, then the counts, possibly on a later line; a
+        // vertex count of 0 leaves them to a later line too.
         char* q = SkipWord(p);
-        if (!ScanInt(&q, &counts[0]) || !ScanInt(&q, &counts[1]) || !ScanInt(&q, &counts[2])) {
+        if (!ScanInt(&q, &counts[0]) || !ScanInt(&q, &counts[1]) || !ScanInt(&q, &counts[2]) ||
+            counts[0] == 0) {
           continue;
         }
       } else {
@@ -375,15 +379,15 @@ int R3Mesh::ReadOffFile(const char* filename) {
         }
         corners.push_back(v);
       }
-      CreateFan(this, corners.data(), static_cast<int>(corners.size()));
+      triangles += CreateFan(this, corners.data(), static_cast<int>(corners.size()));
       face_lines++;
       continue;
     }
 
     RNFail("Found extra text starting at line %d in file %s\n", line_number, filename);
-    return NFaces();
+    return triangles ? NFaces() : 0;
   }
-  return NFaces();
+  return triangles ? NFaces() : 0;
 }
 
 int R3Mesh::WriteOffFile(const char* filename) {
@@ -647,11 +651,12 @@ int R3Mesh::ReadSTLFile(const char* filename) {
       }
       CreateFace(v[0], v[1], v[2], nullptr);
     }
-    return NFaces();
+    return nfacets ? NFaces() : 0;
   }
 
   LineCursor cursor(text);
   std::vector<R3MeshVertex*> loop;
+  int triangles = 0;
   int line_number = 0;
   char* line_end;
   while (char* line = cursor.Next(&line_end)) {
@@ -678,11 +683,11 @@ int R3Mesh::ReadSTLFile(const char* filename) {
       }
       loop.push_back(v);
     } else if (length == 7 && !strncmp(word, "endloop", 7)) {
-      CreateFan(this, loop.data(), static_cast<int>(loop.size()));
+      triangles += CreateFan(this, loop.data(), static_cast<int>(loop.size()));
       loop.clear();
     }
   }
-  return NFaces();
+  return triangles ? NFaces() : 0;
 }
 
 int R3Mesh::WriteSTLFile(const char* filename) {

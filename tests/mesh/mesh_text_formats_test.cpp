@@ -219,6 +219,8 @@ TEST(R3MeshOff, ReadsHeaderVariants) {
       // Comments and blank lines anywhere; a header OFF 0 0 0 looks further.
       {"# c\n\nOFF 0 0 0\n  # c\n3 1 0\n\n0 0 0\n# c\n1 0 0\n0 1 0\n\n3 0 1 2\n# end\n", 1, 3, 3,
        1},
+      // Without vertices the other counts of an OFF line do not matter either.
+      {"OFF 0 -1 0\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", 1, 3, 3, 1},
       // Vertices but no faces.
       {"OFF\n3 0 0\n0 0 0\n1 0 0\n0 1 0\n", 0, 3, 0, 0},
       // Polygons: a fan from the first corner, skipping repeated corners.
@@ -531,4 +533,30 @@ TEST(R3MeshFiles, ReadersAddToTheMesh) {
   EXPECT_EQ(mesh.ReadFile(path.c_str()), 1);
   EXPECT_EQ(mesh.NVertices(), 6);
   EXPECT_EQ(mesh.NFaces(), 1);
+}
+
+TEST(R3MeshFiles, FileWithoutTrianglesFailsEvenIntoAMeshWithFaces) {
+  std::string binary_stl(84, '\0');  // a header and a facet count of 0
+  struct Case {
+    const char* name;
+    std::string contents;
+    int nvertices;  // vertices the file adds
+  } cases[] = {
+      {"novert.off", "OFF\n3 0 0\n0 0 0\n1 0 0\n0 1 0\n", 3},
+      {"degenerate.off", "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 1\n", 3},
+      {"extra.off", "OFF\n3 0 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", 3},
+      {"short.stl", "solid s\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nendloop\nendsolid\n", 2},
+      {"empty_binary.stl", binary_stl, 0},
+      {"novert.obj", "v 0 0 0\nv 1 0 0\n", 2},
+      {"novert.ray", "#vertex 0 0 0 0 0 0 0 0\n", 1},
+  };
+  for (const Case& c : cases) {
+    R3Mesh mesh;
+    ASSERT_EQ(mesh.ReadFile(WriteTemp("base.off", kTriangleOff).c_str()), 1);
+    ErrorCapture errors;
+    std::string path = WriteTemp(c.name, c.contents);
+    EXPECT_EQ(mesh.ReadFile(path.c_str()), 0) << c.name;
+    EXPECT_EQ(mesh.NVertices(), 3 + c.nvertices) << c.name;
+    EXPECT_EQ(mesh.NFaces(), 1) << c.name;
+  }
 }
