@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "mesh/R3Mesh.h"
@@ -92,10 +93,36 @@ TEST(R3Mesh, NewRecordsHaveTheirInitialValues) {
   EXPECT_EQ(face.id, -1);
   EXPECT_EQ(face.bbox.Min(), R3Point(1, 1, 1));
   EXPECT_EQ(face.bbox.Max(), R3Point(-1, -1, -1));
+  EXPECT_EQ(face.plane.Normal(), R3Vector(0, 0, 0));
+  EXPECT_EQ(face.plane.D(), 0);
+  EXPECT_EQ(face.flags, 0u);
+  EXPECT_EQ(face.mark, 0);
+  EXPECT_EQ(face.data, nullptr);
+  for (int k = 0; k < 3; k++) {
+    EXPECT_EQ(face.vertex[k], nullptr);
+    EXPECT_EQ(face.edge[k], nullptr);
+  }
   R3MeshVertex vertex;
   EXPECT_EQ(vertex.id, -1);
   EXPECT_EQ(vertex.position, R3Point(0, 0, 0));
+  EXPECT_EQ(vertex.normal, R3Vector(0, 0, 0));
+  EXPECT_EQ(vertex.curvature, 0);
+  EXPECT_EQ(vertex.flags, 0u);
+  EXPECT_EQ(vertex.value, 0);
+  EXPECT_EQ(vertex.mark, 0);
+  EXPECT_EQ(vertex.data, nullptr);
   EXPECT_EQ(vertex.edges.NEntries(), 0);
+  R3MeshEdge edge;
+  EXPECT_EQ(edge.id, -1);
+  EXPECT_EQ(edge.length, 0);
+  EXPECT_EQ(edge.flags, 0u);
+  EXPECT_EQ(edge.value, 0);
+  EXPECT_EQ(edge.mark, 0);
+  EXPECT_EQ(edge.data, nullptr);
+  for (int k = 0; k < 2; k++) {
+    EXPECT_EQ(edge.vertex[k], nullptr);
+    EXPECT_EQ(edge.face[k], nullptr);
+  }
 }
 
 TEST(R3Mesh, SharedEdgeCarriesOneFaceOnEachSide) {
@@ -387,6 +414,20 @@ TEST(R3Mesh, EmptyFreesEveryRecordAndKeepsTheBox) {
   // The emptied mesh builds again.
   BuildOctahedron(&mesh);
   ExpectConsistent(mesh);
+
+  // A mesh read from a file (its vertices in a block) keeps its name and box.
+  R3Mesh read;
+  std::string path = std::string(SIGMESH_TEST_DATA) + "/mesh/ply_mixed_le.ply";
+  ASSERT_GT(read.ReadFile(path.c_str()), 0);
+  R3Box box = read.BBox();
+  read.Empty();
+  EXPECT_EQ(read.NVertices(), 0);
+  EXPECT_EQ(read.NEdges(), 0);
+  EXPECT_EQ(read.NFaces(), 0);
+  EXPECT_EQ(std::string(read.Name()), path);
+  EXPECT_EQ(read.BBox().Min(), box.Min());
+  EXPECT_EQ(read.BBox().Max(), box.Max());
+  EXPECT_LT(box.Min().X(), box.Max().X());
 }
 
 TEST(R3Mesh, OperationsCallEachOtherVirtually) {
