@@ -19,7 +19,7 @@ double OppositeNorm(double f, double s) { return (f > 0) ? -sqrt(s) : sqrt(s); }
 
 // Golub-Kahan-Reinsch on an m x n matrix with m >= n, stored by rows in a. On return a
 // holds U (m x n), w the n singular values (unsorted, >= 0) and v the n x n matrix V.
-void Decompose(int m, int n, double* a, double* w, double* v, double* rv1)
+void Decompose(int m, int n, double* a, double* w, double* v, double* rv1, int max_passes)
 {
 #define A(i, j) a[(i) * n + (j)]
 #define V(i, j) v[(i) * n + (j)]
@@ -120,7 +120,7 @@ void Decompose(int m, int n, double* a, double* w, double* v, double* rv1)
 
   // Diagonalize the bidiagonal form with implicitly shifted QR sweeps.
   for (int k = n - 1; k >= 0; k--) {
-    for (int its = 1; its <= 100; its++) {
+    for (int its = 1; its <= max_passes; its++) {
       bool cancel = true;
       int nm = 0;
       for (l = k; l >= 0; l--) {
@@ -153,14 +153,7 @@ void Decompose(int m, int n, double* a, double* w, double* v, double* rv1)
         }
       }
       double z = w[k];
-      if (l == k) {
-        if (z < 0) {
-          w[k] = -z;
-          for (int j = 0; j < n; j++) V(j, k) = -V(j, k);
-        }
-        break;
-      }
-      if (its == 100) break;
+      if (l == k) break;
 
       // Wilkinson shift from the trailing 2 x 2 block.
       double x = w[l];
@@ -212,6 +205,12 @@ void Decompose(int m, int n, double* a, double* w, double* v, double* rv1)
       rv1[k] = f;
       w[k] = x;
     }
+    // Later passes never touch w[k] again, so its sign is settled here, also for a value
+    // the pass limit left unfinished: the ordering and the cut-off assume W >= 0.
+    if (w[k] < 0) {
+      w[k] = -w[k];
+      for (int j = 0; j < n; j++) V(j, k) = -V(j, k);
+    }
   }
 #undef A
 #undef V
@@ -219,9 +218,10 @@ void Decompose(int m, int n, double* a, double* w, double* v, double* rv1)
 
 }  // namespace
 
-int RNSvdDecompose(int m, int n, const double* A, double* U, double* W, double* Vt)
+int RNSvdDecompose(int m, int n, const double* A, double* U, double* W, double* Vt, int max_passes)
 {
   if (m <= 0 || n <= 0) return 0;
+  if (max_passes < 0) max_passes = 0;
   // Work on the matrix with at least as many rows as columns; A = U W Vt is the
   // transpose of At = V W Ut.
   bool transposed = (m < n);
@@ -245,7 +245,7 @@ int RNSvdDecompose(int m, int n, const double* A, double* U, double* W, double* 
       else a[i * cols + j] = A[i * n + j];
     }
 
-  Decompose(rows, cols, a, w, v, rv1);
+  Decompose(rows, cols, a, w, v, rv1, max_passes);
 
   // Sort into descending order by insertion, carrying the singular vectors along.
   // a holds the left vectors in columns (rows x k), v the right ones (cols x k).

@@ -4,8 +4,11 @@
 // Factors the m x n matrix A as U diag(W) Vt with k = min(m, n): U is m x k (vectors in
 // columns), W holds k values >= 0 in descending order, Vt is k x n (vectors in rows).
 // A is left unchanged. Returns 0 when m or n is not positive or work space cannot be
-// obtained (the outputs are then untouched), otherwise 1.
-int RNSvdDecompose(int m, int n, const double* A, double* U, double* W, double* Vt);
+// obtained (the outputs are then untouched), otherwise 1. Each singular value gets at
+// most max_passes QR passes; one left unfinished is still made non-negative, with its
+// row of Vt negated, so W and the vectors stay consistent.
+int RNSvdDecompose(int m, int n, const double* A, double* U, double* W, double* Vt,
+                   int max_passes = 100);
 
 // x (n values) = V diag(1/W) U^T b for b of m values; singular values below
 // tolerance * W[0] are treated as zero.

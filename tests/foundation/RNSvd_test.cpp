@@ -68,6 +68,42 @@ TEST(RNSvd, ReconstructsMatricesOfEveryShape)
   }
 }
 
+// With too few QR passes the values stay unfinished, yet each must come out
+// non-negative with its vectors signed to match: the pairs still satisfy
+// (column i of U) . A (row i of Vt) = W[i], and the vectors stay orthonormal.
+TEST(RNSvd, ValuesLeftUnfinishedByThePassLimitAreNonNegative)
+{
+  struct Case { const char* name; int m, n; std::vector<double> A; } cases[] = {
+      {"positive square", 3, 3, {2, 1, 1, 1, 3, 1, 1, 1, 4}},
+      {"positive tall", 4, 3, {5, 1, 2, 1, 4, 1, 2, 1, 3, 1, 1, 1}},
+      {"positive wide", 2, 3, {3, 1, 2, 1, 2, 1}},
+  };
+  for (const Case& c : cases) {
+    for (int passes : {0, 1}) {
+      int k = std::min(c.m, c.n);
+      std::vector<double> U(c.m * k), W(k), Vt(k * c.n);
+      ASSERT_EQ(RNSvdDecompose(c.m, c.n, c.A.data(), U.data(), W.data(), Vt.data(), passes), 1);
+      for (int i = 0; i < k; i++) {
+        EXPECT_GE(W[i], 0.0) << c.name << " passes " << passes << " value " << i;
+        if (i > 0) {
+          EXPECT_GE(W[i - 1], W[i]) << c.name << " passes " << passes;
+        }
+        double uav = 0;
+        for (int r = 0; r < c.m; r++)
+          for (int j = 0; j < c.n; j++) uav += U[r * k + i] * c.A[r * c.n + j] * Vt[i * c.n + j];
+        EXPECT_NEAR(uav, W[i], 1e-12) << c.name << " passes " << passes << " value " << i;
+        for (int b = 0; b < k; b++) {
+          double uu = 0, vv = 0;
+          for (int r = 0; r < c.m; r++) uu += U[r * k + i] * U[r * k + b];
+          for (int j = 0; j < c.n; j++) vv += Vt[i * c.n + j] * Vt[b * c.n + j];
+          EXPECT_NEAR(uu, i == b ? 1.0 : 0.0, 1e-12) << c.name;
+          EXPECT_NEAR(vv, i == b ? 1.0 : 0.0, 1e-12) << c.name;
+        }
+      }
+    }
+  }
+}
+
 TEST(RNSvd, RankDeficientMatricesHaveZeroSingularValues)
 {
   Svd two = Decompose(3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9});
