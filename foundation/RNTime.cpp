@@ -30,14 +30,16 @@ RNTime RNCurrentTime()
 
 void RNSleep(double seconds)
 {
-  if (seconds <= 0) return;
+  // NaN fails the first test. Beyond the limit a request is a unit mix-up rather than a
+  // wait: it would wrap the unsigned microsecond count or never finish.
+  if (!(seconds > 0) || seconds > RN_SLEEP_MAX_SECONDS) return;
+  int64_t remaining = (int64_t) (seconds * 1e6);
   // usleep is limited to under a second per call on some systems.
-  double remaining = seconds * 1e6;
-  while (remaining >= 1e6) {
+  while (remaining >= 1000000) {
     usleep(999999);
     remaining -= 999999;
   }
-  if (remaining >= 1) usleep((useconds_t) remaining);
+  if (remaining > 0) usleep((useconds_t) remaining);
 }
 
 int RNInitTime() { return 1; }

@@ -29,7 +29,11 @@ class RNTime {
 
 RNTime RNCurrentTime();
 
-// Suspends the process, microsecond resolution.
+// Longest duration RNSleep accepts: 2^31 seconds, about 68 years.
+inline constexpr double RN_SLEEP_MAX_SECONDS = 2147483648.0;
+
+// Suspends the process, microsecond resolution. Negative, NaN and infinite durations,
+// and those above RN_SLEEP_MAX_SECONDS, return at once.
 void RNSleep(double seconds);
 
 int RNInitTime();

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "foundation/RNBasics.h"
@@ -29,6 +34,23 @@ TEST(RNTime, StartRecordsNowAndElapsedIsNotNegative)
   EXPECT_GE(timer.Elapsed(before), 0.0);
   EXPECT_GE(timer.Elapsed(), 0.0);
   EXPECT_GT(timer.Seconds(), 0);
+}
+
+// Durations that make no sense return at once; the alarm ends a child that would
+// otherwise sleep for ages or forever.
+TEST(RNTimeDeathTest, SleepIgnoresNegativeAndAbsurdDurations)
+{
+  const double inf = std::numeric_limits<double>::infinity();
+  for (double seconds : {-1.0, -inf, std::nan(""), inf, 1e300, 3e9, 0.0}) {
+    EXPECT_EXIT(
+        {
+          alarm(5);
+          RNSleep(seconds);
+          _exit(0);
+        },
+        testing::ExitedWithCode(0), "")
+        << seconds;
+  }
 }
 
 TEST(RNInterval, NamedIntervals)
