@@ -159,6 +159,11 @@ inline R2Point operator*(const R2Point& p, const R3Matrix& a) {
                  p.X() * a[0][1] + p.Y() * a[1][1] + a[2][1]);
 }
 
+inline R2Point& R2Point::operator*=(const R3Matrix& a) {
+  *this = *this * a;
+  return *this;
+}
+
 // Row vector (x, y, 0) times the matrix.
 inline R2Vector operator*(const R2Vector& v, const R3Matrix& a) {
   return R2Vector(v.X() * a[0][0] + v.Y() * a[1][0], v.X() * a[0][1] + v.Y() * a[1][1]);

@@ -7,6 +7,7 @@
 
 class R2Line;
 class R2Transformation;
+class R3Matrix;
 
 class R2Point {
  public:
@@ -72,6 +73,8 @@ class R2Point {
     v[1] /= a;
     return *this;
   }
+  // The point as the row vector (x, y, 1) times the matrix; defined with R3Matrix.
+  R2Point& operator*=(const R3Matrix& matrix);
 
  private:
   double v[2];

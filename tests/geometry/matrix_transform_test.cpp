@@ -420,6 +420,9 @@ TEST(R2Vector, AngleRotateAndRowVectorProducts) {
   R3Matrix m(1, 2, 0, 3, 4, 0, 5, 6, 1);
   R2Point p = R2Point(1, 1) * m;
   EXPECT_EQ(p, R2Point(9, 12));
+  R2Point q(1, 1);
+  q *= m;
+  EXPECT_EQ(q, R2Point(9, 12));
   EXPECT_EQ(R2Vector(1, 1) * m, R2Vector(4, 6));
 }
 
