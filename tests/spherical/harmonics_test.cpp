@@ -435,6 +435,18 @@ TEST(R3SphericalHarmonics, FailedWriteIsReported)
   EXPECT_NE(message.find("Unable to write nshells to spherical harmonics file"), std::string::npos);
   EXPECT_NE(message.find("Unable to write bandwidth to spherical harmonics file"), std::string::npos);
   fclose(fp);
+
+  // Buffered, the count and the bandwidth go through and the coefficients fail:
+  // a failed shell fails the whole set.
+  fp = fopen("/dev/full", "wb");
+  ASSERT_NE(fp, nullptr);
+  R3SphericalHarmonics large(64, 1);
+  large.Clear(1.0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(large.Write(fp), 0);
+  message = testing::internal::GetCapturedStderr();
+  EXPECT_NE(message.find("Unable to write coefficients to spherical harmonics file"), std::string::npos);
+  fclose(fp);
 }
 
 }  // namespace
