@@ -15,9 +15,9 @@
 
 namespace {
 
-// Columns swept together on the strided axes: enough neighbouring columns for a few whole
-// cache lines per row read.
-const int kBlockWidth = 32;
+// Columns swept together on the strided axes: a whole cache line per row read, and a block
+// of lines of 512 samples still fits the first-level cache.
+const int kBlockWidth = 16;
 
 // The mark of samples without any seed in reach: above every squared distance the type
 // holds, and for 32 bits low enough that adding a small square cannot overflow.
@@ -216,29 +216,36 @@ inline int TryBoundedEnvelope<int32_t>(int32_t* f, int n, int32_t* original) {
   return BoundedEnvelope(f, n, original);
 }
 
-// Takes the distances along x of the rows (the seeds are the nonzero samples) and packs them as T
-// into the front of the array. Row r of T lies over doubles of rows <= r, all read before
-// row r is written; memcpy keeps the reinterpretation well defined.
+// Takes the distances along x of the rows (the seeds are the nonzero samples, NaN included)
+// and packs them as T into the front of the array. Row r of T lies over doubles of rows <= r,
+// all read before row r is written; memcpy keeps the reinterpretation well defined.
 template <typename T>
-__attribute__((noinline)) void RowPass(double* values, int nx, int nrows, double* dline, T* line) {
+__attribute__((noinline)) void RowPass(double* values, int nx, int nrows, double* dline, T* line,
+                                       int* seeds) {
   const T far = Far<T>::value;
   unsigned char* bytes = reinterpret_cast<unsigned char*>(values);
   for (int r = 0; r < nrows; r++) {
     std::memcpy(dline, bytes + (size_t)r * nx * sizeof(double), sizeof(double) * nx);
-    // Distance along the row to the nearest seed (NaN is no zero: it is a seed), from the
-    // index of the last seed before and the first seed after each sample, carried along
-    // without branches; an index beyond the row's reach means no seed on that side.
-    const T none = (T)nx + 1;
-    T last = -none;
+    // The seeds' indices, gathered without branches; then each stretch between two seeds
+    // is filled in one simple loop.
+    int m = 0;
     for (int i = 0; i < nx; i++) {
-      last = (dline[i] == 0) ? last : (T)i;
-      line[i] = (T)i - last;
+      seeds[m] = i;
+      m += !(dline[i] == 0);
     }
-    T next = (T)nx + none;
-    for (int i = nx - 1; i >= 0; i--) {
-      next = (line[i] == 0) ? (T)i : next;
-      T nearest = std::min(line[i], (T)(next - i));
-      line[i] = (nearest >= none) ? far : nearest * nearest;
+    if (m == 0) {
+      for (int i = 0; i < nx; i++) line[i] = far;
+    } else {
+      for (int i = 0; i < seeds[0]; i++) line[i] = (T)(seeds[0] - i) * (T)(seeds[0] - i);
+      for (int k = 0; k + 1 < m; k++) {
+        T a = seeds[k], b = seeds[k + 1];
+        for (T i = a; i < b; i++) {
+          T d = std::min(i - a, b - i);
+          line[i] = d * d;
+        }
+      }
+      T last = seeds[m - 1];
+      for (T i = last; i < nx; i++) line[i] = (i - last) * (i - last);
     }
     std::memcpy(bytes + (size_t)r * nx * sizeof(T), line, sizeof(T) * nx);
   }
@@ -296,16 +303,19 @@ __attribute__((noinline)) void StridedPass(T* work, int nx, int n, size_t stride
 // Unpacks the T values into doubles, last first: double i covers T slots 2i and 2i + 1 (or
 // slot i), all at or after i, so every slot is read before it is overwritten.
 template <typename T>
-__attribute__((noinline)) void Expand(double* values, size_t size, double far_value, T* tline,
-                                      double* dline, size_t chunk) {
+__attribute__((noinline)) void Expand(double* values, size_t size, double far_value, double* dline,
+                                      size_t chunk) {
   const T far = Far<T>::value;
+  const T* work = reinterpret_cast<const T*>(values);
   unsigned char* bytes = reinterpret_cast<unsigned char*>(values);
   size_t hi = size;
   while (hi > 0) {
     size_t lo = (hi > chunk) ? hi - chunk : 0;
     size_t count = hi - lo;
-    std::memcpy(tline, bytes + lo * sizeof(T), count * sizeof(T));
-    for (size_t i = 0; i < count; i++) dline[i] = (tline[i] == far) ? far_value : (double)tline[i];
+    for (size_t i = 0; i < count; i++) {
+      T v = work[lo + i];
+      dline[i] = (v == far) ? far_value : (double)v;
+    }
     std::memcpy(bytes + lo * sizeof(double), dline, count * sizeof(double));
     hi = lo;
   }
@@ -319,18 +329,20 @@ int Transform(double* values, const int res[3], double far_value) {
   double* dline = new (std::nothrow) double[m];
   T* tline = new (std::nothrow) T[m];
   T* block = new (std::nothrow) T[(size_t)kBlockWidth * m];
+  int* seeds = new (std::nothrow) int[m];
   Envelope<T> e;
-  bool ok = dline && tline && block && e.Allocate(m);
+  bool ok = dline && tline && block && seeds && e.Allocate(m);
   if (ok) {
     T* work = reinterpret_cast<T*>(values);
-    RowPass<T>(values, nx, ny * nz, dline, tline);
+    RowPass<T>(values, nx, ny * nz, dline, tline, seeds);
     if (ny > 1) StridedPass<T>(work, nx, ny, nx, nz, sheet, block, e);
     if (nz > 1) StridedPass<T>(work, nx, nz, sheet, ny, nx, block, e);
-    Expand<T>(values, size, far_value, tline, dline, m);
+    Expand<T>(values, size, far_value, dline, m);
   }
   delete[] dline;
   delete[] tline;
   delete[] block;
+  delete[] seeds;
   return ok ? 1 : 0;
 }
 
