@@ -18,7 +18,7 @@ double R3circle_angles[R3circle_npoints];
 R3Point R3circle_points[R3circle_npoints];
 double R3circle_texcoords[R3circle_npoints][2];
 
-static int InitializeCircleTables() {
+int R3InitCircle() {
   for (int i = 0; i < R3circle_npoints; i++) {
     double angle = i * RN_TWO_PI / R3circle_npoints;
     R3circle_angles[i] = angle;
@@ -29,7 +29,10 @@ static int InitializeCircleTables() {
   return 1;
 }
 
-[[maybe_unused]] static const int r3circle_tables_ready = InitializeCircleTables();
+void R3StopCircle() {}
+
+// The tables are ready before main runs; R3InitCircle refills them with the same values.
+[[maybe_unused]] static const int r3circle_tables_ready = R3InitCircle();
 
 static const RNClassType r3circle_class_type("R3Circle");
 

@@ -101,4 +101,8 @@ extern double R3circle_angles[R3circle_npoints];
 extern R3Point R3circle_points[R3circle_npoints];
 extern double R3circle_texcoords[R3circle_npoints][2];
 
+// Fills the outline tables; returns 1. The matching stop does nothing.
+int R3InitCircle();
+void R3StopCircle();
+
 #endif

@@ -32,4 +32,9 @@
 #include "geometry/R3Intersect.h"
 #include "geometry/R3Contain.h"
 
+// Initialises the geometry modules (the circle module fills its outline tables);
+// returns 1. The named constants are built before main runs either way.
+int R3InitShapes();
+void R3StopShapes();
+
 #endif

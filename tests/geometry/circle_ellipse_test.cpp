@@ -50,6 +50,15 @@ TEST(R3Circle, NamedCirclesAndMeasures) {
 
 TEST(R3Circle, OutlineTables) {
   ASSERT_EQ(R3circle_npoints, 32);
+  // Filled before main; the module's initialisation fills them again.
+  EXPECT_EQ(R3circle_points[8].Y(), 1.0);
+  for (int i = 0; i < R3circle_npoints; i++) {
+    R3circle_angles[i] = -1;
+    R3circle_points[i] = R3null_point;
+    R3circle_texcoords[i][0] = R3circle_texcoords[i][1] = -1;
+  }
+  EXPECT_EQ(R3InitCircle(), 1);
+  EXPECT_EQ(R3InitShapes(), 1);
   for (int i = 0; i < R3circle_npoints; i++) {
     EXPECT_DOUBLE_EQ(R3circle_angles[i], i * RN_TWO_PI / 32);
     EXPECT_DOUBLE_EQ(R3circle_points[i].X(), std::cos(R3circle_angles[i]));
