@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 #include "foundation/RNBasics.h"
@@ -51,6 +52,25 @@ TEST(RNTimeDeathTest, SleepIgnoresNegativeAndAbsurdDurations)
         testing::ExitedWithCode(0), "")
         << seconds;
   }
+}
+
+TEST(RNValues, PlainDataInOrder)
+{
+  EXPECT_TRUE(std::is_trivially_copyable<RNInterval>::value);
+  EXPECT_TRUE(std::is_trivially_copyable<RNRgb>::value);
+  EXPECT_TRUE(std::is_trivially_copyable<RNFlags>::value);
+  EXPECT_TRUE(std::is_trivially_copyable<RNTime>::value);
+  EXPECT_EQ(sizeof(RNInterval), 2 * sizeof(double));
+  EXPECT_EQ(sizeof(RNRgb), 3 * sizeof(double));
+  EXPECT_EQ(sizeof(RNFlags), 8u);
+  EXPECT_EQ(sizeof(RNTime), 2 * sizeof(int64_t));
+  RNTime t(7, 9);
+  int64_t fields[2];
+  memcpy(fields, &t, sizeof(fields));
+  EXPECT_EQ(fields[0], 7);
+  EXPECT_EQ(fields[1], 9);
+  // A typed array adds no data to the untyped one.
+  EXPECT_EQ(sizeof(RNArray<int*>), sizeof(RNVArray));
 }
 
 TEST(RNInterval, NamedIntervals)

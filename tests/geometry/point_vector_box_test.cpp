@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 #include "geometry/R3Shapes.h"
 
@@ -16,6 +18,45 @@ void ExpectNear(const R3Vector& a, const R3Vector& b, double tol = 1e-12) {
   EXPECT_NEAR(a.X(), b.X(), tol);
   EXPECT_NEAR(a.Y(), b.Y(), tol);
   EXPECT_NEAR(a.Z(), b.Z(), tol);
+}
+
+// The value types sit in the inner loops and are copied as bytes: plain doubles in
+// their documented order, nothing else.
+template <class T>
+void ExpectPlain(size_t doubles, const char* name) {
+  EXPECT_TRUE(std::is_trivially_copyable<T>::value) << name;
+  EXPECT_FALSE(std::is_polymorphic<T>::value) << name;
+  EXPECT_EQ(sizeof(T), doubles * sizeof(double)) << name;
+}
+
+TEST(R3ValueTypes, PlainDataInOrder) {
+  ExpectPlain<R3Point>(3, "R3Point");
+  ExpectPlain<R3Vector>(3, "R3Vector");
+  ExpectPlain<R4Matrix>(16, "R4Matrix");
+  ExpectPlain<R3Matrix>(9, "R3Matrix");
+  ExpectPlain<R3Triad>(9, "R3Triad");
+  ExpectPlain<R3Plane>(4, "R3Plane");
+  ExpectPlain<R3Halfspace>(4, "R3Halfspace");
+  ExpectPlain<R3Line>(6, "R3Line");
+  ExpectPlain<R3Ray>(6, "R3Ray");
+  ExpectPlain<R3Span>(10, "R3Span");
+  ExpectPlain<R3CoordSystem>(12, "R3CoordSystem");
+  ExpectPlain<R2Point>(2, "R2Point");
+  ExpectPlain<R2Vector>(2, "R2Vector");
+
+  const R3Point p(1, 2, 3);
+  double xyz[3];
+  std::memcpy(xyz, &p, sizeof(xyz));
+  EXPECT_EQ(xyz[0], 1.0);
+  EXPECT_EQ(xyz[2], 3.0);
+  const R4Matrix m(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  double rows[16];
+  std::memcpy(rows, &m, sizeof(rows));
+  for (int i = 0; i < 16; i++) EXPECT_EQ(rows[i], i) << "matrices are stored by rows";
+  const R3Plane plane(1, 2, 3, 4);
+  double abcd[4];
+  std::memcpy(abcd, &plane, sizeof(abcd));
+  EXPECT_EQ(abcd[3], 4.0);
 }
 
 TEST(R3Vector, NormalizeScalesToUnitAndKeepsZero) {
