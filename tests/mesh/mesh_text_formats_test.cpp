@@ -535,6 +535,43 @@ TEST(R3MeshFiles, ReadersAddToTheMesh) {
   EXPECT_EQ(mesh.NFaces(), 1);
 }
 
+// Counts the creation calls a reader makes and the records it supplies.
+class CreationMesh : public R3Mesh {
+ public:
+  R3MeshVertex* CreateVertex(const R3Point& position, R3MeshVertex* vertex) override {
+    vertices_created++;
+    supplied += vertex != nullptr;
+    return R3Mesh::CreateVertex(position, vertex);
+  }
+  R3MeshVertex* CreateVertex(const R3Point& position, const R3Vector& normal,
+                             R3MeshVertex* vertex) override {
+    vertices_created++;
+    supplied += vertex != nullptr;
+    return R3Mesh::CreateVertex(position, normal, vertex);
+  }
+  R3MeshFace* CreateFace(R3MeshVertex* va, R3MeshVertex* vb, R3MeshVertex* vc,
+                         R3MeshFace* face) override {
+    faces_created++;
+    supplied += face != nullptr;
+    return R3Mesh::CreateFace(va, vb, vc, face);
+  }
+  int vertices_created = 0, faces_created = 0, supplied = 0;
+};
+
+TEST(R3MeshFiles, ReadersBuildThroughTheVirtualCreators) {
+  R3Mesh original;
+  BuildOctahedron(&original);
+  for (const char* ext : {".off", ".obj", ".ray", ".stl"}) {
+    std::string path = TempPath(std::string("creators") + ext);
+    ASSERT_EQ(original.WriteFile(path.c_str()), 8) << ext;
+    CreationMesh mesh;
+    ASSERT_EQ(mesh.ReadFile(path.c_str()), 8) << ext;
+    EXPECT_EQ(mesh.vertices_created, mesh.NVertices()) << ext;
+    EXPECT_EQ(mesh.faces_created, 8) << ext;
+    EXPECT_EQ(mesh.supplied, 0) << ext;
+  }
+}
+
 TEST(R3MeshFiles, FileWithoutTrianglesFailsEvenIntoAMeshWithFaces) {
   std::string binary_stl(84, '\0');  // a header and a facet count of 0
   struct Case {
