@@ -5,7 +5,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${SIGMESH_SANITIZE:-0}" = 1 ]; then
   build="${SIGMESH_BUILD_DIR:-$root/build-sanitize}"
-  flags=(-DSIGMESH_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+  flags=(-DSIGMESH_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSIGMESH_BENCHMARKS=OFF)
 else
   build="${SIGMESH_BUILD_DIR:-$root/build}"
   flags=(-DCMAKE_BUILD_TYPE=Release)
