@@ -44,11 +44,14 @@ struct Wide<int64_t> {
   typedef __int128 type;
 };
 
-// floor(num / den) for den > 0. In 64 bits the fraction's terms stay below 2^53 and its
-// distance from an integer, when it is none, is at least 1 / den, far above the rounding
-// of one double division (cheaper than an integer one).
+// floor(num / den) for den > 0. With 32-bit distances the fraction's terms stay far below
+// 2^53 and its distance from an integer, when it is none, is at least 1 / den, far above the
+// rounding of one double division (cheaper than an integer one). The conversion truncates;
+// one step down makes it the floor for negative fractions.
 inline int64_t FloorFraction(int64_t num, int64_t den) {
-  return (int64_t)std::floor((double)num / (double)den);
+  double t = (double)num / (double)den;
+  int64_t q = (int64_t)t;
+  return q - ((double)q > t ? 1 : 0);
 }
 inline __int128 FloorFraction(__int128 num, __int128 den) {
   __int128 q = num / den;

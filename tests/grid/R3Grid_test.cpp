@@ -53,7 +53,10 @@ TEST(R3Grid, ConstructionZeroesValuesAndSetsSizes) {
 TEST(R3Grid, SizesBeyondThirtyTwoBitsAreRefused) {
   const int cases[][3] = {{65536, 65536, 1}, {2000, 2000, 1000}, {-1, 4, 4}, {INT_MAX, 2, 1}};
   for (const auto& c : cases) {
+    testing::internal::CaptureStderr();
     R3Grid grid(c[0], c[1], c[2]);
+    std::string message = testing::internal::GetCapturedStderr();
+    EXPECT_NE(message.find("Unable to allocate grid"), std::string::npos) << message;
     EXPECT_EQ(grid.NEntries(), 0) << c[0] << " " << c[1] << " " << c[2];
     EXPECT_EQ(grid.GridValues(), nullptr);
     EXPECT_EQ(grid.XResolution(), 0);
@@ -304,16 +307,21 @@ TEST(R3Grid, TwoGridOperations) {
   R3Grid other(4, 1, 1);
   other.Clear(5);
   R3Grid t(a);
+  testing::internal::CaptureStderr();
   t.Add(other);
   t.Subtract(other);
   t.Multiply(other);
   t.Divide(other);
   t.Mask(other);
   t.Copy(other);
+  std::string messages = testing::internal::GetCapturedStderr();
+  EXPECT_NE(messages.find("same size"), std::string::npos) << messages;
   EXPECT_TRUE(SameValues(t, a));
+  testing::internal::CaptureStderr();
   EXPECT_EQ(a.Dot(other), 0);
   EXPECT_EQ(a.L1Distance(other), 0);
   EXPECT_EQ(a.L2DistanceSquared(other), 0);
+  testing::internal::GetCapturedStderr();
 }
 
 TEST(R3Grid, AddFilterPlacesItsCentre) {
@@ -347,7 +355,9 @@ TEST(R3Grid, ResampleKeepsLinearRampsAndEnds) {
   ASSERT_TRUE(grid.Resample(0, 4, 4));
   EXPECT_EQ(grid.NEntries(), 0);
   EXPECT_EQ(grid.GridValues(), nullptr);
+  testing::internal::CaptureStderr();
   EXPECT_FALSE(grid.Resample(-1, 4, 4));
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Unable to resample"), std::string::npos);
 }
 
 TEST(R3Grid, PrintWritesRowsAndSlices) {
