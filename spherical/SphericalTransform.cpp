@@ -75,6 +75,7 @@ struct R2SphericalHarmonicsIndex {
 
 TransformTables* tables[kMaxTransformBandwidth + 1];
 std::once_flag tables_once[kMaxTransformBandwidth + 1];
+// FFTW's planner is not thread-safe; executing a finished plan is.
 std::mutex fftw_planner_mutex;
 
 // Per-thread scratch memory, kept between calls; FFTW alignment.
