@@ -164,6 +164,13 @@ double R3AlignError(const RNArray<R3Point*>& points1, const RNArray<R3Point*>& p
   return std::sqrt(sum / total);
 }
 
+double R3AlignError(int npoints, const R3Point* points1, const R3Point* points2,
+                    const R3Point& center1, const R3Point& center2, double scale1,
+                    double scale2, const R4Matrix& rotation, const double* weights) {
+  return R3AlignError(WrapPoints(npoints, points1), WrapPoints(npoints, points2), center1,
+                      center2, scale1, scale2, rotation, weights);
+}
+
 // The rotation of the unit quaternion (w, x, y, z).
 static R4Matrix QuaternionMatrix(double w, double x, double y, double z) {
   return R4Matrix(1 - 2 * (y * y + z * z), 2 * (x * y - w * z), 2 * (x * z + w * y), 0,

@@ -61,5 +61,8 @@ double R3AlignError(int npoints, const R3Point* points1, const R3Point* points2,
 double R3AlignError(const RNArray<R3Point*>& points1, const RNArray<R3Point*>& points2,
                     const R3Point& center1, const R3Point& center2, double scale1,
                     double scale2, const R4Matrix& rotation, const double* weights = nullptr);
+double R3AlignError(int npoints, const R3Point* points1, const R3Point* points2,
+                    const R3Point& center1, const R3Point& center2, double scale1,
+                    double scale2, const R4Matrix& rotation, const double* weights = nullptr);
 
 #endif

@@ -187,6 +187,9 @@ TEST(R3AlignError, Degenerate) {
   EXPECT_DOUBLE_EQ(R3AlignError(aa, bb, R4identity_matrix, weights), 2.5);
   // The centred, scaled form: rotation part only.
   EXPECT_DOUBLE_EQ(R3AlignError(aa, bb, R3Point(0, 0, 0), R3Point(0, 0, 0), 5, 1, R4identity_matrix), std::sqrt(0.5));
+  EXPECT_DOUBLE_EQ(R3AlignError(2, a.data(), b.data(), R3Point(0, 0, 0), R3Point(0, 0, 0), 5, 1, R4identity_matrix),
+                   std::sqrt(0.5));
+  EXPECT_DOUBLE_EQ(R3AlignError(2, a.data(), b.data(), R4identity_matrix, weights), 2.5);
 }
 
 }  // namespace
