@@ -103,7 +103,7 @@ static float ReduceCoefficients(const R3SphericalHarmonics& harmonics, int type,
 static R3SphericalHarmonics* NewHarmonics(int B, int S)
 {
   R3SphericalHarmonics* harmonics = new (std::nothrow) R3SphericalHarmonics(B, S);
-  if (harmonics && ((harmonics->NShells() != S) || !harmonics->ShellHarmonics(S - 1) ||
+  if (harmonics && ((S <= 0) || (harmonics->NShells() != S) || !harmonics->ShellHarmonics(S - 1) ||
                     !harmonics->ShellHarmonics(S - 1)->Coefficients())) {
     delete harmonics;
     return nullptr;
