@@ -205,6 +205,9 @@ struct PlyFile {
   std::vector<Element> elements;
   std::vector<char*> names;
   int selected = -1;
+  // Callers walk the elements in header order: the one after the last described is
+  // looked at first, so that a header of many elements costs no search per element.
+  int next_description = 0;
   std::vector<void*> instance_lists;
 
   // Reading position: the next element and instance in file order.
@@ -680,9 +683,12 @@ PlyProperty** ply_get_element_description(PlyFile* ply, const char* elem_name, i
                                           int* nprops) {
   if (!ply || !elem_name) return nullptr;
   ply->SkipEmpty();
-  int index = ply->Find(elem_name, ply->next_elem);
+  int index = ply->next_description;
+  if (index >= static_cast<int>(ply->elements.size()) || ply->elements[index].name != elem_name)
+    index = ply->Find(elem_name, ply->next_elem);
   if (index < 0) return nullptr;
   ply->selected = index;
+  ply->next_description = index + 1;
   Element& element = ply->elements[index];
   if (nelems) *nelems = element.count;
   if (nprops) *nprops = static_cast<int>(element.props.size());
@@ -725,10 +731,14 @@ int ply_get_element(PlyFile* ply, void* record) {
 int ply_get_other_element(PlyFile* ply, const char* elem_name, int nelems) {
   if (!ply || ply->writing || !elem_name) return 0;
   ply->SkipEmpty();
-  int index = ply->Find(elem_name, ply->next_elem);
-  if (index < 0 || index != ply->next_elem) return 0;
+  int index = ply->selected;
+  if (index < 0 || ply->elements[index].name != elem_name) index = ply->Find(elem_name, ply->next_elem);
+  if (index < 0) return 0;
   Element& element = ply->elements[index];
   if (nelems != element.count) return 0;
+  // An element without instances holds no bytes and has been stepped over already.
+  if (element.count == 0) return 1;
+  if (index != ply->next_elem) return 0;
   while (ply->next_elem == index) {
     if (!ply->ReadInstance(element, nullptr)) return 0;
     if (++ply->next_instance == element.count) {
