@@ -19,18 +19,30 @@ namespace {
 // of lines of 512 samples still fits the first-level cache.
 const int kBlockWidth = 16;
 
-// The mark of samples without any seed in reach: above every squared distance the type
-// holds, and for 32 bits low enough that adding a small square cannot overflow.
+// The mark of samples without any seed in reach. For 32 bits every squared distance stays
+// below 2^29, so twice a distance is below the mark, the mark plus a small square fits, and
+// two marks plus 2 fit 32 unsigned bits: the pruning test below needs no special case.
 template <typename T>
 struct Far;
 template <>
 struct Far<int32_t> {
-  static const int32_t value = 1 << 30;
+  static const int32_t value = INT32_MAX - 255;
 };
 template <>
 struct Far<int64_t> {
   static const int64_t value = INT64_MAX;
 };
+
+// Whether the point (p, f[p] + p^2) can be a vertex of the lower convex hull of the line's
+// points: it is not when it lies on or above the chord of its two neighbours,
+// 2 f[p] >= f[p - 1] + f[p + 1] + 2. Far entries are no points; next to one, p stays.
+inline bool HullCandidate(int32_t a, int32_t fp, int32_t b) {
+  return (fp != Far<int32_t>::value) & (2u * (uint32_t)fp < (uint32_t)a + (uint32_t)b + 2u);
+}
+inline bool HullCandidate(int64_t a, int64_t fp, int64_t b) {
+  const int64_t far = Far<int64_t>::value;
+  return (fp != far) & ((a == far) | (b == far) | ((__int128)2 * fp < (__int128)a + b + 2));
+}
 
 // Arithmetic wide enough for the envelope's numerators and their cross products.
 template <typename T>
@@ -66,6 +78,7 @@ template <typename T>
 struct Envelope {
   typedef typename Wide<T>::type W;
   T* original = nullptr;
+  unsigned char* candidate = nullptr;
   int* site = nullptr;
   int* owner = nullptr;
   int* apex = nullptr;
@@ -74,6 +87,7 @@ struct Envelope {
   W* start_den = nullptr;
   ~Envelope() {
     delete[] original;
+    delete[] candidate;
     delete[] site;
     delete[] owner;
     delete[] apex;
@@ -83,13 +97,14 @@ struct Envelope {
   }
   bool Allocate(int n) {
     original = new (std::nothrow) T[n];
+    candidate = new (std::nothrow) unsigned char[n];
     site = new (std::nothrow) int[n];
     owner = new (std::nothrow) int[n + 1];
     apex = new (std::nothrow) int[n];
     height = new (std::nothrow) T[n];
     start_num = new (std::nothrow) W[n];
     start_den = new (std::nothrow) W[n];
-    return original && site && owner && apex && height && start_num && start_den;
+    return original && candidate && site && owner && apex && height && start_num && start_den;
   }
 };
 
@@ -105,18 +120,17 @@ void LowerEnvelope(T* f, int n, Envelope<T>& e) {
   W* start_num = e.start_num;
   W* start_den = e.start_den;
 
-  // The minimum depends only on the lower convex hull of the points (p, f[p] + p^2). A point
-  // on or above the chord of its two neighbours, 2 f[p] >= f[p - 1] + f[p + 1] + 2, is no
-  // vertex of it, so it is dropped before the envelope is built; the candidates are
-  // gathered without branches, and the hull vertices always stay.
+  // The minimum depends only on the lower convex hull of the points (p, f[p] + p^2): the
+  // points that cannot be its vertices are dropped before the envelope is built, and the
+  // candidates are gathered without branches.
   int m = 0;
   site[0] = 0;
   m += (f[0] != far);
+  unsigned char* candidate = e.candidate;
+  for (int p = 1; p < n - 1; p++) candidate[p] = HullCandidate(f[p - 1], f[p], f[p + 1]);
   for (int p = 1; p < n - 1; p++) {
-    T a = f[p - 1], fp = f[p], b = f[p + 1];
-    bool keep = (fp != far) & ((a == far) | (b == far) | ((W)2 * fp < (W)a + (W)b + 2));
     site[m] = p;
-    m += keep;
+    m += candidate[p];
   }
   if (n > 1) {
     site[m] = n - 1;
@@ -125,21 +139,26 @@ void LowerEnvelope(T* f, int n, Envelope<T>& e) {
 
   // The envelope, with the intersections compared as fractions by cross multiplication:
   // exact, and no division in the loop.
-  int k = -1;
-  for (int c = 0; c < m; c++) {
+  // The first parabola is lowest from minus infinity, a start below every fraction: the
+  // numerators exceed minus the largest height (-2^30, or -2^63 in 64 bits) and the
+  // denominators are at least 2, while the cross products stay within W.
+  const W minus_infinity = -((W)1 << (sizeof(T) == 4 ? 40 : 64));
+  int k = 0;
+  apex[0] = site[0];
+  height[0] = f[site[0]];
+  start_num[0] = minus_infinity;
+  start_den[0] = 1;
+  for (int c = 1; c < m; c++) {
     int q = site[c];
     T fq = f[q];
-    W num = 0, den = 1;
-    while (k >= 0) {
+    W num, den;
+    for (;;) {
       int p = apex[k];
       // q is lower than p beyond num / den.
       num = (W)(q - p) * (W)(q + p) + (W)fq - (W)height[k];
       den = (W)(2 * (q - p));
-      // The first parabola is lowest from minus infinity: it is never removed.
-      if (k > 0 && num * start_den[k] <= start_num[k] * den)
-        k--;
-      else
-        break;
+      if (num * start_den[k] > start_num[k] * den) break;
+      k--;
     }
     k++;
     apex[k] = q;
@@ -360,10 +379,10 @@ double R3Grid::FarValue() const {
 int R3Grid::SquaredDistanceTransform() {
   if (size == 0) return 1;
   int m = std::max(resolution[0], std::max(resolution[1], resolution[2]));
-  // 32-bit work values hold every squared distance (at most 3 (M - 1)^2) below their far
-  // mark 2^30 up to M = 18919; larger grids take 64-bit values.
+  // 32-bit work values hold every squared distance (at most 3 (M - 1)^2) below 2^29 up to
+  // M = 13378; larger grids take 64-bit values.
   long long bound = 3LL * (m - 1) * (long long)(m - 1);
-  int ok = (bound < (1LL << 30)) ? Transform<int32_t>(values, resolution, FarValue())
+  int ok = (bound < (1LL << 29)) ? Transform<int32_t>(values, resolution, FarValue())
                                  : Transform<int64_t>(values, resolution, FarValue());
   if (!ok) RNFail("Unable to allocate distance transform buffers for %d samples", m);
   return ok;
