@@ -5,19 +5,19 @@
 #include "grid/R3Grid.h"
 
 typedef long long int64;
-typedef __int128 int128;
+typedef unsigned long long uint64;
 
 // Clips the walk t = 0 .. n of one coordinate p + s * floor(t * d / n) (0 <= d <= n, s = +-1)
 // to the steps whose coordinate lies in [0, res - 1], intersecting [*tlo, *thi] with them.
 // The coordinate is monotone in t, so the steps inside form one interval. Returns 0 when
-// none is inside. The products reach 2^64, hence the 128-bit arithmetic.
+// none is inside. The factors are below 2^32, so their products fit 64 unsigned bits.
 static int ClipWalk(int64 p, int64 s, int64 d, int64 n, int64 res, int64* tlo, int64* thi) {
   int64 alo = (s > 0) ? -p : p - (res - 1);
   int64 ahi = (s > 0) ? res - 1 - p : p;
   if (ahi < alo || ahi < 0 || alo > d) return 0;
   int64 t0 = 0, t1 = n;
-  if (alo > 0) t0 = (int64)(((int128)alo * n + d - 1) / d);
-  if (ahi < d) t1 = (int64)(((int128)(ahi + 1) * n + d - 1) / d) - 1;
+  if (alo > 0) t0 = (int64)(((uint64)alo * (uint64)n + (uint64)(d - 1)) / (uint64)d);
+  if (ahi < d) t1 = (int64)(((uint64)(ahi + 1) * (uint64)n + (uint64)(d - 1)) / (uint64)d) - 1;
   if (t0 > *tlo) *tlo = t0;
   if (t1 < *thi) *thi = t1;
   return *tlo <= *thi;
@@ -47,9 +47,10 @@ void R3Grid::RasterizeGridSpan(const int p1[3], const int p2[3], double value) {
   // Minor coordinates at step tlo and their error terms: floor(t d / n) and t d mod n.
   int64 coord[3], error[3];
   for (int c = 0; c < 3; c++) {
-    int128 prod = (int128)tlo * d[c];
-    coord[c] = p1[c] + s[c] * (int64)(prod / n);
-    error[c] = (int64)(prod % n);
+    // Both factors are below 2^32; a walk that starts at its first end needs no division.
+    uint64 prod = (uint64)tlo * (uint64)d[c];
+    coord[c] = p1[c] + (tlo ? s[c] * (int64)(prod / (uint64)n) : 0);
+    error[c] = tlo ? (int64)(prod % (uint64)n) : 0;
   }
   const int64 stride[3] = {1, row_size, sheet_size};
   int64 index = coord[0] + coord[1] * stride[1] + coord[2] * stride[2];
@@ -88,16 +89,18 @@ struct EdgeWalker {
       sign[c] = (delta < 0) ? -1 : 1;
       int64 a = (delta < 0) ? -delta : delta;
       length[c] = a;
-      quotient_step[c] = a / n;
-      remainder_step[c] = a % n;
+      // Most edges move less than a voxel per level in their minor coordinates.
+      quotient_step[c] = (a < n) ? 0 : a / n;
+      remainder_step[c] = (a < n) ? a : a % n;
       quotient[c] = remainder[c] = 0;
     }
   }
   void Jump(int64 k) {
     for (int c = 0; c < 3; c++) {
-      int128 prod = (int128)k * length[c];
-      quotient[c] = (int64)(prod / n);
-      remainder[c] = (int64)(prod % n);
+      // k and the length are below 2^32.
+      uint64 prod = (uint64)k * (uint64)length[c];
+      quotient[c] = k ? (int64)(prod / (uint64)n) : 0;
+      remainder[c] = k ? (int64)(prod % (uint64)n) : 0;
     }
   }
   void Step() {
