@@ -242,11 +242,11 @@ inline int TryBoundedEnvelope<int32_t>(int32_t* f, int n, int32_t* original) {
 // and packs them as T into the front of the array. Row r of T lies over doubles of rows <= r,
 // all read before row r is written; memcpy keeps the reinterpretation well defined.
 template <typename T>
-__attribute__((noinline)) void RowPass(double* values, int nx, int nrows, double* dline, T* line,
-                                       int* seeds) {
+__attribute__((noinline)) void RowPass(double* values, int nx, size_t first_row, size_t nrows,
+                                       double* dline, T* line, int* seeds) {
   const T far = Far<T>::value;
   unsigned char* bytes = reinterpret_cast<unsigned char*>(values);
-  for (int r = 0; r < nrows; r++) {
+  for (size_t r = first_row; r < first_row + nrows; r++) {
     std::memcpy(dline, bytes + (size_t)r * nx * sizeof(double), sizeof(double) * nx);
     // The seeds' indices, gathered without branches; then each stretch between two seeds
     // is filled in one simple loop.
@@ -356,8 +356,11 @@ int Transform(double* values, const int res[3], double far_value) {
   bool ok = dline && tline && block && seeds && e.Allocate(m);
   if (ok) {
     T* work = reinterpret_cast<T*>(values);
-    RowPass<T>(values, nx, ny * nz, dline, tline, seeds);
-    if (ny > 1) StridedPass<T>(work, nx, ny, nx, nz, sheet, block, e);
+    // Each slice's columns are swept right after its rows, while the slice is in cache.
+    for (int k = 0; k < nz; k++) {
+      RowPass<T>(values, nx, (size_t)k * ny, ny, dline, tline, seeds);
+      if (ny > 1) StridedPass<T>(work + k * sheet, nx, ny, nx, 1, sheet, block, e);
+    }
     if (nz > 1) StridedPass<T>(work, nx, nz, sheet, ny, nx, block, e);
     Expand<T>(values, size, far_value, dline, m);
   }
