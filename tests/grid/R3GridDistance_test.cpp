@@ -85,6 +85,25 @@ TEST(R3GridDistance, MatchesTheWindowedTransformOnRandomSeeds) {
   }
 }
 
+TEST(R3GridDistance, MatchesTheWindowedTransformOnEmptyAndOneSeedGrids) {
+  struct Case {
+    int x, y, z;
+    int seed[3];  // x < 0: no seed
+  } cases[] = {
+      {9, 8, 7, {-1, 0, 0}}, {200, 3, 2, {-1, 0, 0}}, {9, 8, 7, {0, 0, 0}},
+      {9, 8, 7, {8, 7, 6}},  {9, 8, 7, {4, 0, 3}},    {150, 130, 2, {149, 65, 1}},
+  };
+  for (const Case& c : cases) {
+    R3Grid fast(c.x, c.y, c.z);
+    if (c.seed[0] >= 0) fast.SetGridValue(c.seed[0], c.seed[1], c.seed[2], 1);
+    R3Grid slow(fast);
+    ASSERT_TRUE(fast.SquaredDistanceTransform());
+    reference::WindowedSquaredDistanceTransform(slow);
+    std::vector<double> expected(slow.GridValues(), slow.GridValues() + slow.NEntries());
+    ExpectValues(fast, expected, "windowed");
+  }
+}
+
 TEST(R3GridDistance, IsTheExactSquaredDistance) {
   for (unsigned seed = 100; seed < 106; seed++) {
     R3Grid grid = RandomSeeds(9, 14, 7, 0.01 * (seed - 99), seed);
