@@ -86,6 +86,28 @@ void BM_Distance(benchmark::State& state) {
   state.SetLabel(kind == 0 ? "voxelized surface" : "1.5% scattered seeds");
 }
 
+// The separable transform on several threads (the third argument), surface seeds.
+void BM_DistanceThreads(benchmark::State& state) {
+  int n = (int)state.range(0), threads = (int)state.range(1);
+  const R3Grid& seeds = Seeds(n, 0);
+  R3Grid grid(seeds);
+  for (auto _ : state) {
+    state.PauseTiming();
+    grid.Copy(seeds);
+    state.ResumeTiming();
+    grid.SquaredDistanceTransform(threads);
+    benchmark::DoNotOptimize(grid.GridValues());
+  }
+  state.counters["ns_per_voxel"] = benchmark::Counter(
+      (double)grid.NEntries() * 1e-9,
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DistanceThreads)
+    ->ArgsProduct({{256, 512}, {1, 2, 4, 8}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Name("Distance/SeparableThreads");
+
 void DistanceArgs(benchmark::internal::Benchmark* b) {
   for (int kind = 0; kind < 2; kind++)
     for (int n : {128, 256, 512}) b->Args({n, kind});

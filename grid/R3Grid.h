@@ -153,6 +153,8 @@ class R3Grid {
   // nonzero sample all get FarValue(). Returns 0, grid unchanged, when the line buffers cannot
   // be allocated.
   int SquaredDistanceTransform();
+  // The same on nthreads threads; the result does not depend on the thread count.
+  int SquaredDistanceTransform(int nthreads);
   // (M + 1)^2 (3M + 3) for M the largest resolution: above every squared distance in the grid.
   double FarValue() const;
   // 1 on samples farther than distance from every sample <= 1e-20, 0 elsewhere.

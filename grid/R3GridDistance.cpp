@@ -10,6 +10,8 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include "grid/R3Grid.h"
 
@@ -322,53 +324,146 @@ __attribute__((noinline)) void StridedPass(T* work, int nx, int n, size_t stride
   }
 }
 
-// Unpacks the T values into doubles, last first: double i covers T slots 2i and 2i + 1 (or
-// slot i), all at or after i, so every slot is read before it is overwritten.
+// Unpacks the T values of [lo, hi) into doubles, last first: double i covers T slots 2i and
+// 2i + 1 (or slot i), all at or after i, so every slot is read before it is overwritten.
 template <typename T>
-__attribute__((noinline)) void Expand(double* values, size_t size, double far_value, double* dline,
-                                      size_t chunk) {
+__attribute__((noinline)) void Expand(double* values, size_t lo, size_t hi, double far_value,
+                                      double* dline, size_t chunk) {
   const T far = Far<T>::value;
   const T* work = reinterpret_cast<const T*>(values);
   unsigned char* bytes = reinterpret_cast<unsigned char*>(values);
-  size_t hi = size;
-  while (hi > 0) {
-    size_t lo = (hi > chunk) ? hi - chunk : 0;
-    size_t count = hi - lo;
+  while (hi > lo) {
+    size_t first = (hi - lo > chunk) ? hi - chunk : lo;
+    size_t count = hi - first;
     for (size_t i = 0; i < count; i++) {
-      T v = work[lo + i];
+      T v = work[first + i];
       dline[i] = (v == far) ? far_value : (double)v;
     }
-    std::memcpy(bytes + lo * sizeof(double), dline, count * sizeof(double));
-    hi = lo;
+    std::memcpy(bytes + first * sizeof(double), dline, count * sizeof(double));
+    hi = first;
   }
 }
 
+// Runs work(first, count) over [0, n) in nthreads contiguous pieces, one per thread.
+template <typename Work>
+void SplitAcross(size_t n, int nthreads, Work work) {
+  size_t pieces = std::max<size_t>(1, std::min<size_t>((size_t)nthreads, n));
+  if (pieces == 1) {
+    work((size_t)0, n, 0);
+    return;
+  }
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < pieces; t++) {
+    size_t first = n * t / pieces, last = n * (t + 1) / pieces;
+    threads.emplace_back(work, first, last - first, (int)t);
+  }
+  for (std::thread& thread : threads) thread.join();
+}
+
+// Per-thread scratch of the passes.
 template <typename T>
-int Transform(double* values, const int res[3], double far_value) {
+struct Scratch {
+  double* dline = nullptr;
+  T* tline = nullptr;
+  T* block = nullptr;
+  int* seeds = nullptr;
+  Envelope<T> e;
+  ~Scratch() {
+    delete[] dline;
+    delete[] tline;
+    delete[] block;
+    delete[] seeds;
+  }
+  bool Allocate(int m) {
+    dline = new (std::nothrow) double[m];
+    tline = new (std::nothrow) T[m];
+    block = new (std::nothrow) T[(size_t)kBlockWidth * m];
+    seeds = new (std::nothrow) int[m];
+    return dline && tline && block && seeds && e.Allocate(m);
+  }
+};
+
+// Row distances of every row into the front of its own doubles (rows do not touch each
+// other, so threads can share the rows), then the rows moved down, in order, to their
+// packed place.
+template <typename T>
+void ParallelRowPass(double* values, int nx, size_t nrows, std::vector<Scratch<T>>& scratch) {
+  if (scratch.size() == 1) {
+    RowPass<T>(values, nx, 0, nrows, scratch[0].dline, scratch[0].tline, scratch[0].seeds);
+    return;
+  }
+  unsigned char* bytes = reinterpret_cast<unsigned char*>(values);
+  SplitAcross(nrows, (int)scratch.size(), [&](size_t first, size_t count, int t) {
+    for (size_t r = first; r < first + count; r++) {
+      RowPass<T>(values + r * nx, nx, 0, 1, scratch[t].dline, scratch[t].tline, scratch[t].seeds);
+    }
+  });
+  if (sizeof(T) == sizeof(double)) return;
+  // Row r moves onto the place of rows near r / 2, so rows go in waves [a, 2a): the wave
+  // before has moved every row that a wave overwrites, and a wave's rows do not overlap.
+  for (size_t a = 1; a < nrows; a *= 2) {
+    size_t b = std::min(nrows, 2 * a);
+    SplitAcross(b - a, (int)scratch.size(), [&](size_t first, size_t count, int) {
+      for (size_t r = a + first; r < a + first + count; r++) {
+        std::memmove(bytes + r * nx * sizeof(T), bytes + r * nx * sizeof(double), nx * sizeof(T));
+      }
+    });
+  }
+}
+
+// Expand on several threads. Packed 32-bit values go in waves of halves, top half first:
+// the doubles of [a, b) with 2a >= b overwrite only the packed values of [2a, 2b), which
+// the waves before have read, so the threads of one wave never meet.
+template <typename T>
+void ParallelExpand(double* values, size_t size, double far_value, int m,
+                    std::vector<Scratch<T>>& scratch) {
+  const int threads = (int)scratch.size();
+  auto expand = [&](size_t lo, size_t hi) {
+    SplitAcross(hi - lo, threads, [&](size_t first, size_t count, int t) {
+      Expand<T>(values, lo + first, lo + first + count, far_value, scratch[t].dline, m);
+    });
+  };
+  if (sizeof(T) == sizeof(double) || threads == 1) {
+    if (threads == 1) Expand<T>(values, 0, size, far_value, scratch[0].dline, m);
+    else expand(0, size);
+    return;
+  }
+  size_t hi = size;
+  while (hi > ((size_t)1 << 16)) {
+    size_t lo = (hi + 1) / 2;  // 2 lo >= hi: the wave writes nothing it still reads
+    expand(lo, hi);
+    hi = lo;
+  }
+  Expand<T>(values, 0, hi, far_value, scratch[0].dline, m);
+}
+
+template <typename T>
+int Transform(double* values, const int res[3], double far_value, int nthreads) {
   int nx = res[0], ny = res[1], nz = res[2];
   int m = std::max(nx, std::max(ny, nz));
   size_t sheet = (size_t)nx * ny, size = sheet * nz;
-  double* dline = new (std::nothrow) double[m];
-  T* tline = new (std::nothrow) T[m];
-  T* block = new (std::nothrow) T[(size_t)kBlockWidth * m];
-  int* seeds = new (std::nothrow) int[m];
-  Envelope<T> e;
-  bool ok = dline && tline && block && seeds && e.Allocate(m);
-  if (ok) {
-    T* work = reinterpret_cast<T*>(values);
-    // Each slice's columns are swept right after its rows, while the slice is in cache.
-    for (int k = 0; k < nz; k++) {
-      RowPass<T>(values, nx, (size_t)k * ny, ny, dline, tline, seeds);
-      if (ny > 1) StridedPass<T>(work + k * sheet, nx, ny, nx, 1, sheet, block, e);
-    }
-    if (nz > 1) StridedPass<T>(work, nx, nz, sheet, ny, nx, block, e);
-    Expand<T>(values, size, far_value, dline, m);
+  // Small grids are not worth a thread start.
+  if (size < ((size_t)1 << 18)) nthreads = 1;
+  std::vector<Scratch<T>> scratch(std::max(1, nthreads));
+  for (Scratch<T>& s : scratch) {
+    if (!s.Allocate(m)) return 0;
   }
-  delete[] dline;
-  delete[] tline;
-  delete[] block;
-  delete[] seeds;
-  return ok ? 1 : 0;
+  T* work = reinterpret_cast<T*>(values);
+  ParallelRowPass<T>(values, nx, (size_t)ny * nz, scratch);
+  int threads = (int)scratch.size();
+  // The strided passes: every base (a sheet for y, a row for z) is independent.
+  if (ny > 1) {
+    SplitAcross(nz, threads, [&](size_t first, size_t count, int t) {
+      StridedPass<T>(work + first * sheet, nx, ny, nx, count, sheet, scratch[t].block, scratch[t].e);
+    });
+  }
+  if (nz > 1) {
+    SplitAcross(ny, threads, [&](size_t first, size_t count, int t) {
+      StridedPass<T>(work + first * nx, nx, nz, sheet, count, nx, scratch[t].block, scratch[t].e);
+    });
+  }
+  ParallelExpand<T>(values, size, far_value, m, scratch);
+  return 1;
 }
 
 }  // namespace
@@ -379,14 +474,17 @@ double R3Grid::FarValue() const {
   return (double)(m + 1) * (double)(m + 1) * (3.0 * m + 3.0);
 }
 
-int R3Grid::SquaredDistanceTransform() {
+int R3Grid::SquaredDistanceTransform() { return SquaredDistanceTransform(1); }
+
+int R3Grid::SquaredDistanceTransform(int nthreads) {
   if (size == 0) return 1;
+  if (nthreads < 1) nthreads = 1;
   int m = std::max(resolution[0], std::max(resolution[1], resolution[2]));
   // 32-bit work values hold every squared distance (at most 3 (M - 1)^2) below 2^29 up to
   // M = 13378; larger grids take 64-bit values.
   long long bound = 3LL * (m - 1) * (long long)(m - 1);
-  int ok = (bound < (1LL << 29)) ? Transform<int32_t>(values, resolution, FarValue())
-                                 : Transform<int64_t>(values, resolution, FarValue());
+  int ok = (bound < (1LL << 29)) ? Transform<int32_t>(values, resolution, FarValue(), nthreads)
+                                 : Transform<int64_t>(values, resolution, FarValue(), nthreads);
   if (!ok) RNFail("Unable to allocate distance transform buffers for %d samples", m);
   return ok;
 }

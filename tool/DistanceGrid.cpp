@@ -44,8 +44,9 @@ R3Grid* CreateGrid(R3Mesh* mesh, const RNArray<Point*>* points, double radius, d
   int yres = AxisResolution(grid_max.Y() - grid_min.Y(), spacing, max_resolution);
   int zres = AxisResolution(grid_max.Z() - grid_min.Z(), spacing, max_resolution);
 
+  // A grid that cannot be allocated comes back empty.
   R3Grid* grid = new (std::nothrow) R3Grid(xres, yres, zres);
-  if (!grid || (grid->NEntries() > 0 && !grid->GridValues())) {
+  if (!grid || (grid->NEntries() == 0) || !grid->GridValues()) {
     fprintf(stderr, "Unable to allocate grid\n");
     exit(255);
   }
@@ -64,7 +65,10 @@ R3Grid* CreateGrid(R3Mesh* mesh, const RNArray<Point*>* points, double radius, d
     grid->RasterizeGridTriangle(corners[0], corners[1], corners[2], 1.0);
   }
 
-  grid->SquaredDistanceTransform();
+  if (!grid->SquaredDistanceTransform(RunThreads())) {
+    fprintf(stderr, "Unable to allocate grid\n");
+    exit(255);
+  }
 
   if (print_verbose) {
     RNInterval range = grid->Range();

@@ -1,9 +1,13 @@
 #include "tool/Settings.h"
 
+#include <sched.h>
+
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "tool/Descriptors.h"
 
@@ -23,6 +27,14 @@ double gedt_sigma = 2.8284271247461903;
 int normalization_type = 0;
 int descriptor_type = 0;
 int nthreads = 0;
+
+int RunThreads()
+{
+  if (nthreads > 0) return nthreads;
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
 
 void ResetSettings()
 {

@@ -21,6 +21,9 @@ extern int normalization_type;
 extern int descriptor_type;
 extern int nthreads;
 
+// The number of threads of the run: -threads, or every core the process may use.
+int RunThreads();
+
 // Restores every setting to its default (the tests parse several command lines).
 void ResetSettings();
 

@@ -1,6 +1,5 @@
 #include "tool/ShdFile.h"
 
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,14 +16,6 @@
 #include "tool/Settings.h"
 
 namespace {
-
-// Every core this process may run on.
-int AvailableCores()
-{
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
 
 // Each thread holds a spherical grid, its coefficients and a few descriptors at a time;
 // huge bandwidths get fewer threads rather than exhausting memory.
@@ -250,7 +241,7 @@ int WriteDescriptors(R3Grid* grid, const RNArray<Point*>* points, int write_head
   parameters.print_debug = print_debug;
 
   const int npoints = points->NEntries();
-  int threads = (nthreads > 0) ? nthreads : AvailableCores();
+  int threads = RunThreads();
   threads = std::max(1, std::min({threads, npoints, MaxThreadsForMemory(parameters)}));
   DescriptorGrid descriptor_grid(*grid);
   ProgressLine progress(npoints);
