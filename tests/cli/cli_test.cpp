@@ -275,6 +275,54 @@ TEST(Pipeline, RotationAboutThePointKeepsTypes0And1)
                                Descriptor(dir.Path("rotated.off"), dir, center, "3")), 0.2);
 }
 
+TEST(Pipeline, EveryMeshFormatGivesTheSameDescriptor)
+{
+  ScratchDir dir;
+  TestMesh mesh = ReadOff(kKnot);
+  // PLY coordinates go through single precision, so every file holds float values.
+  for (double& c : mesh.xyz) c = (float) c;
+  WriteOff(dir.Path("knot.off"), mesh);
+  const size_t nv = mesh.xyz.size() / 3, nf = mesh.tri.size() / 3;
+  auto write = [&](const std::string& name, const std::string& head, const char* vertex,
+                   const char* face, int base, const std::string& tail) {
+    FILE* fp = fopen(dir.Path(name).c_str(), "w");
+    fputs(head.c_str(), fp);
+    for (size_t v = 0; v < nv; v++) fprintf(fp, vertex, mesh.xyz[3 * v], mesh.xyz[3 * v + 1], mesh.xyz[3 * v + 2]);
+    for (size_t f = 0; f < nf; f++) {
+      fprintf(fp, face, mesh.tri[3 * f] + base, mesh.tri[3 * f + 1] + base, mesh.tri[3 * f + 2] + base);
+    }
+    fputs(tail.c_str(), fp);
+    fclose(fp);
+  };
+  write("knot.obj", "# knot\n", "v %.17g %.17g %.17g\n", "f %d %d %d\n", 1, "");
+  write("knot.ply",
+        "ply\nformat ascii 1.0\nelement vertex " + std::to_string(nv) +
+            "\nproperty float64 x\nproperty float64 y\nproperty float64 z\nelement face " +
+            std::to_string(nf) + "\nproperty list uchar int vertex_indices\nend_header\n",
+        "%.17g %.17g %.17g\n", "3 %d %d %d\n", 0, "");
+  FILE* stl = fopen(dir.Path("knot.stl").c_str(), "w");
+  fprintf(stl, "solid knot\n");
+  for (size_t f = 0; f < nf; f++) {
+    fprintf(stl, "facet normal 0 0 0\n  outer loop\n");
+    for (int k = 0; k < 3; k++) {
+      const double* p = &mesh.xyz[3 * mesh.tri[3 * f + k]];
+      fprintf(stl, "   vertex %.17g %.17g %.17g\n", p[0], p[1], p[2]);
+    }
+    fprintf(stl, "  endloop\nendfacet\n");
+  }
+  fprintf(stl, "endsolid\n");
+  fclose(stl);
+  std::string reference = dir.Path("off.shd");
+  ASSERT_EQ(RunTool({dir.Path("knot.off"), reference, "-sig", "3", "-nshells", "8", "-bandwidth", "8"}).status, 0);
+  for (const char* name : {"knot.obj", "knot.ply", "knot.stl"}) {
+    SCOPED_TRACE(name);
+    std::string path = dir.Path(std::string(name) + ".shd");
+    ToolRun run = RunTool({dir.Path(name), path, "-sig", "3", "-nshells", "8", "-bandwidth", "8"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(ReadBytes(path) == ReadBytes(reference));
+  }
+}
+
 TEST(Pipeline, SphereAroundThePointHasItsEnergyInDegreeZero)
 {
   ScratchDir dir;
