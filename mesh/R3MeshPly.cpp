@@ -132,7 +132,13 @@ int R3Mesh::ReadPlyFile(const char* filename) {
           return 0;
         }
         int n = record.nverts;
-        // Every corner is checked before any triangle of the face is made.
+        // Faces of fewer than three corners make nothing, so their corners are
+        // never looked up. Otherwise every corner is checked before any triangle
+        // of the face is made.
+        if (n < 3) {
+          free(record.verts);
+          continue;
+        }
         for (int k = 0; k < n; k++) {
           if (record.verts[k] < 0 || record.verts[k] >= NVertices()) {
             RNFail("Bad vertex index %d in face %d of ply file %s", record.verts[k], i, filename);

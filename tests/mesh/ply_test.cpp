@@ -557,4 +557,27 @@ TEST(R3MeshPly, MissingFileAndFacelessFileFail) {
   remove(path.c_str());
 }
 
+// A face of fewer than three corners makes nothing, whatever its corners name.
+TEST(R3MeshPly, ShortFacesAreSkippedWithoutLookingUpTheirCorners) {
+  const struct {
+    const char* faces;
+    int nfaces;
+  } cases[] = {
+      {"2 0 9\n3 0 1 2\n1 -4\n", 1},
+      {"2 7 -1\n0\n1 99\n", 0},
+  };
+  for (const auto& c : cases) {
+    std::string path = TempPath("short.ply");
+    WriteBytes(path, AsciiHeader(std::string(kXyz) +
+                                 "element face 3\nproperty list uchar int vertex_indices\n") +
+                         "0 0 0\n1 0 0\n0 1 0\n" + c.faces);
+    R3Mesh mesh;
+    std::string messages;
+    EXPECT_EQ(ReadPly(&mesh, path, &messages), c.nfaces) << c.faces;
+    EXPECT_EQ(messages.find("Bad vertex index"), std::string::npos) << c.faces << messages;
+    EXPECT_EQ(mesh.NFaces(), c.nfaces) << c.faces;
+    remove(path.c_str());
+  }
+}
+
 }  // namespace
