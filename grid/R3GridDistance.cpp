@@ -383,60 +383,6 @@ struct Scratch {
   }
 };
 
-// Row distances of every row into the front of its own doubles (rows do not touch each
-// other, so threads can share the rows), then the rows moved down, in order, to their
-// packed place.
-template <typename T>
-void ParallelRowPass(double* values, int nx, size_t nrows, std::vector<Scratch<T>>& scratch) {
-  if (scratch.size() == 1) {
-    RowPass<T>(values, nx, 0, nrows, scratch[0].dline, scratch[0].tline, scratch[0].seeds);
-    return;
-  }
-  unsigned char* bytes = reinterpret_cast<unsigned char*>(values);
-  SplitAcross(nrows, (int)scratch.size(), [&](size_t first, size_t count, int t) {
-    for (size_t r = first; r < first + count; r++) {
-      RowPass<T>(values + r * nx, nx, 0, 1, scratch[t].dline, scratch[t].tline, scratch[t].seeds);
-    }
-  });
-  if (sizeof(T) == sizeof(double)) return;
-  // Row r moves onto the place of rows near r / 2, so rows go in waves [a, 2a): the wave
-  // before has moved every row that a wave overwrites, and a wave's rows do not overlap.
-  for (size_t a = 1; a < nrows; a *= 2) {
-    size_t b = std::min(nrows, 2 * a);
-    SplitAcross(b - a, (int)scratch.size(), [&](size_t first, size_t count, int) {
-      for (size_t r = a + first; r < a + first + count; r++) {
-        std::memmove(bytes + r * nx * sizeof(T), bytes + r * nx * sizeof(double), nx * sizeof(T));
-      }
-    });
-  }
-}
-
-// Expand on several threads. Packed 32-bit values go in waves of halves, top half first:
-// the doubles of [a, b) with 2a >= b overwrite only the packed values of [2a, 2b), which
-// the waves before have read, so the threads of one wave never meet.
-template <typename T>
-void ParallelExpand(double* values, size_t size, double far_value, int m,
-                    std::vector<Scratch<T>>& scratch) {
-  const int threads = (int)scratch.size();
-  auto expand = [&](size_t lo, size_t hi) {
-    SplitAcross(hi - lo, threads, [&](size_t first, size_t count, int t) {
-      Expand<T>(values, lo + first, lo + first + count, far_value, scratch[t].dline, m);
-    });
-  };
-  if (sizeof(T) == sizeof(double) || threads == 1) {
-    if (threads == 1) Expand<T>(values, 0, size, far_value, scratch[0].dline, m);
-    else expand(0, size);
-    return;
-  }
-  size_t hi = size;
-  while (hi > ((size_t)1 << 16)) {
-    size_t lo = (hi + 1) / 2;  // 2 lo >= hi: the wave writes nothing it still reads
-    expand(lo, hi);
-    hi = lo;
-  }
-  Expand<T>(values, 0, hi, far_value, scratch[0].dline, m);
-}
-
 template <typename T>
 int Transform(double* values, const int res[3], double far_value, int nthreads) {
   int nx = res[0], ny = res[1], nz = res[2];
@@ -449,20 +395,45 @@ int Transform(double* values, const int res[3], double far_value, int nthreads) 
     if (!s.Allocate(m)) return 0;
   }
   T* work = reinterpret_cast<T*>(values);
-  ParallelRowPass<T>(values, nx, (size_t)ny * nz, scratch);
-  int threads = (int)scratch.size();
-  // The strided passes: every base (a sheet for y, a row for z) is independent.
-  if (ny > 1) {
-    SplitAcross(nz, threads, [&](size_t first, size_t count, int t) {
-      StridedPass<T>(work + first * sheet, nx, ny, nx, count, sheet, scratch[t].block, scratch[t].e);
-    });
+  const int threads = (int)scratch.size();
+  if (threads == 1) {
+    Scratch<T>& s = scratch[0];
+    // Each slice's columns are swept right after its rows, while the slice is in cache.
+    for (int k = 0; k < nz; k++) {
+      RowPass<T>(values, nx, (size_t)k * ny, ny, s.dline, s.tline, s.seeds);
+      if (ny > 1) StridedPass<T>(work + k * sheet, nx, ny, nx, 1, sheet, s.block, s.e);
+    }
+    if (nz > 1) StridedPass<T>(work, nx, nz, sheet, ny, nx, s.block, s.e);
+    Expand<T>(values, 0, size, far_value, s.dline, m);
+    return 1;
   }
+  // On several threads every row keeps its work values at the front of its own doubles
+  // (the rows lie `spread` times further apart than when packed), so that rows, slices and
+  // the unpacking never touch another thread's samples.
+  const size_t spread = sizeof(double) / sizeof(T);
+  SplitAcross(nz, threads, [&](size_t first, size_t count, int t) {
+    Scratch<T>& s = scratch[t];
+    for (size_t k = first; k < first + count; k++) {
+      for (int j = 0; j < ny; j++) {
+        RowPass<T>(values + (k * ny + j) * nx, nx, 0, 1, s.dline, s.tline, s.seeds);
+      }
+      if (ny > 1) {
+        StridedPass<T>(work + k * sheet * spread, nx, ny, nx * spread, 1, sheet * spread, s.block,
+                       s.e);
+      }
+    }
+  });
   if (nz > 1) {
     SplitAcross(ny, threads, [&](size_t first, size_t count, int t) {
-      StridedPass<T>(work + first * nx, nx, nz, sheet, count, nx, scratch[t].block, scratch[t].e);
+      StridedPass<T>(work + first * nx * spread, nx, nz, sheet * spread, count, nx * spread,
+                     scratch[t].block, scratch[t].e);
     });
   }
-  ParallelExpand<T>(values, size, far_value, m, scratch);
+  SplitAcross((size_t)ny * nz, threads, [&](size_t first, size_t count, int t) {
+    for (size_t r = first; r < first + count; r++) {
+      Expand<T>(values + r * nx, 0, nx, far_value, scratch[t].dline, m);
+    }
+  });
   return 1;
 }
 
