@@ -63,11 +63,12 @@ int ReadIfsString(FILE* fp, char* buffer, unsigned int* length) {
   return 1;
 }
 
-// The stored length counts the zero byte, so a match needs both the length and
-// the bytes; a shorter string would otherwise be compared with stale buffer bytes.
+// The stored length counts the zero byte. Only the leading bytes up to the zero
+// have to match, but the string must hold them all: a shorter one would otherwise
+// be compared with stale buffer bytes.
 bool IsIfsString(const char* buffer, unsigned int length, const char* expected) {
   size_t n = strlen(expected) + 1;
-  return length == n && memcmp(buffer, expected, n) == 0;
+  return length >= n && memcmp(buffer, expected, n) == 0;
 }
 
 // Bytes from the current position to the end of the file; -1 when unknown.
@@ -148,31 +149,32 @@ int R3Mesh::ReadIfsFile(const char* filename) {
     fclose(fp);
     return 0;
   }
-  // A count is believed only as far as the file can hold its records.
+  // A count is believed only as far as the file can hold its records: room is
+  // made for those, and a file cut short fails at its first missing record.
   long remaining = RemainingBytes(fp);
-  if (remaining < 0 || nverts > static_cast<uint32_t>(INT_MAX - NVertices()) ||
-      static_cast<unsigned long long>(nverts) * 12 > static_cast<unsigned long long>(remaining)) {
+  if (remaining < 0 || nverts > static_cast<uint32_t>(INT_MAX - NVertices())) {
     RNFail("Bad number of vertices in %s", filename);
     fclose(fp);
     return 0;
   }
   int n = static_cast<int>(nverts);
+  int held = remaining / 12 < n ? static_cast<int>(remaining / 12) : n;
   R3MeshVertex* block = nullptr;
-  if (n > 0) {
-    block = AllocateVertexBlock(n);
+  if (held > 0) {
+    block = AllocateVertexBlock(held);
     if (!block) {
-      RNFail("Unable to allocate %d vertices for %s", n, filename);
+      RNFail("Unable to allocate %d vertices for %s", held, filename);
       fclose(fp);
       return 0;
     }
-    vertices.Resize(NVertices() + n);
+    vertices.Resize(NVertices() + held);
   }
   unsigned char chunk[12 * kRecordsPerChunk];
   for (int i = 0; i < n; i += kRecordsPerChunk) {
     int records = n - i < kRecordsPerChunk ? n - i : kRecordsPerChunk;
     size_t got = fread(chunk, 12, static_cast<size_t>(records), fp);
     for (int r = 0; r < records; r++) {
-      if (static_cast<size_t>(r) >= got) {
+      if (static_cast<size_t>(r) >= got || i + r >= held) {
         RNFail("Unable to read vertex %d in %s", i + r, filename);
         fclose(fp);
         return 0;
@@ -209,28 +211,28 @@ int R3Mesh::ReadIfsFile(const char* filename) {
     return 0;
   }
   remaining = RemainingBytes(fp);
-  if (remaining < 0 || ntris > static_cast<uint32_t>(INT_MAX - NFaces()) ||
-      static_cast<unsigned long long>(ntris) * 12 > static_cast<unsigned long long>(remaining)) {
+  if (remaining < 0 || ntris > static_cast<uint32_t>(INT_MAX - NFaces())) {
     RNFail("Bad number of faces in %s", filename);
     fclose(fp);
     return 0;
   }
   int m = static_cast<int>(ntris);
+  held = remaining / 12 < m ? static_cast<int>(remaining / 12) : m;
   R3MeshFace* face_records = nullptr;
-  if (m > 0) {
-    face_records = AllocateFaceBlock(m);
+  if (held > 0) {
+    face_records = AllocateFaceBlock(held);
     if (!face_records) {
-      RNFail("Unable to allocate %d faces for %s", m, filename);
+      RNFail("Unable to allocate %d faces for %s", held, filename);
       fclose(fp);
       return 0;
     }
-    faces.Resize(NFaces() + m);
+    faces.Resize(NFaces() + held);
   }
   for (int i = 0; i < m; i += kRecordsPerChunk) {
     int records = m - i < kRecordsPerChunk ? m - i : kRecordsPerChunk;
     size_t got = fread(chunk, 12, static_cast<size_t>(records), fp);
     for (int r = 0; r < records; r++) {
-      if (static_cast<size_t>(r) >= got) {
+      if (static_cast<size_t>(r) >= got || i + r >= held) {
         RNFail("Unable to read vertex index in triangle %d of %s", i + r, filename);
         fclose(fp);
         return 0;

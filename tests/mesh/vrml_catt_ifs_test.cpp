@@ -288,6 +288,40 @@ TEST(R3MeshIfs, StringWriterStoresLengthWithTheZero) {
   remove(path.c_str());
 }
 
+// A file cut short keeps what was read before the first missing record.
+TEST(R3MeshIfs, CutFileKeepsTheRecordsBeforeTheCut) {
+  std::string path = TempPath("cut.ifs");
+  std::string bytes = kIfsHead + Vertices({0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}) +
+                      Triangles({0, 1, 2, 2, 1, 3});
+  bytes.resize(bytes.size() - 1);
+  WriteBytes(path, bytes);
+  R3Mesh mesh;
+  std::string messages;
+  EXPECT_EQ(Read(&mesh, kIfs, path, &messages), 0);
+  EXPECT_NE(messages.find("Unable to read vertex index in triangle 1 of " + path), std::string::npos)
+      << messages;
+  EXPECT_EQ(mesh.NVertices(), 4);
+  FaceIds expected = {{0, 1, 2}};
+  EXPECT_EQ(Faces(mesh), expected);
+  remove(path.c_str());
+}
+
+// Strings are matched on their leading bytes up to the zero; longer stored
+// strings are accepted and their extra bytes skipped.
+TEST(R3MeshIfs, HeaderStringsWithExtraBytesRead) {
+  std::string path = TempPath("long_strings.ifs");
+  std::string magic = U32(6) + std::string("IFS\0xy", 6);
+  std::string vertices = U32(11) + std::string("VERTICES\0\0\0", 11) + U32(3);
+  for (float v : kTriangle) vertices += F32(v);
+  WriteBytes(path, magic + F32(1.0f) + Str("model") + vertices +
+                       U32(12) + std::string("TRIANGLES\0ab", 12) + U32(1) + U32(0) + U32(1) + U32(2));
+  R3Mesh mesh;
+  std::string messages;
+  EXPECT_EQ(Read(&mesh, kIfs, path, &messages), 1) << messages;
+  EXPECT_EQ(mesh.NVertices(), 3);
+  remove(path.c_str());
+}
+
 TEST(R3MeshIfs, EmptyListsGiveNoFaces) {
   std::string path = TempPath("empty.ifs");
   WriteBytes(path, kIfsHead + Vertices({}) + Triangles({}));
@@ -320,13 +354,17 @@ TEST(R3MeshIfs, BadFilesFail) {
        {"no vertex count", kIfsHead + Str("VERTICES") + "\1\2", "Unable to read number of vertices in %s"},
        {"vertex count beyond the file", kIfsHead + Str("VERTICES") + U32(0xfffffff0u) + F32(0),
         "Bad number of vertices in %s"},
-       {"vertices cut short", cut_vertices, "Bad number of vertices in %s"},
+       {"vertices cut short", cut_vertices, "Unable to read vertex 2 in %s"},
+       {"vertex count above the records", kIfsHead + Str("VERTICES") + U32(1000) + F32(0) + F32(0) + F32(0),
+        "Unable to read vertex 1 in %s"},
        {"nan coordinate", kIfsHead + Vertices({0, 0, 0, 1, nan, 0}), "Bad coordinates for vertex 1 in %s"},
        {"no triangle header", kIfsHead + tri, "Unable to read vertex header of %s"},
        {"other triangle header", kIfsHead + tri + Str("TRIANGLEZ") + U32(0), "Bad triangle header in %s"},
-       {"face count beyond the file", kIfsHead + tri + Str("TRIANGLES") + U32(0x7fffffffu),
+       {"face count beyond any mesh", kIfsHead + tri + Str("TRIANGLES") + U32(0x80000000u),
         "Bad number of faces in %s"},
-       {"triangles cut short", cut_triangles, "Bad number of faces in %s"},
+       {"face count beyond the file", kIfsHead + tri + Str("TRIANGLES") + U32(0x7fffffffu),
+        "Unable to read vertex index in triangle 0 of %s"},
+       {"triangles cut short", cut_triangles, "Unable to read vertex index in triangle 1 of %s"},
        {"index beyond the vertices", kIfsHead + tri + Triangles({0, 1, 3}),
         "Bad vertex index in triangle 0 of %s"},
        {"negative index", kIfsHead + tri + Triangles({0, 1, 2, 0, -1, 2}),
