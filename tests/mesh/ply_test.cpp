@@ -459,6 +459,35 @@ std::string BinaryTriangleFile(bool header_big, bool data_big, const char* count
   return s;
 }
 
+// Corner lists with uchar or int counts, in both byte orders; the count is held
+// in 8 bits, so an ASCII count of 259 uses the first three corners.
+TEST(R3MeshPly, CornerCountsOfEitherTypeRead) {
+  std::string wrapped = AsciiHeader(std::string(kXyz) +
+                                    "element face 1\nproperty list int int vertex_indices\n") +
+                        "0 0 0\n1 0 0\n0 1 0\n259 0 1 2";
+  for (int k = 3; k < 259; k++) wrapped += " 0";
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"big-endian, uchar count", BinaryTriangleFile(true, true, "uchar")},
+      {"big-endian, int count", BinaryTriangleFile(true, true, "int")},
+      {"little-endian, uchar count", BinaryTriangleFile(false, false, "uchar")},
+      {"little-endian, int count", BinaryTriangleFile(false, false, "int")},
+      {"ascii count beyond 8 bits", wrapped + "\n"},
+  };
+  for (const auto& c : cases) {
+    std::string path = TempPath("counts.ply");
+    WriteBytes(path, c.bytes);
+    R3Mesh mesh;
+    std::string messages;
+    EXPECT_EQ(ReadPly(&mesh, path, &messages), 1) << c.what << messages;
+    ExpectFaces(mesh, {{{0, 1, 2}, -1, 0}}, c.what);
+    EXPECT_EQ(mesh.VertexPosition(mesh.Vertex(1)).X(), 1.0) << c.what;
+    remove(path.c_str());
+  }
+}
+
 struct HostileCase {
   const char* what;
   std::string bytes;
