@@ -108,9 +108,42 @@ void R3Grid::Copy(const R3Grid& grid) {
   if (size > 0) std::memcpy(values, grid.values, sizeof(double) * (size_t)size);
 }
 
+// The inverse of an affine mapping whatever its world unit. The matrix inverse refuses
+// determinants within a fixed bound, which a valid mapping of a large world (a scale of
+// 1e-3 has determinant 1e-9) falls below, and its cofactors overflow for tiny worlds. The
+// rows of the linear part are scaled by a power of two that brings the determinant near 1
+// and the inverse's columns are scaled back: powers of two scale every product exactly, so
+// the result has the bits the plain inverse would have if it had no bound. Matrices that
+// are degenerate in shape, not just in unit (or not affine at all), take the plain inverse
+// and its report.
+static R4Matrix MappingInverse(const R4Matrix& m) {
+  if (m[3][0] != 0 || m[3][1] != 0 || m[3][2] != 0 || m[3][3] != 1) return m.Inverse();
+  double det = m.Determinant();
+  double hadamard = 1;
+  for (int c = 0; c < 3; c++)
+    hadamard *= std::sqrt(m[0][c] * m[0][c] + m[1][c] * m[1][c] + m[2][c] * m[2][c]);
+  if (!std::isfinite(det) || !std::isfinite(hadamard) || !(std::fabs(det) > 1e-8 * hadamard))
+    return m.Inverse();
+  int exponent = 0;
+  std::frexp(det, &exponent);
+  int e = exponent / 3;
+  R4Matrix scaled(m);
+  for (int r = 0; r < 3; r++)
+    for (int c = 0; c < 4; c++) scaled[r][c] = std::ldexp(m[r][c], -e);
+  R4Matrix inverse = scaled.Inverse();
+  for (int r = 0; r < 4; r++) {
+    for (int c = 0; c < 4; c++) {
+      if (c < 3) inverse[r][c] = std::ldexp(inverse[r][c], -e);
+      // Entries beyond the double range either way: nothing better than the plain inverse.
+      if (!std::isfinite(inverse[r][c])) return m.Inverse();
+    }
+  }
+  return inverse;
+}
+
 void R3Grid::SetWorldToGridTransformation(const R3Affine& w2g) {
   world_to_grid = w2g;
-  grid_to_world = R3Affine(w2g.InverseMatrix(), w2g.IsMirrored() ? 1 : 0);
+  grid_to_world = R3Affine(MappingInverse(w2g.Matrix()), w2g.IsMirrored() ? 1 : 0);
   world_to_grid_scale = w2g.ScaleFactor();
   grid_to_world_scale = (world_to_grid_scale == 0) ? 1 : 1.0 / world_to_grid_scale;
 }
@@ -302,7 +335,9 @@ R3Triad R3Grid::GridPrincipleAxes(const R3Point* center, double* variances) cons
   if (total == 0) return R3Triad(R3Vector(1, 0, 0), R3Vector(0, 1, 0), R3Vector(0, 0, 1));
   for (int i = 0; i < 9; i++) m[i] /= total;
   double U[9], W[3], Vt[9];
-  RNSvdDecompose(3, 3, m, U, W, Vt);
+  // Without work space there are no axes to report; the grid axes stand in.
+  if (!RNSvdDecompose(3, 3, m, U, W, Vt))
+    return R3Triad(R3Vector(1, 0, 0), R3Vector(0, 1, 0), R3Vector(0, 0, 1));
   R3Vector axes[3] = {R3Vector(Vt[0], Vt[1], Vt[2]), R3Vector(Vt[3], Vt[4], Vt[5]),
                       R3Vector(Vt[6], Vt[7], Vt[8])};
   // Point each of the first two axes towards the heavier side of the values.
@@ -432,10 +467,11 @@ void R3Grid::Mask(const R3Grid& grid) {
 void R3Grid::Threshold(double threshold, double low, double high) {
   bool set_low = (low != R3_GRID_KEEP_VALUE), set_high = (high != R3_GRID_KEEP_VALUE);
   for (int i = 0; i < size; i++) {
+    // A NaN is neither at most nor above the threshold and stays.
     if (values[i] <= threshold) {
       if (set_low) values[i] = low;
-    } else if (set_high) {
-      values[i] = high;
+    } else if (values[i] > threshold) {
+      if (set_high) values[i] = high;
     }
   }
 }

@@ -123,7 +123,8 @@ class R3Grid {
   void Divide(const R3Grid& grid);
   // Zero where grid is zero.
   void Mask(const R3Grid& grid);
-  // low where v <= threshold, high where v > threshold; R3_GRID_KEEP_VALUE keeps those values.
+  // low where v <= threshold, high where v > threshold (a NaN stays); R3_GRID_KEEP_VALUE keeps
+  // those values.
   void Threshold(double threshold, double low, double high);
   void Normalize();
   // Adds amplitude times the filter's trilinear values, filter_position of the filter placed on

@@ -101,7 +101,7 @@ struct Envelope {
     original = new (std::nothrow) T[n];
     candidate = new (std::nothrow) unsigned char[n];
     site = new (std::nothrow) int[n];
-    owner = new (std::nothrow) int[n + 1];
+    owner = new (std::nothrow) int[(size_t)n + 1];
     apex = new (std::nothrow) int[n];
     height = new (std::nothrow) T[n];
     start_num = new (std::nothrow) W[n];
@@ -172,7 +172,7 @@ void LowerEnvelope(T* f, int n, Envelope<T>& e) {
   // start and carrying the largest mark along the line finds every sample's parabola
   // without a data-dependent branch.
   int* owner = e.owner;
-  std::memset(owner, 0, sizeof(int) * (n + 1));
+  std::memset(owner, 0, sizeof(int) * ((size_t)n + 1));
   for (int i = 1; i <= k; i++) {
     W first = FloorFraction(start_num[i], start_den[i]) + 1;
     int x = (first < 0) ? 0 : (first > n ? n : (int)first);

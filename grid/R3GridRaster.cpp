@@ -247,7 +247,6 @@ void R3Grid::RasterizeGridPoint(double x, double y, double z, double value, doub
   for (int pass = 0; pass < 2; pass++) {
     // The first pass sums the weights; the second adds w * value / S, so that the amounts
     // added sum to value.
-    double factor = (pass == 1) ? value / weight_sum : 0;
     for (int k = lo[2]; k <= hi[2]; k++) {
       double dz = z - k;
       for (int j = lo[1]; j <= hi[1]; j++) {
@@ -259,7 +258,7 @@ void R3Grid::RasterizeGridPoint(double x, double y, double z, double value, doub
           if (pass == 0)
             weight_sum += w;
           else
-            row[i] += w * factor;
+            row[i] += w * value / weight_sum;
         }
       }
     }

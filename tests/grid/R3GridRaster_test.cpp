@@ -211,6 +211,25 @@ TEST(R3GridRaster, GaussianSplatDistributesTheValueAlone) {
   grid.Clear(5);  // values already present do not change the amount added
   grid.RasterizeGridPoint(5.5, 6.0, 6.25, 2.0, 1.5);
   EXPECT_NEAR(grid.L1Norm() - 5 * 12 * 12 * 12, 2.0, 1e-9);
+  // Each sample receives w * value / S with the sampling's weights and window.
+  R3Grid fresh(12, 12, 12);
+  const double x = 5.5, y = 6.0, z = 6.25, sigma = 1.5, value = 2.0;
+  fresh.RasterizeGridPoint(x, y, z, value, sigma);
+  double denom = std::sqrt(2 * M_PI) * sigma;
+  denom = denom * denom * denom;
+  auto weight = [&](int i, int j, int k) {
+    double dx = x - i, dy = y - j, dz = z - k;
+    return std::exp(-(dx * dx + dy * dy + dz * dz) / (2 * sigma * sigma)) / denom;
+  };
+  double S = 0;
+  for (int k = 1; k <= 11; k++)  // r = 5: trunc(z - 4.5) to trunc(z + 5.5)
+    for (int j = 1; j <= 11; j++)
+      for (int i = 1; i <= 11; i++) S += weight(i, j, k);
+  const int samples[][3] = {{5, 6, 6}, {6, 6, 7}, {1, 11, 2}, {11, 1, 11}};
+  for (const auto& v : samples)
+    EXPECT_EQ(fresh.GridValue(v[0], v[1], v[2]), weight(v[0], v[1], v[2]) * value / S)
+        << v[0] << " " << v[1] << " " << v[2];
+  EXPECT_EQ(fresh.GridValue(0, 6, 6), 0.0);
   // Near a border the window is cut but the amount added is the same.
   R3Grid edge(12, 12, 12);
   edge.RasterizeGridPoint(0.0, 0.0, 0.0, 3.0, 2.0);

@@ -136,6 +136,54 @@ TEST(R3Grid, BallMappingFillsTheGrid) {
   EXPECT_EQ(thin.WorldToGridScaleFactor(), 1.0);
 }
 
+TEST(R3Grid, MappingsInvertExactlyForLargeAndSmallWorlds) {
+  // Scales of 1e-3 and below have determinants under the matrix inverse's fixed bound; huge
+  // scales overflow its cofactors. The grid-to-world mapping must still undo the mapping.
+  struct Case {
+    bool ball;
+    double unit;  // the ball's radius or the box's edge, in world units
+  } cases[] = {{true, 3e4}, {true, 2e6}, {true, 1e-5}, {true, 1e-120}, {true, 1},
+               {false, 1e5}, {false, 1e12}, {false, 1e-7}, {false, 1e-110}, {false, 3}};
+  for (const Case& c : cases) {
+    R3Grid grid(17, 13, 21);
+    R3Point origin(0.3 * c.unit, -2 * c.unit, 0.7 * c.unit);
+    testing::internal::CaptureStderr();
+    if (c.ball)
+      grid.SetWorldToGridTransformation(origin, R3Vector(0.2, -0.3, -1), R3Vector(0.1, 1, 0),
+                                        c.unit);
+    else
+      grid.SetWorldToGridTransformation(
+          R3Box(origin, R3Point(origin.X() + c.unit, origin.Y() + 2 * c.unit, origin.Z() + c.unit)));
+    std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(messages, "") << c.unit;
+    EXPECT_NEAR(grid.WorldToGridScaleFactor() * grid.GridToWorldScaleFactor(), 1, 1e-15);
+    const R3Point grid_points[] = {R3Point(0, 0, 0), R3Point(16, 12, 20), R3Point(3.5, 9, 1)};
+    for (const R3Point& q : grid_points) {
+      R3Point w = grid.WorldPosition(q);
+      R3Point back = grid.GridPosition(w);
+      for (int dim = 0; dim < 3; dim++) EXPECT_NEAR(back[dim], q[dim], 1e-12) << c.unit;
+      // The world point lies as far from the origin as the grid point from its image.
+      R3Point o = grid.GridPosition(origin);
+      double world = (w - origin).Length() / c.unit;
+      double voxels = (q - o).Length() * grid.WorldSpacing(0) / c.unit;
+      EXPECT_NEAR(world, voxels, 1e-12) << c.unit;
+    }
+    for (int dim = 0; dim < 3; dim++)
+      EXPECT_NEAR(grid.WorldSpacing(dim) / grid.GridToWorldScaleFactor(), 1, 1e-7) << c.unit;
+  }
+
+  // An ordinary mapping keeps the plain inverse's bits; a singular one its report.
+  R4Matrix m(2, 0.5, 0, 3, 0, 1.5, 0.25, -1, 0.125, 0, 0.75, 2, 0, 0, 0, 1);
+  R3Grid grid(4, 4, 4);
+  grid.SetWorldToGridTransformation(R3Affine(m, 0));
+  EXPECT_TRUE(grid.GridToWorldTransformation().Matrix() == m.Inverse());
+  testing::internal::CaptureStderr();
+  grid.SetWorldToGridTransformation(R3Affine(R4null_matrix, 0));
+  std::string messages = testing::internal::GetCapturedStderr();
+  EXPECT_NE(messages.find("Unable to invert matrix with zero determinant"), std::string::npos);
+  EXPECT_TRUE(grid.GridToWorldTransformation().Matrix().IsZero());
+}
+
 TEST(R3Grid, TrilinearSamplingInsideOnFacesAndOutside) {
   R3Grid grid = RampGrid(4, 3, 2);
   // The ramp is linear, so trilinear sampling reproduces it inside the grid.
@@ -264,6 +312,15 @@ TEST(R3Grid, ElementWiseArithmetic) {
     c.op(grid);
     for (int i = 0; i < grid.NEntries(); i++) EXPECT_EQ(grid.GridValue(i), c.out) << c.name;
   }
+  // A NaN is neither at most nor above the threshold.
+  R3Grid t(3, 1, 1);
+  t.SetGridValue(0, NAN);
+  t.SetGridValue(1, 0.2);
+  t.SetGridValue(2, 0.9);
+  t.Threshold(0.5, -1, 1);
+  EXPECT_TRUE(std::isnan(t.GridValue(0)));
+  EXPECT_EQ(t.GridValue(1), -1);
+  EXPECT_EQ(t.GridValue(2), 1);
   R3Grid g(2, 1, 1);
   g.SetGridValue(0, 3);
   g.SetGridValue(1, 4);
