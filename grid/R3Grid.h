@@ -58,6 +58,8 @@ class R3Grid {
   const R3Affine& GridToWorldTransformation() const { return grid_to_world; }
   double WorldToGridScaleFactor() const { return world_to_grid_scale; }
   double GridToWorldScaleFactor() const { return grid_to_world_scale; }
+  // grid_to_world becomes w2g's inverse, also for world units far from 1 (tiny or huge
+  // determinants); only a singular w2g is reported and keeps a copy of itself as its inverse.
   void SetWorldToGridTransformation(const R3Affine& w2g);
   // The box fills the grid along its tightest axis and is centred along the others; voxels
   // stay cubic. Nothing happens for an empty grid or a box with fewer than three dimensions.
