@@ -373,6 +373,9 @@ void DescriptorComputer::Fill(const Sample* grid_values)
   const double q = sigma * (sigma * -2.0);
   const int S = parameters_.nshells, res = 2 * parameters_.bandwidth;
   const int n = res * res;
+  const bool diagonal = (a01 == 0) && (a02 == 0) && (a10 == 0) && (a12 == 0) && (a20 == 0) &&
+                        (a21 == 0) && (b01 == 0) && (b02 == 0) && (b10 == 0) && (b12 == 0) &&
+                        (b20 == 0) && (b21 == 0);
   double* samples = sgrid_->GridValues();
   // Shell by shell in three passes, so that the arithmetic of the first and last passes
   // vectorizes; every sample goes through the same operations as in WorldPosition,
@@ -382,7 +385,25 @@ void DescriptorComputer::Fill(const Sample* grid_values)
     double* gx = gx_.data();
     double* gy = gy_.data();
     double* gz = gz_.data();
-    for (int j = 0; j < res; j++) {
+    if (diagonal) {
+      // Both maps are scales and translations: the terms with a zero factor add only a
+      // zero, which cannot change a finite sum that goes on to add the translation (or
+      // only its sign, which no later step sees), so they are left out.
+      for (int j = 0; j < res; j++) {
+        const double rs = r * sin_theta_[j];
+        const double y = r * cos_theta_[j];
+        const double wy = a11 * y + a13;
+        const double grid_y = b11 * wy + b13;
+        for (int i = 0; i < res; i++) {
+          const double wx = a00 * (rs * cos_phi_[i]) + a03;
+          const double wz = a22 * (rs * sin_phi_[i]) + a23;
+          gx[j * res + i] = b00 * wx + b03;
+          gy[j * res + i] = grid_y;
+          gz[j * res + i] = b22 * wz + b23;
+        }
+      }
+    }
+    else for (int j = 0; j < res; j++) {
       const double rs = r * sin_theta_[j];
       const double y = r * cos_theta_[j];
       const double* cos_phi = cos_phi_.data();

@@ -82,6 +82,17 @@ TEST_F(DescriptorTest, LeanPathOnGridsThatAreNotCopied)
   ExpectSameAsReference(grid, points_, Parameters(3, 0));
 }
 
+TEST_F(DescriptorTest, LeanPathUnderARotatedGridMapping)
+{
+  // The sampling skips the zero terms of axis-aligned mappings; a rotated mapping takes the
+  // general path, which must agree as well.
+  R3Grid grid(*grid_);
+  R3Affine rotated(grid.WorldToGridTransformation());
+  rotated.Rotate(R3Vector(1, 2, 3), 0.01);
+  grid.SetWorldToGridTransformation(rotated);
+  ExpectSameAsReference(grid, points_, Parameters(3, 0));
+}
+
 TEST_F(DescriptorTest, ShellZeroIsAConstantFunction)
 {
   DescriptorParameters parameters = Parameters(3, 0);
