@@ -4,9 +4,6 @@
 
 #include "spherical/SphericalTransform.h"
 
-// Bound below which R4Matrix::Inverse refuses a determinant.
-static const double kInverseDeterminantBound = 1e-8;
-
 // Brings a longitude index into [0, xres). The remainder is exact, so this gives
 // the same value as stepping by xres, without looping on huge or infinite input.
 // Returns 0 when the longitude has no meaning (non-finite input, no longitudes).
@@ -21,6 +18,14 @@ static int WrapLongitude(double& x, int xres)
     if (x == 0) x = 0;  // no negative zero
   }
   return 1;
+}
+
+// The value rounded to single precision. The detour through memory is needed:
+// GCC 12's vectorizer pairs two such roundings of doubles and drops them both.
+static double SinglePrecision(double value)
+{
+  volatile float rounded = (float)value;
+  return rounded;
 }
 
 // Index and upper neighbour of the eight samples around spherical coordinates,
@@ -46,9 +51,9 @@ static int LocateCell(double x, double y, double z, int xres, int yres, int zres
   cell.i1 = (cell.i + 1 == xres) ? 0 : cell.i + 1;
   cell.j1 = (cell.j + 1 < yres) ? cell.j + 1 : cell.j;
   cell.k1 = (cell.k + 1 < zres) ? cell.k + 1 : cell.k;
-  cell.fx = (float)(x - cell.i);
-  cell.fy = (float)(y - cell.j);
-  cell.fz = (float)(z - cell.k);
+  cell.fx = SinglePrecision(x - cell.i);
+  cell.fy = SinglePrecision(y - cell.j);
+  cell.fz = SinglePrecision(z - cell.k);
   return 1;
 }
 
@@ -74,27 +79,7 @@ void R3SphericalGrid::SetWorldToGridTransformation(const R3Point& centre, const 
   w2g.Scale(s);
   w2g.Translate(R3Vector(-centre.X(), -centre.Y(), -centre.Z()));
 
-  // The margin keeps rounding differences between determinant formulas from
-  // sending a matrix at the bound down the path that would refuse it.
-  const double det = w2g.Matrix().Determinant();
-  const double bound = kInverseDeterminantBound * (1 + 1e-9);
-  if ((det < -bound) || (det > bound)) {
-    R3Grid::SetWorldToGridTransformation(w2g);
-    return;
-  }
-
-  // A large ball scales so strongly that the determinant (s^3) falls below the
-  // bound of the matrix inverse. The rotation and translation alone are well
-  // conditioned, and a uniform scale commutes with the rotation, so the inverse is
-  // (R^-1 T(-c))^-1 S(1/s).
-  R4Matrix unscaled = rotation;
-  unscaled.Translate(R3Vector(-centre.X(), -centre.Y(), -centre.Z()));
-  R4Matrix inverse = unscaled.Inverse();
-  inverse.Scale(1.0 / s);
-  world_to_grid = w2g;
-  grid_to_world = R3Affine(inverse, w2g.IsMirrored() ? 1 : 0);
-  world_to_grid_scale = w2g.ScaleFactor();
-  grid_to_world_scale = (world_to_grid_scale == 0) ? 1 : 1.0 / world_to_grid_scale;
+  R3Grid::SetWorldToGridTransformation(w2g);
 }
 
 void R3SphericalGrid::SetWorldToGridTransformation(const R3Box& box)

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <string>
 #include <limits>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "geometry/R3Shapes.h"
 #include "grid/R3Grid.h"
@@ -38,6 +40,59 @@ bool SameMatrix(const R4Matrix& a, const R4Matrix& b)
     for (int j = 0; j < 4; j++)
       if (a[i][j] != b[i][j]) return false;
   return true;
+}
+
+// The eight corners around spherical coordinates with their weights, step by step
+// as the interpolation defines them: longitude stepped into range, latitude
+// clamped, fractions rounded to single precision, the shell fastest.
+struct Corners {
+  int index[8];
+  double weight[8];
+};
+
+bool CornersOf(const R3SphericalGrid& grid, double x, double y, double z, Corners* c)
+{
+  const int xres = grid.XResolution(), yres = grid.YResolution(), zres = grid.ZResolution();
+  while (x < 0) x += xres;
+  while (x >= xres) x -= xres;
+  y = std::max(y, 0.0);
+  y = std::min(y, yres - 1.0);
+  if ((z < 0) || (z > zres - 1)) return false;
+  const int i = (int)x, j = (int)y, k = (int)z;
+  const int i1 = (i + 1 == xres) ? 0 : i + 1;
+  const int j1 = (j + 1 < yres) ? j + 1 : j;
+  const int k1 = (k + 1 < zres) ? k + 1 : k;
+  // Through memory, so that no vectorizer can pair the roundings away.
+  volatile float rounded[3] = {(float)(x - i), (float)(y - j), (float)(z - k)};
+  const double fx = rounded[0], fy = rounded[1], fz = rounded[2];
+  int n = 0;
+  for (int a = 0; a < 2; a++)
+    for (int b = 0; b < 2; b++)
+      for (int d = 0; d < 2; d++, n++) {
+        c->index[n] = (a ? i1 : i) + (b ? j1 : j) * xres + (d ? k1 : k) * xres * yres;
+        c->weight[n] = (a ? fx : 1 - fx) * (b ? fy : 1 - fy) * (d ? fz : 1 - fz);
+      }
+  return true;
+}
+
+// Random coordinates around and beyond the grid, with fractions that single
+// precision cannot hold.
+std::vector<R3Point> RandomCoordinates(const R3SphericalGrid& grid, unsigned seed, int count)
+{
+  std::mt19937 generator(seed);
+  std::uniform_real_distribution<double> x(-2.0 * grid.XResolution(), 3.0 * grid.XResolution());
+  std::uniform_real_distribution<double> y(-1.5, grid.YResolution() + 0.5);
+  std::uniform_real_distribution<double> z(-0.2, grid.ZResolution() - 0.9);
+  std::vector<R3Point> points;
+  for (int n = 0; n < count; n++) points.push_back(R3Point(x(generator), y(generator), z(generator)));
+  return points;
+}
+
+void FillRandom(R3SphericalGrid& grid, unsigned seed)
+{
+  std::mt19937 generator(seed);
+  std::uniform_real_distribution<double> value(-10.0, 10.0);
+  for (int n = 0; n < grid.NEntries(); n++) grid.GridValues()[n] = value(generator);
 }
 
 }  // namespace
@@ -126,25 +181,29 @@ TEST(R3SphericalGrid, BallMappingFollowsTheFrameOfTheAxes)
 }
 
 // The descriptor samples rely on WorldPosition being exactly the spherical point
-// carried through the base grid's mapping, bit for bit.
+// carried through the base grid's mapping, bit for bit, small ball or large.
 TEST(R3SphericalGrid, WorldPositionIsTheBaseMappingOfTheSphericalPoint)
 {
   const int xres = 8, yres = 8, zres = 5;
-  R3SphericalGrid grid(xres, yres, zres);
-  grid.SetWorldToGridTransformation(R3Point(0.3, -1.7, 2.2), R3negz_vector, R3posy_vector, 1.9);
-  R3Grid base(xres, yres, zres);
-  base.SetWorldToGridTransformation(grid.WorldToGridTransformation());
-  for (double z : {0.0, 1.0, 2.5, 4.0}) {
-    for (double y : {0.0, 3.0, 7.0, 2.25}) {
-      for (double x : {0.0, 1.0, 7.5, -3.0, 11.0}) {
-        const double phi = x * RN_TWO_PI / xres;
-        const double theta = (2 * y + 1) * RN_PI / (2 * yres);
-        const R3Point expected =
-            base.WorldPosition(z * sin(theta) * cos(phi), z * cos(theta), z * sin(theta) * sin(phi));
-        const R3Point p = grid.WorldPosition(x, y, z);
-        EXPECT_EQ(p.X(), expected.X());
-        EXPECT_EQ(p.Y(), expected.Y());
-        EXPECT_EQ(p.Z(), expected.Z());
+  for (double radius : {1.9, 4e4}) {
+    R3SphericalGrid grid(xres, yres, zres);
+    grid.SetWorldToGridTransformation(R3Point(0.3, -1.7, 2.2), R3negz_vector, R3posy_vector, radius);
+    R3Grid base(xres, yres, zres);
+    base.SetWorldToGridTransformation(grid.WorldToGridTransformation());
+    EXPECT_TRUE(SameMatrix(grid.GridToWorldTransformation().Matrix(), base.GridToWorldTransformation().Matrix()))
+        << radius;
+    for (double z : {0.0, 1.0, 2.5, 4.0}) {
+      for (double y : {0.0, 3.0, 7.0, 2.25}) {
+        for (double x : {0.0, 1.0, 7.5, -3.0, 11.0}) {
+          const double phi = x * RN_TWO_PI / xres;
+          const double theta = (2 * y + 1) * RN_PI / (2 * yres);
+          const R3Point expected =
+              base.WorldPosition(z * sin(theta) * cos(phi), z * cos(theta), z * sin(theta) * sin(phi));
+          const R3Point p = grid.WorldPosition(x, y, z);
+          EXPECT_EQ(p.X(), expected.X()) << radius;
+          EXPECT_EQ(p.Y(), expected.Y()) << radius;
+          EXPECT_EQ(p.Z(), expected.Z()) << radius;
+        }
       }
     }
   }
@@ -167,29 +226,39 @@ TEST(R3SphericalGrid, DegenerateBallMappingsKeepThePreviousMapping)
 }
 
 // A ball of radius R on S shells scales by (S - 1) / R, so the determinant is
-// tiny for large balls; the mapping must still invert.
-TEST(R3SphericalGrid, BallMappingOfALargeBallInverts)
+// tiny for large balls; the mapping must still invert, whether the ball is given
+// by its centre and radius or by the cube around it.
+TEST(R3SphericalGrid, MappingOfALargeBallInverts)
 {
   for (double radius : {2000.0, 5e4, 3e5, 1e7}) {
-    const R3Point centre(1000, -2e4, 350);
-    R3SphericalGrid grid(16, 16, 32);
-    testing::internal::CaptureStderr();
-    grid.SetWorldToGridTransformation(centre, R3negz_vector, R3posy_vector, radius);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << radius;
-    EXPECT_NEAR(grid.WorldToGridScaleFactor() * grid.GridToWorldScaleFactor(), 1, 1e-9);
-    const R4Matrix product =
-        grid.GridToWorldTransformation().Matrix() * grid.WorldToGridTransformation().Matrix();
-    for (int r = 0; r < 4; r++)
-      for (int c = 0; c < 4; c++) EXPECT_NEAR(product[r][c], r == c ? 1 : 0, 1e-9) << radius;
-    for (int k : {1, 17, 31}) {
-      for (int j : {0, 5, 15}) {
-        for (int i : {0, 3, 11}) {
-          const R3Point w = grid.WorldPosition(i, j, k);
-          EXPECT_NEAR(Distance(w, centre), k * radius / 31, 1e-9 * radius) << radius;
-          const R3Point g = grid.GridPosition(w.X(), w.Y(), w.Z());
-          EXPECT_NEAR(g.X(), i, 1e-6) << radius;
-          EXPECT_NEAR(g.Y(), j, 1e-6) << radius;
-          EXPECT_NEAR(g.Z(), k, 1e-6) << radius;
+    for (bool box : {false, true}) {
+      const R3Point centre(1000, -2e4, 350);
+      R3SphericalGrid grid(16, 16, 32);
+      testing::internal::CaptureStderr();
+      if (box) {
+        grid.SetWorldToGridTransformation(R3Box(centre.X() - radius, centre.Y() - radius, centre.Z() - radius,
+                                                centre.X() + radius, centre.Y() + radius, centre.Z() + radius));
+      }
+      else {
+        grid.SetWorldToGridTransformation(centre, R3negz_vector, R3posy_vector, radius);
+      }
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << radius << " box " << box;
+      EXPECT_NEAR(grid.WorldToGridScaleFactor() * grid.GridToWorldScaleFactor(), 1, 1e-9);
+      const R4Matrix product =
+          grid.GridToWorldTransformation().Matrix() * grid.WorldToGridTransformation().Matrix();
+      for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 4; c++)
+          EXPECT_NEAR(product[r][c], r == c ? 1 : 0, 1e-9) << radius << " box " << box;
+      for (int k : {1, 17, 31}) {
+        for (int j : {0, 5, 15}) {
+          for (int i : {0, 3, 11}) {
+            const R3Point w = grid.WorldPosition(i, j, k);
+            EXPECT_NEAR(Distance(w, centre), k * radius / 31, 1e-9 * radius) << radius << " box " << box;
+            const R3Point g = grid.GridPosition(w.X(), w.Y(), w.Z());
+            EXPECT_NEAR(g.X(), i, 1e-6) << radius << " box " << box;
+            EXPECT_NEAR(g.Y(), j, 1e-6) << radius << " box " << box;
+            EXPECT_NEAR(g.Z(), k, 1e-6) << radius << " box " << box;
+          }
         }
       }
     }
@@ -313,15 +382,18 @@ TEST(R3SphericalGrid, GridValueWrapsLongitudeAndClampsLatitude)
   for (const Case& c : cases) {
     EXPECT_EQ(grid.GridValue(c.x, c.y, c.z), c.expected) << c.x << " " << c.y << " " << c.z;
   }
-  // Fractions along all three axes: the trilinear blend of the eight corners.
-  const double fx = 0.25, fy = 0.5, fz = 0.75;
-  double expected = 0;
-  for (int a = 0; a < 2; a++)
-    for (int b = 0; b < 2; b++)
-      for (int d = 0; d < 2; d++)
-        expected += (a ? fx : 1 - fx) * (b ? fy : 1 - fy) * (d ? fz : 1 - fz) *
-                    Sample(grid, (7 + a) % xres, 1 + b, 0 + d);
-  EXPECT_NEAR(grid.GridValue(7 + fx, 1 + fy, fz), expected, 1e-4);
+  // Fractions along all three axes: the trilinear blend of the eight corners, with
+  // single-precision fractions and a running sum kept in single precision.
+  R3SphericalGrid random(xres, yres, zres);
+  FillRandom(random, 3);
+  for (const R3Point& p : RandomCoordinates(random, 4, 400)) {
+    Corners c;
+    float expected = 0;
+    if (CornersOf(random, p.X(), p.Y(), p.Z(), &c)) {
+      for (int n = 0; n < 8; n++) expected = (float)(expected + c.weight[n] * random.GridValues()[c.index[n]]);
+    }
+    EXPECT_EQ(random.GridValue(p.X(), p.Y(), p.Z()), expected) << p.X() << " " << p.Y() << " " << p.Z();
+  }
 }
 
 // Coordinates without a place on the sphere must neither hang nor index outside.
@@ -374,6 +446,20 @@ TEST(R3SphericalGrid, RasterizeGridPointSpreadsTheTrilinearWeights)
   grid.RasterizeGridPoint(2, 1, zres - 1 + 1e-6, 1.0);
   grid.RasterizeGridPoint(2, 1, -0.1, 1.0);
   EXPECT_DOUBLE_EQ(grid.L1Norm(), 9.0);
+
+  // Single-precision fractions, each share added in double precision; the
+  // corners that coincide at the last latitude and shell receive every share.
+  R3SphericalGrid splat(xres, yres, zres);
+  std::vector<double> expected(splat.NEntries(), 0.0);
+  int n = 0;
+  for (const R3Point& p : RandomCoordinates(splat, 5, 400)) {
+    const double value = 0.1 + 0.37 * n++;
+    splat.RasterizeGridPoint(p.X(), p.Y(), p.Z(), value);
+    Corners c;
+    if (!CornersOf(splat, p.X(), p.Y(), p.Z(), &c)) continue;
+    for (int corner = 0; corner < 8; corner++) expected[c.index[corner]] += value * c.weight[corner];
+  }
+  for (int i = 0; i < splat.NEntries(); i++) EXPECT_EQ(splat.GridValues()[i], expected[i]) << i;
 }
 
 TEST(R3SphericalGrid, AddResamplesACartesianGrid)
@@ -428,6 +514,28 @@ TEST(R3SphericalGrid, IntegralWeighsEachSampleByItsCellVolume)
     EXPECT_NEAR(grid.Integral(grid, R3SphericalGrid::DotFunction), expected, 1e-9 * expected);
     EXPECT_EQ(grid.Integral(grid, R3SphericalGrid::L2DistanceFunction), 0.0);
   }
+
+  // The weights exactly as the cells define them, summed shell by shell, latitude
+  // by latitude; the two-grid form reads the other grid in its own layout.
+  R3SphericalGrid a(6, 10, 5), b(4, 12, 7);
+  FillRandom(a, 8);
+  FillRandom(b, 9);
+  const double n = a.ZResolution() - 1, V = n * n * n;
+  double one = 0, two = 0;
+  for (int k = 0; k < a.ZResolution(); k++) {
+    const double d = (k == 0) ? 0 : ((double)k * k * k - (double)(k - 1) * (k - 1) * (k - 1)) / V;
+    for (int j = 0; j < a.YResolution(); j++) {
+      const double above = (j == 0) ? 1 : cos((2 * (j - 1) + 1) * RN_PI / (2 * a.YResolution()));
+      const double below = cos((2 * j + 1) * RN_PI / (2 * a.YResolution()));
+      const double w = (above - below) * 0.5 * (1.0 / a.XResolution()) * d;
+      for (int i = 0; i < a.XResolution(); i++) {
+        one += R3SphericalGrid::L1NormFunction(Sample(a, i, j, k)) * w;
+        if (k > 0) two += R3SphericalGrid::L2DistanceFunction(Sample(a, i, j, k), Sample(b, i % 4, j, k)) * w;
+      }
+    }
+  }
+  EXPECT_EQ(a.Integral(R3SphericalGrid::L1NormFunction), (4.0 / 3.0) * RN_PI * V * one);
+  EXPECT_EQ(a.Integral(b, R3SphericalGrid::L2DistanceFunction), (4.0 / 3.0) * RN_PI * V * two);
 
   // Values on shell 0 carry no volume; one shell or none gives 0.
   R3SphericalGrid centre_only(8, 8, 4);
