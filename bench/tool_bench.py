@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times every stage of a whole sigmesh run on a generated mesh.
 
-    python3 bench/tool_bench.py [build/sigmesh] [--triangles 200000] [--points 2000]
+    python3 bench/tool_bench.py [build/sigmesh] [--triangles 200000] [--points 2000] [--threads 1,4]
 
 Generates a closed tube around a trefoil knot and points on its surface, runs the tool at
 default settings with one thread and with every core, and prints the wall time of each stage
@@ -73,6 +73,7 @@ def main():
     parser.add_argument("tool", nargs="?", default=os.path.join(root, "build", "sigmesh"))
     parser.add_argument("--triangles", type=int, default=200000)
     parser.add_argument("--points", type=int, default=2000)
+    parser.add_argument("--threads", default="", help="thread counts, e.g. 1,4,8 (default: 1 and all cores)")
     options = parser.parse_args()
 
     with tempfile.TemporaryDirectory() as work:
@@ -86,7 +87,8 @@ def main():
         cores = len(os.sched_getaffinity(0))
         print(f"mesh: {len(faces)} triangles, {len(vertices)} vertices; {options.points} points; {cores} cores")
         print(f"{'threads':>7} {'read s':>8} {'grid s':>8} {'descr s':>8} {'descr/s/core':>13} {'wall s':>8} {'peak MiB':>9}")
-        for threads in sorted({1, cores}):
+        counts = [int(t) for t in options.threads.split(",")] if options.threads else sorted({1, cores})
+        for threads in counts:
             stages, wall, memory = run(options.tool, mesh, points, threads, work)
             read = stages.get("Read mesh", 0.0)
             grid = stages.get("Created grid", 0.0)
