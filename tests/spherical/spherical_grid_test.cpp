@@ -332,6 +332,27 @@ TEST(R3SphericalGrid, GridPositionInvertsWorldPosition)
       }
     }
   }
+
+  // Off the axis the coordinates come from the unit direction, step by step.
+  std::mt19937 generator(12);
+  std::uniform_real_distribution<double> offset(-8.0, 8.0);
+  for (int n = 0; n < 300; n++) {
+    const R3Point w(centre.X() + offset(generator), centre.Y() + offset(generator), centre.Z() + offset(generator));
+    const R3Point g = grid.R3Grid::GridPosition(w.X(), w.Y(), w.Z());
+    const double r = sqrt(g.X() * g.X() + g.Y() * g.Y() + g.Z() * g.Z());
+    const double ux = g.X() / r, uy = g.Y() / r, uz = g.Z() / r;
+    double phi = atan2(uz, ux);
+    if (phi < 0) phi += RN_TWO_PI;
+    double x = phi * xres / (RN_PI + RN_PI);
+    while (x >= xres) x -= xres;
+    while (x < 0) x += xres;
+    double y = (2 * yres * acos(uy) - RN_PI) / (RN_PI + RN_PI);
+    if (y < 0) y = 0;
+    const R3Point p = grid.GridPosition(w.X(), w.Y(), w.Z());
+    EXPECT_EQ(p.X(), x) << n;
+    EXPECT_EQ(p.Y(), y) << n;
+    EXPECT_EQ(p.Z(), r) << n;
+  }
 }
 
 TEST(R3SphericalGrid, GridPositionOnTheAxisAndNearThePoles)

@@ -239,7 +239,8 @@ const ExactCase kExact[] = {
 
 TEST(SphericalTransform, ExactCoefficientsAtEverySupportedBandwidth)
 {
-  for (int B = 4; B <= 1024; B *= 2) {
+  // The supported bandwidths, and others on either side of the table's bound.
+  for (int B : {4, 8, 16, 32, 64, 128, 256, 512, 1024, 3, 6, 136}) {
     for (const ExactCase& e : kExact) {
       if ((B == 1024) && (e.nonzero.size() > 1)) continue;  // keeps the suite fast
       std::vector<double> samples(4 * (size_t) B * B);
@@ -263,7 +264,7 @@ TEST(SphericalTransform, ExactCoefficientsAtEverySupportedBandwidth)
 
 TEST(SphericalTransform, RoundTripOfBandLimitedFunctions)
 {
-  for (int B : {3, 4, 16, 32, 64, 128, 256}) {
+  for (int B : {3, 4, 16, 32, 64, 128, 136, 256}) {
     std::vector<double> c = RandomRealCoefficients(B, 3 + B);
     for (auto method : MethodsFor(B)) {
       std::vector<double> samples = Inverse(c, B, method);
