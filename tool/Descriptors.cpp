@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdarg>
+#include <cstring>
 #include <memory>
 
 #include "grid/R3Grid.h"
@@ -238,15 +239,39 @@ int ComputeDescriptor(const R3Grid& grid, const R3Point& position,
   return FinishDescriptor(*sgrid, position, parameters, timer, nullptr, values, log, error);
 }
 
-DescriptorGrid::DescriptorGrid(const R3Grid& grid, int max_copy) : grid_(grid)
+DescriptorGrid::DescriptorGrid(R3Grid& grid) : grid_(grid)
 {
-  const double* values = grid.GridValues();
+  double* values = grid.GridValues();
   const int n = grid.NEntries();
-  if (n > max_copy) return;
   for (int i = 0; i < n; i++) {
     if ((double) (float) values[i] != values[i]) return;
   }
-  floats_.assign(values, values + n);
+  // Float i goes to bytes 4i .. 4i + 3, which no double after i occupies: in increasing
+  // order every double is read before it is overwritten.
+  unsigned char* bytes = reinterpret_cast<unsigned char*>(values);
+  for (int i = 0; i < n; i++) {
+    const float f = (float) values[i];
+    std::memcpy(bytes + 4 * (size_t) i, &f, sizeof(f));
+  }
+  floats_ = reinterpret_cast<const float*>(values);
+}
+
+const double* DescriptorGrid::DoubleValues() const
+{
+  return floats_ ? nullptr : grid_.GridValues();
+}
+
+DescriptorGrid::~DescriptorGrid()
+{
+  if (!floats_) return;
+  // In decreasing order double i overwrites floats 2i and 2i + 1, which are done.
+  unsigned char* bytes = reinterpret_cast<unsigned char*>(grid_.GridValues());
+  for (int i = grid_.NEntries() - 1; i >= 0; i--) {
+    float f;
+    std::memcpy(&f, bytes + 4 * (size_t) i, sizeof(f));
+    const double d = f;
+    std::memcpy(bytes + 8 * (size_t) i, &d, sizeof(d));
+  }
 }
 
 DescriptorComputer::DescriptorComputer(const DescriptorGrid& grid,
@@ -445,7 +470,7 @@ int DescriptorComputer::Compute(const R3Point& position, float* values, std::str
   }
   sgrid_->SetWorldToGridTransformation(position, R3negz_vector, R3posy_vector, parameters_.radius);
   if (grid_.FloatValues()) Fill(grid_.FloatValues());
-  else Fill(grid_.Grid().GridValues());
+  else Fill(grid_.DoubleValues());
   if (!harmonics_) harmonics_.reset(NewHarmonics(B, S));
   if (!harmonics_) {
     *error = "Unable to allocate spherical harmonics\n";

@@ -40,21 +40,26 @@ int ComputeDescriptor(const R3Grid& grid, const R3Point& position,
                       const char** error);
 
 // The distance grid as the descriptor loop reads it: the same trilinear values as
-// R3Grid::GridValue, read from single-precision copies of the samples when they hold
-// every sample exactly (the squared distances are integers), which halves the memory
-// traffic of the loop. Grids of more than max_copy samples are read as they are, so that
-// a large run does not need half as much memory again.
+// R3Grid::GridValue. When single precision holds every sample exactly (the squared
+// distances are integers), the grid's own array holds them as floats for the lifetime of
+// this object, which halves the memory traffic of the loop without a second copy; the
+// doubles are restored on destruction. Meanwhile the grid's samples must not be read
+// through the grid.
 class DescriptorGrid {
  public:
-  static const int kMaxCopySamples = 1 << 24;
+  explicit DescriptorGrid(R3Grid& grid);
+  ~DescriptorGrid();
+  DescriptorGrid(const DescriptorGrid&) = delete;
+  DescriptorGrid& operator=(const DescriptorGrid&) = delete;
 
-  explicit DescriptorGrid(const R3Grid& grid, int max_copy = kMaxCopySamples);
   const R3Grid& Grid() const { return grid_; }
-  const float* FloatValues() const { return floats_.empty() ? nullptr : floats_.data(); }
+  // The samples as floats, or null when they are read as doubles.
+  const float* FloatValues() const { return floats_; }
+  const double* DoubleValues() const;
 
  private:
-  const R3Grid& grid_;
-  std::vector<float> floats_;
+  R3Grid& grid_;
+  const float* floats_ = nullptr;
 };
 
 // Computes descriptors point after point with exactly the values of ComputeDescriptor,

@@ -44,22 +44,32 @@ class DescriptorTest : public testing::Test {
   double radius_ = 0;
 };
 
-// The lean path must reproduce the straightforward one bit for bit.
-void ExpectSameAsReference(const R3Grid& grid, const RNArray<Point*>& points,
-                           const DescriptorParameters& parameters)
+// The lean path must reproduce the straightforward one bit for bit, and leave the grid
+// as it found it.
+void ExpectSameAsReference(R3Grid& grid, const RNArray<Point*>& points,
+                           const DescriptorParameters& parameters, bool expect_floats = true)
 {
-  DescriptorGrid fast(grid);
-  DescriptorComputer computer(fast, parameters);
   const int n = DescriptorLength(parameters);
+  std::vector<std::vector<float>> reference(points.NEntries(), std::vector<float>(n));
+  const char* error = nullptr;
   for (int i = 0; i < points.NEntries(); i++) {
-    std::vector<float> reference(n), lean(n);
-    const char* error = nullptr;
-    std::string reference_log, lean_log;
-    ASSERT_EQ(ComputeDescriptor(grid, points[i]->position, parameters, reference.data(),
-                                &reference_log, &error), n);
-    ASSERT_EQ(computer.Compute(points[i]->position, lean.data(), &lean_log, &error), n);
-    EXPECT_EQ(lean, reference) << "point " << i;
+    std::string log;
+    ASSERT_EQ(ComputeDescriptor(grid, points[i]->position, parameters, reference[i].data(), &log,
+                                &error), n);
   }
+  const R3Grid original(grid);
+  {
+    DescriptorGrid fast(grid);
+    EXPECT_EQ(fast.FloatValues() != nullptr, expect_floats);
+    DescriptorComputer computer(fast, parameters);
+    for (int i = 0; i < points.NEntries(); i++) {
+      std::vector<float> lean(n);
+      std::string log;
+      ASSERT_EQ(computer.Compute(points[i]->position, lean.data(), &log, &error), n);
+      EXPECT_EQ(lean, reference[i]) << "point " << i;
+    }
+  }
+  for (int i = 0; i < grid.NEntries(); i++) ASSERT_EQ(grid.GridValue(i), original.GridValue(i));
 }
 
 TEST_F(DescriptorTest, LeanPathGivesTheReferenceValues)
@@ -72,14 +82,11 @@ TEST_F(DescriptorTest, LeanPathGivesTheReferenceValues)
   }
 }
 
-TEST_F(DescriptorTest, LeanPathOnGridsThatAreNotCopied)
+TEST_F(DescriptorTest, LeanPathOnGridsThatSinglePrecisionCannotHold)
 {
   R3Grid grid(*grid_);
   grid.Multiply(1.0 / 3.0);  // no longer integers: the double samples are read
-  ASSERT_EQ(DescriptorGrid(grid).FloatValues(), nullptr);
-  ASSERT_NE(DescriptorGrid(*grid_).FloatValues(), nullptr);
-  ASSERT_EQ(DescriptorGrid(*grid_, grid_->NEntries() - 1).FloatValues(), nullptr);
-  ExpectSameAsReference(grid, points_, Parameters(3, 0));
+  ExpectSameAsReference(grid, points_, Parameters(3, 0), false);
 }
 
 TEST_F(DescriptorTest, LeanPathUnderARotatedGridMapping)
