@@ -55,9 +55,7 @@ static float ShellWeight(int s)
   return (float) (m * ((RN_PI * 4.0) * m));
 }
 
-// Fills values with the descriptor of the coefficients; returns the sum of the squares
-// that the odd normalization divides by, accumulated in single precision in output order.
-static float ReduceCoefficients(const R3SphericalHarmonics& harmonics, int type, float* values)
+float ReduceCoefficients(const R3SphericalHarmonics& harmonics, int type, float* values)
 {
   int nshells = harmonics.NShells();
   int bandwidth = harmonics.ShellHarmonics(0)->Bandwidth();

@@ -31,6 +31,11 @@ int DescriptorLength(const DescriptorParameters& parameters);
 // The bandwidths the transform computes: 1 to 1024.
 int IsSupportedBandwidth(int bandwidth);
 
+// Fills values with the descriptor of the given type of the coefficients, every shell
+// weighted by its area in shell units; returns the sum of the squared values, accumulated
+// in single precision in output order.
+float ReduceCoefficients(const R3SphericalHarmonics& harmonics, int type, float* values);
+
 // Computes the descriptor of the point at `position` into values[0 .. N-1] and returns N.
 // With print_debug, the per-point progress blocks are appended to *log (they are printed
 // by the caller, in point order). Returns -1 when a per-point object cannot be allocated;

@@ -7,6 +7,7 @@
 
 #include "grid/R3Grid.h"
 #include "mesh/R3Mesh.h"
+#include "spherical/R3SphericalHarmonics.h"
 #include "tool/Descriptors.h"
 #include "tool/DistanceGrid.h"
 #include "tool/Points.h"
@@ -129,6 +130,58 @@ TEST_F(DescriptorTest, DebugBlocksDescribeThePoint)
                            "Normalized spherical harmonic descriptor ...\n",
                            "  Normalization type = 2\n"}) {
     EXPECT_NE(log.find(line), std::string::npos) << line;
+  }
+}
+
+// Every rounding step spelled out through volatile floats, as the values are defined.
+TEST(ReduceCoefficients, SingleAndDoublePrecisionSteps)
+{
+  const int B = 4, S = 3;
+  R3SphericalHarmonics harmonics(B, S);
+  srand48(3);
+  for (int s = 0; s < S; s++) {
+    double* c = harmonics.ShellHarmonics(s)->Coefficients();
+    for (int i = 0; i < 2 * B * B; i++) c[i] = drand48() * 2 - 1;
+  }
+  auto weight = [](int s) {
+    volatile float m = (float) (s + 0.5);
+    volatile float w = (float) (m * ((M_PI * 4.0) * m));
+    return w;
+  };
+  for (int type = 0; type < 4; type++) {
+    SCOPED_TRACE(type);
+    std::vector<float> expected, values(2 * S * B * B);
+    volatile float sum = 0;
+    for (int s = 0; s < S; s++) {
+      const R2SphericalHarmonics* shell = harmonics.ShellHarmonics(s);
+      volatile float w = weight(s);
+      volatile float w2 = (float) ((double) w * (double) w);
+      auto add = [&](double squared_norm) {
+        volatile float v = (float) ((double) w2 * squared_norm);
+        expected.push_back(sqrtf(v));
+        sum = sum + v;
+      };
+      if (type == 0) add(harmonics.L2NormSquared(s));
+      for (int l = 0; (type > 0) && (l < B); l++) {
+        if (type == 1) add(harmonics.L2NormSquared(s, l));
+        for (int m = -l; (type > 1) && (m <= l); m++) {
+          if (type == 2) add(harmonics.L2NormSquared(s, l, m));
+          if (type == 3) {
+            volatile float a = (float) ((double) w * shell->RealCoefficient(l, m));
+            volatile float b = (float) ((double) w * shell->ImaginaryCoefficient(l, m));
+            expected.push_back((float) a);
+            expected.push_back((float) b);
+            volatile float a2 = a * a, b2 = b * b;
+            sum = sum + a2;
+            sum = sum + b2;
+          }
+        }
+      }
+    }
+    float got = ReduceCoefficients(harmonics, type, values.data());
+    values.resize(expected.size());
+    EXPECT_EQ(values, expected);
+    EXPECT_EQ(got, (float) sum);
   }
 }
 
