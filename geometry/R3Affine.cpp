@@ -1,5 +1,7 @@
 #include "geometry/R3Affine.h"
 
+#include <cmath>
+
 #include "geometry/R3Plane.h"
 
 // Constant-initialized: built before any other start-up code can read them.
@@ -8,8 +10,41 @@ const R3Affine R3identity_affine(R4identity_matrix, 0);
 
 R3Affine::~R3Affine() = default;
 
+// The inverse of an affine mapping whatever its world unit. The matrix inverse refuses
+// determinants within a fixed bound, which a valid mapping of a large world (a scale of
+// 1e-3 has determinant 1e-9) falls below, and its cofactors overflow for tiny worlds. The
+// rows of the linear part are scaled by a power of two that brings the determinant near 1
+// and the inverse's columns are scaled back: powers of two scale every product exactly, so
+// the result has the bits the plain inverse would have if it had no bound. Matrices that
+// are degenerate in shape, not just in unit (or not affine at all), take the plain inverse
+// and its report.
+static R4Matrix AffineInverse(const R4Matrix& m) {
+  if (m[3][0] != 0 || m[3][1] != 0 || m[3][2] != 0 || m[3][3] != 1) return m.Inverse();
+  double det = m.Determinant();
+  double hadamard = 1;
+  for (int c = 0; c < 3; c++)
+    hadamard *= std::sqrt(m[0][c] * m[0][c] + m[1][c] * m[1][c] + m[2][c] * m[2][c]);
+  if (!std::isfinite(det) || !std::isfinite(hadamard) || !(std::fabs(det) > 1e-8 * hadamard))
+    return m.Inverse();
+  int exponent = 0;
+  std::frexp(det, &exponent);
+  int e = exponent / 3;
+  R4Matrix scaled(m);
+  for (int r = 0; r < 3; r++)
+    for (int c = 0; c < 4; c++) scaled[r][c] = std::ldexp(m[r][c], -e);
+  R4Matrix inverse = scaled.Inverse();
+  for (int r = 0; r < 4; r++) {
+    for (int c = 0; c < 4; c++) {
+      if (c < 3) inverse[r][c] = std::ldexp(inverse[r][c], -e);
+      // Entries beyond the double range either way: nothing better than the plain inverse.
+      if (!std::isfinite(inverse[r][c])) return m.Inverse();
+    }
+  }
+  return inverse;
+}
+
 void R3Affine::ComputeInverse() const {
-  inverse = matrix.Inverse();
+  inverse = AffineInverse(matrix);
   flags |= R3_AFFINE_INVERSE_VALID_FLAG;
 }
 

@@ -197,6 +197,26 @@ TEST(R3Affine, InverseIsCachedUntilTheMatrixChanges) {
   EXPECT_TRUE(a.Flags() & R3_AFFINE_INVERSE_VALID_FLAG);
 }
 
+TEST(R3Affine, InverseOfAMappingInAnyWorldUnit) {
+  // Scales whose determinant is far inside the matrix inverse's fixed bound, or whose
+  // cofactors would overflow, still invert without a report; a degenerate one still reports.
+  for (double scale : {1e-4, 1e-40, 1e40, 3.0}) {
+    R4Matrix m(scale, 0, 0, 7 * scale, 0, scale, 0, -2 * scale, 0, 0, scale, 5 * scale, 0, 0, 0, 1);
+    m.ZRotate(0.3);
+    R3Affine affine(m, 0);
+    testing::internal::CaptureStderr();
+    const R4Matrix& inverse = affine.InverseMatrix();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << scale;
+    R3Point p(1e3, -2e3, 0.5);
+    R3Point back = inverse * (m * p);
+    EXPECT_NEAR(R3Distance(back, p), 0.0, 1e-9 * 2e3) << scale;
+  }
+  R3Affine flat(R4Matrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1), 0);
+  testing::internal::CaptureStderr();
+  flat.InverseMatrix();
+  EXPECT_NE(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(R3Affine, TransformThenInverseRestoresValues) {
   for (int k = 0; k < kSamples; k++) {
     R3Affine a(Sample(k), 0);
