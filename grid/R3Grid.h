@@ -82,6 +82,11 @@ class R3Grid {
   // Trilinear value at a grid position; 0 outside [0, res - 1] (and for non-finite positions).
   // On the last index the upper neighbour is the sample itself.
   inline double GridValue(double x, double y, double z) const;
+  // The same trilinear value over any array of samples laid out like a grid's values (the
+  // descriptor loop reads single-precision copies); nothing is read outside [0, res - 1].
+  template <typename Sample>
+  static double TrilinearValue(const Sample* values, const int resolution[3], int row_size,
+                               int sheet_size, double x, double y, double z);
   // Gaussian-weighted mean around a grid position, sigma in voxels; 0 outside.
   double GridValue(double x, double y, double z, double sigma) const;
   // Gaussian value at a world position, sigma in world units.
@@ -193,16 +198,20 @@ class R3Grid {
 // Threshold() leaves values unchanged where low or high equals this.
 const double R3_GRID_KEEP_VALUE = -987654321.0;
 
-inline double R3Grid::GridValue(double x, double y, double z) const {
+template <typename Sample>
+inline double R3Grid::TrilinearValue(const Sample* values, const int resolution[3], int row_size,
+                                     int sheet_size, double x, double y, double z) {
   // Written so that NaN fails the test and counts as outside.
-  if (!IsInside(x, y, z)) return 0.0;
+  if (!(x >= 0 && x <= resolution[0] - 1 && y >= 0 && y <= resolution[1] - 1 && z >= 0 &&
+        z <= resolution[2] - 1))
+    return 0.0;
   int i = (int)x, j = (int)y, k = (int)z;
   int di = (i + 1 < resolution[0]) ? 1 : 0;
   int dj = (j + 1 < resolution[1]) ? row_size : 0;
   int dk = (k + 1 < resolution[2]) ? sheet_size : 0;
   double fx = x - i, fy = y - j, fz = z - k;
   double gx = 1.0 - fx, gy = 1.0 - fy, gz = 1.0 - fz;
-  const double* v = values + i + j * row_size + k * sheet_size;
+  const Sample* v = values + i + j * row_size + k * sheet_size;
   double sum = 0.0;
   sum += gx * gy * gz * v[0];
   sum += gx * gy * fz * v[dk];
@@ -213,6 +222,10 @@ inline double R3Grid::GridValue(double x, double y, double z) const {
   sum += fx * fy * gz * v[di + dj];
   sum += fx * fy * fz * v[di + dj + dk];
   return sum;
+}
+
+inline double R3Grid::GridValue(double x, double y, double z) const {
+  return TrilinearValue(values, resolution, row_size, sheet_size, x, y, z);
 }
 
 #endif

@@ -294,34 +294,6 @@ DescriptorComputer::DescriptorComputer(const DescriptorGrid& grid,
 
 DescriptorComputer::~DescriptorComputer() = default;
 
-// Trilinear value at grid coordinates (x, y, z), term for term as R3Grid::GridValue.
-template <typename Sample>
-static inline double Trilinear(const Sample* values, const int resolution[3], int row_size,
-                               int sheet_size, double x, double y, double z)
-{
-  if (!(x >= 0 && x <= resolution[0] - 1 && y >= 0 && y <= resolution[1] - 1 && z >= 0 &&
-        z <= resolution[2] - 1)) {
-    return 0.0;
-  }
-  int i = (int) x, j = (int) y, k = (int) z;
-  int di = (i + 1 < resolution[0]) ? 1 : 0;
-  int dj = (j + 1 < resolution[1]) ? row_size : 0;
-  int dk = (k + 1 < resolution[2]) ? sheet_size : 0;
-  double fx = x - i, fy = y - j, fz = z - k;
-  double gx = 1.0 - fx, gy = 1.0 - fy, gz = 1.0 - fz;
-  const Sample* v = values + i + j * row_size + k * sheet_size;
-  double sum = 0.0;
-  sum += gx * gy * gz * v[0];
-  sum += gx * gy * fz * v[dk];
-  sum += gx * fy * gz * v[dj];
-  sum += gx * fy * fz * v[dj + dk];
-  sum += fx * gy * gz * v[di];
-  sum += fx * gy * fz * v[di + dk];
-  sum += fx * fy * gz * v[di + dj];
-  sum += fx * fy * fz * v[di + dj + dk];
-  return sum;
-}
-
 // Two trilinear values at once, lane by lane the same operations as Trilinear, so the
 // same bits; a pair with a coordinate outside the grid takes the scalar path.
 template <typename Sample>
@@ -338,8 +310,8 @@ static inline void TrilinearPair(const Sample* values, const int resolution[3], 
   inside = _mm_and_pd(inside, _mm_and_pd(_mm_cmpge_pd(vy, zero), _mm_cmple_pd(vy, ymax)));
   inside = _mm_and_pd(inside, _mm_and_pd(_mm_cmpge_pd(vz, zero), _mm_cmple_pd(vz, zmax)));
   if (_mm_movemask_pd(inside) != 3) {
-    result[0] = Trilinear(values, resolution, row_size, sheet_size, x[0], y[0], z[0]);
-    result[1] = Trilinear(values, resolution, row_size, sheet_size, x[1], y[1], z[1]);
+    result[0] = R3Grid::TrilinearValue(values, resolution, row_size, sheet_size, x[0], y[0], z[0]);
+    result[1] = R3Grid::TrilinearValue(values, resolution, row_size, sheet_size, x[1], y[1], z[1]);
     return;
   }
   const __m128i vi = _mm_cvttpd_epi32(vx), vj = _mm_cvttpd_epi32(vy), vk = _mm_cvttpd_epi32(vz);
@@ -448,7 +420,7 @@ void DescriptorComputer::Fill(const Sample* grid_values)
                     samples + s);
     }
     for (; s < n; s++) {
-      samples[s] = Trilinear(grid_values, resolution, row_size, sheet_size, gx[s], gy[s], gz[s]);
+      samples[s] = R3Grid::TrilinearValue(grid_values, resolution, row_size, sheet_size, gx[s], gy[s], gz[s]);
     }
     for (int s = 0; s < n; s++) samples[s] = exp(samples[s] / q) * c;
   }
