@@ -294,7 +294,7 @@ DescriptorComputer::DescriptorComputer(const DescriptorGrid& grid,
 
 DescriptorComputer::~DescriptorComputer() = default;
 
-// Two trilinear values at once, lane by lane the same operations as Trilinear, so the
+// Two trilinear values at once, lane by lane the operations of R3Grid::TrilinearValue, so the
 // same bits; a pair with a coordinate outside the grid takes the scalar path.
 template <typename Sample>
 static inline void TrilinearPair(const Sample* values, const int resolution[3], int row_size,
