@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,10 +38,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   argv.push_back(nullptr);
   int argc = (int) args.size();
 
-  // A dry parse decides whether the run is cheap enough.
+  // A dry parse decides whether the run is cheap enough. It also skips runs whose grid
+  // has no extent at the center's magnitude (a far center or a tiny radius scale): the
+  // tool ends those with exit status 255, which would end the fuzzer too.
   ResetSettings();
   if (ParseArgs(argc, argv.data()) < 0) {
     if (bandwidth > 16 || nshells > 8 || max_grid_resolution > 48 || world_radius_scale > 4) {
+      return 0;
+    }
+    if (world_radius_scale < 1e-3) return 0;
+    if (center_initialized && (std::fabs(center_point.X()) > 1e3 || std::fabs(center_point.Y()) > 1e3 ||
+                               std::fabs(center_point.Z()) > 1e3)) {
       return 0;
     }
   }
