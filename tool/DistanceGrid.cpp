@@ -44,6 +44,11 @@ R3Grid* CreateGrid(R3Mesh* mesh, const RNArray<Point*>* points, double radius, d
   int yres = AxisResolution(grid_max.Y() - grid_min.Y(), spacing, max_resolution);
   int zres = AxisResolution(grid_max.Z() - grid_min.Z(), spacing, max_resolution);
 
+  // Coordinates so large that the radius vanishes beside them leave no voxel.
+  if ((xres < 1) || (yres < 1) || (zres < 1)) {
+    fprintf(stderr, "Unable to place a grid of spacing %g around the points\n", spacing);
+    exit(255);
+  }
   // A grid that cannot be allocated comes back empty.
   R3Grid* grid = new (std::nothrow) R3Grid(xres, yres, zres);
   if (!grid || (grid->NEntries() == 0) || !grid->GridValues()) {
