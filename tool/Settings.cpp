@@ -70,13 +70,12 @@ void PrintUsage(FILE* fp)
     "  -bandwidth b          spherical harmonic bandwidth, 1 to 1024; default 16\n"
     "  -sigma s              Gaussian width of the distance field, in voxels; default 2.82843\n"
     "  -max_resolution n     largest distance-grid resolution along any axis, at least 2; default 512\n"
-    "  -sig t                descriptor type: 0 per shell, 1 per degree, 2 per coefficient modulus,\n"
-    "                        3 coefficients; default 0\n"
+    "  -sig t                descriptor type: 0 per shell, 1 per degree, 2 moduli, 3 coefficients; default 0\n"
     "  -normalize n          0 none, 1 unit norm in double, 2 unit norm in single precision, 3 both; default 0\n"
-    "  -header               write the run's parameters and the points before the descriptors\n"
+    "  -header               write the run's parameters and the points before the descriptors; default off\n"
     "  -threads n            worker threads; default: every core the process may use\n"
-    "  -v                    print the run's stages\n"
-    "  -debug                print every point's stages\n"
+    "  -v                    print the run's stages; default off\n"
+    "  -debug                print every point's stages; default off\n"
     "  -h, --help            print this text\n");
 }
 
