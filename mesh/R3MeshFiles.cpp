@@ -464,7 +464,8 @@ int R3Mesh::ReadObjFile(const char* filename) {
         *word_end = '\0';
         long index = ParseLong(word);
         *word_end = saved;
-        v[k] = VertexAt(this, index - 1);
+        // Indices are 1-based; 0 and below name no vertex (and LONG_MIN - 1 would overflow).
+        v[k] = index > 0 ? VertexAt(this, index - 1) : nullptr;
         if (!v[k]) {
           RNFail("Syntax error on line %d in file %s", line_number, filename);
           return 0;

@@ -20,6 +20,8 @@ std::string WriteTemp(const std::string& name, const std::string& bytes) {
   return path;
 }
 
+std::string Fixture(const char* name) { return std::string(SIGMESH_TEST_DATA) + "/fuzz/" + name; }
+
 const char kPlyStart[] =
     "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n";
 const char kPlyFace[] = "element face 1\nproperty list uchar int vertex_indices\n";
@@ -58,4 +60,23 @@ TEST(FuzzRegression, PlyHeaderOfManyElementsReads) {
   EXPECT_EQ(mesh.ReadFile(path.c_str()), 1);
   EXPECT_EQ(mesh.NVertices(), 3);
   remove(path.c_str());
+}
+
+// An OBJ corner index below LONG_MIN + 1 (the one the fuzzer found has a run of zeros
+// and a stray form feed) made the conversion to a 0-based index overflow.
+TEST(FuzzRegression, ObjIndexFarBelowZeroIsASyntaxError) {
+  struct Case {
+    const char* name;
+    std::string path;
+  } cases[] = {
+      {"fuzzer input", Fixture("obj_index_below_long_min.obj")},
+      {"LONG_MIN", WriteTemp("long_min.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 -9223372036854775808\n")},
+  };
+  for (const Case& c : cases) {
+    R3Mesh mesh;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(mesh.ReadFile(c.path.c_str()), 0) << c.name;
+    std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_NE(messages.find("Syntax error on line"), std::string::npos) << c.name << ": " << messages;
+  }
 }
