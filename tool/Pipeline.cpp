@@ -1,5 +1,8 @@
 #include "tool/Pipeline.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -21,8 +24,11 @@ int RunSigmesh(int argc, char** argv)
   std::unique_ptr<R3Mesh> owned_mesh(new R3Mesh());
   R3Mesh* mesh = owned_mesh.get();
   if (!mesh->ReadFile(mesh_name)) {
-    // Readers fail without a word on a file that holds vertices but no triangle.
-    if ((mesh->NVertices() > 0) && (mesh->NFaces() == 0)) {
+    // Readers fail without a word on a readable file that yields no triangle (an empty
+    // file, say); files they cannot open or read they report themselves.
+    struct stat status;
+    if ((mesh->NFaces() == 0) && (stat(mesh_name, &status) == 0) && S_ISREG(status.st_mode) &&
+        (access(mesh_name, R_OK) == 0)) {
       fprintf(stderr, "Mesh has no faces: %s\n", mesh_name);
     }
     return 255;

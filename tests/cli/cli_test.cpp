@@ -37,6 +37,7 @@ TEST(CommandLine, FailuresGiveTheirMessageChannelAndStatus)
 {
   ScratchDir dir;
   WriteBytes(dir.Path("empty.pts"), "");
+  WriteBytes(dir.Path("empty.off"), "");
   float nan_point[6] = {NAN, 0, 0, 0, 0, 1};
   WriteBytes(dir.Path("nan.pts"), std::string((const char*) nan_point, sizeof(nan_point)));
   WriteBytes(dir.Path("noface.off"), "OFF\n3 0 0\n0 0 0\n1 0 0\n0 1 0\n");
@@ -65,7 +66,10 @@ TEST(CommandLine, FailuresGiveTheirMessageChannelAndStatus)
       {"infinite center", {"@knot", "@dir/out.shd", "-center", "inf", "0", "0"}, 1, "", "*"},
       {"unreadable mesh", {"@dir/missing.off", "@dir/out.shd"}, 255, "", "*"},
       {"mesh is a directory", {"@dir/meshdir.off", "@dir/out.shd"}, 255, "", "*"},
-      {"mesh without faces", {"@dir/noface.off", "@dir/out.shd"}, 255, "", "*"},
+      {"mesh without faces", {"@dir/noface.off", "@dir/out.shd"}, 255, "",
+       "Mesh has no faces: " + dir.Path("noface.off") + "\n"},
+      {"empty mesh file", {"@dir/empty.off", "@dir/out.shd"}, 255, "",
+       "Mesh has no faces: " + dir.Path("empty.off") + "\n"},
       {"mesh without area", {"@dir/flat.off", "@dir/out.shd"}, 255, "", "*"},
       {"missing points file", {"@knot", "@dir/out.shd", "-points", "@dir/none.pts"}, 255, "",
        "Unable to open points file: " + dir.Path("none.pts") + "\n"},
