@@ -87,14 +87,17 @@ def main():
         cores = len(os.sched_getaffinity(0))
         print(f"mesh: {len(faces)} triangles, {len(vertices)} vertices; {options.points} points; {cores} cores")
         print(f"{'threads':>7} {'read s':>8} {'grid s':>8} {'descr s':>8} {'descr/s/core':>13} {'wall s':>8} {'peak MiB':>9}")
-        counts = [int(t) for t in options.threads.split(",")] if options.threads else sorted({1, cores})
+        # 0 is the tool's default: every core.
+        counts = [int(t) for t in options.threads.split(",")] if options.threads else [1, 0]
         for threads in counts:
             stages, wall, memory = run(options.tool, mesh, points, threads, work)
             read = stages.get("Read mesh", 0.0)
             grid = stages.get("Created grid", 0.0)
             descriptors = stages.get("Created spherical harmonic descriptors", 0.0)
-            rate = options.points / descriptors / threads if descriptors > 0 else float("inf")
-            print(f"{threads:>7} {read:>8.2f} {grid:>8.2f} {descriptors:>8.2f} {rate:>13.0f} {wall:>8.2f} {memory:>9.1f}")
+            used = threads if threads > 0 else cores
+            rate = options.points / descriptors / used if descriptors > 0 else float("inf")
+            label = str(threads) if threads > 0 else f"all {cores}"
+            print(f"{label:>7} {read:>8.2f} {grid:>8.2f} {descriptors:>8.2f} {rate:>13.0f} {wall:>8.2f} {memory:>9.1f}")
 
 
 if __name__ == "__main__":

@@ -73,7 +73,7 @@ void PrintUsage(FILE* fp)
     "  -sig t                descriptor type: 0 per shell, 1 per degree, 2 moduli, 3 coefficients; default 0\n"
     "  -normalize n          0 none, 1 unit norm in double, 2 unit norm in single precision, 3 both; default 0\n"
     "  -header               write the run's parameters and the points before the descriptors; default off\n"
-    "  -threads n            worker threads; default: every core the process may use\n"
+    "  -threads n            threads; default: every core the process may use\n"
     "  -v                    print the run's stages; default off\n"
     "  -debug                print every point's stages; default off\n"
     "  -h, --help            print this text\n");

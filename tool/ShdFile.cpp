@@ -241,7 +241,10 @@ int WriteDescriptors(R3Grid* grid, const RNArray<Point*>* points, int write_head
   parameters.print_debug = print_debug;
 
   const int npoints = points->NEntries();
+  // By default one core is left to the thread that writes the records: a worker that
+  // has to share its core with it stalls the points behind it.
   int threads = RunThreads();
+  if ((nthreads == 0) && (threads > 2)) threads--;
   threads = std::max(1, std::min({threads, npoints, MaxThreadsForMemory(parameters)}));
   DescriptorGrid descriptor_grid(*grid);
   ProgressLine progress(npoints);
