@@ -45,7 +45,6 @@ class ShdWriter {
 
   int Write(const void* data, size_t size) { return fwrite(data, 1, size, fp_) == size; }
   int Flush() { return fflush(fp_) == 0; }
-  long Offset() const { return complete_; }
   void MarkComplete(long size) { complete_ += size; }
 
   // Drops a partly written record and ends the run.
