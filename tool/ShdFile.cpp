@@ -87,10 +87,14 @@ int WriteHeader(ShdWriter& file, const RNArray<Point*>* points, int nshells, int
   return 1;
 }
 
-// One updating line on a terminal: points done, rate and time left.
+// One updating line on a terminal: points done, rate and time left. Off with the
+// per-point blocks, which would break it up.
 class ProgressLine {
  public:
-  explicit ProgressLine(int total) : total_(total), enabled_(isatty(STDERR_FILENO)) { timer_.Start(); }
+  explicit ProgressLine(int total) : total_(total), enabled_(isatty(STDERR_FILENO) && !print_debug)
+  {
+    timer_.Start();
+  }
 
   void Update(int done)
   {
