@@ -462,43 +462,30 @@ void R3Mesh::DeleteVertex(R3MeshVertex* vertex) {
 
 void R3Mesh::MergeVertex(R3MeshVertex*, R3MeshVertex*) { RNAbort("Not implemented"); }
 
-void R3Mesh::DeallocateVertex(R3MeshVertex* vertex) {
-  int k = vertex->id;
-  R3MeshVertex* last = vertices.Tail();
-  vertices[k] = last;
+template <typename Record>
+void R3Mesh::RemoveRecord(RNArray<Record*>& records, Record* record, bool owned, RecordPool& pool) {
+  int k = record->id;
+  Record* last = records.Tail();
+  records[k] = last;
   last->id = k;
-  vertices.RemoveTail();
-  vertex->id = -1;
-  if (vertex->flags & R3_MESH_VERTEX_OWNED_FLAG) {
-    vertex->~R3MeshVertex();
-    vertex_pool.Release(vertex);
+  records.RemoveTail();
+  record->id = -1;
+  if (owned) {
+    record->~Record();
+    pool.Release(record);
   }
+}
+
+void R3Mesh::DeallocateVertex(R3MeshVertex* vertex) {
+  RemoveRecord(vertices, vertex, vertex->flags & R3_MESH_VERTEX_OWNED_FLAG, vertex_pool);
 }
 
 void R3Mesh::DeallocateEdge(R3MeshEdge* edge) {
-  int k = edge->id;
-  R3MeshEdge* last = edges.Tail();
-  edges[k] = last;
-  last->id = k;
-  edges.RemoveTail();
-  edge->id = -1;
-  if (edge->flags & R3_MESH_EDGE_OWNED_FLAG) {
-    edge->~R3MeshEdge();
-    edge_pool.Release(edge);
-  }
+  RemoveRecord(edges, edge, edge->flags & R3_MESH_EDGE_OWNED_FLAG, edge_pool);
 }
 
 void R3Mesh::DeallocateFace(R3MeshFace* face) {
-  int k = face->id;
-  R3MeshFace* last = faces.Tail();
-  faces[k] = last;
-  last->id = k;
-  faces.RemoveTail();
-  face->id = -1;
-  if (face->flags & R3_MESH_FACE_OWNED_FLAG) {
-    face->~R3MeshFace();
-    face_pool.Release(face);
-  }
+  RemoveRecord(faces, face, face->flags & R3_MESH_FACE_OWNED_FLAG, face_pool);
 }
 
 // Cached values.

@@ -330,6 +330,10 @@ class R3Mesh {
     void Clear();
   };
   RecordPool vertex_pool, edge_pool, face_pool;
+  // Takes a record out of its list (the last one moves into its place and takes its id)
+  // and returns it to the pool when the mesh allocated it.
+  template <typename Record>
+  static void RemoveRecord(RNArray<Record*>& records, Record* record, bool owned, RecordPool& pool);
   // Earlier blocks, kept until Empty when a second reader brings its own.
   RNArray<R3MeshVertex*> old_vertex_blocks;
   RNArray<R3MeshFace*> old_face_blocks;
