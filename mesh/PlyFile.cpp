@@ -66,19 +66,33 @@ struct Value {
   double d;
 };
 
+// The value of type T stored at src in host order, unaligned.
+template <typename T>
+T Load(const unsigned char* src) {
+  T x;
+  memcpy(&x, src, sizeof(T));
+  return x;
+}
+
+// Stores x at dst in host order, unaligned.
+template <typename T>
+void Store(unsigned char* dst, T x) {
+  memcpy(dst, &x, sizeof(T));
+}
+
 // Converts v to type and stores it at dst. Fails only for a floating value that
 // has no integer counterpart (NaN, or beyond 64 bits); narrower integers wrap.
 bool StoreValue(unsigned char* dst, int type, const Value& v) {
   if (type == PLY_FLOAT || type == PLY_DOUBLE) {
     double d = v.is_float ? v.d : static_cast<double>(v.i);
     if (type == PLY_DOUBLE) {
-      memcpy(dst, &d, 8);
+      Store(dst, d);
     } else {
       float f;
       if (d > FLT_MAX) f = HUGE_VALF;
       else if (d < -FLT_MAX) f = -HUGE_VALF;
       else f = static_cast<float>(d);
-      memcpy(dst, &f, 4);
+      Store(dst, f);
     }
     return true;
   }
@@ -90,23 +104,11 @@ bool StoreValue(unsigned char* dst, int type, const Value& v) {
   uint64_t u = static_cast<uint64_t>(i);
   switch (type) {
     case PLY_CHAR:
-    case PLY_UCHAR: {
-      uint8_t x = static_cast<uint8_t>(u);
-      memcpy(dst, &x, 1);
-      return true;
-    }
+    case PLY_UCHAR: Store(dst, static_cast<uint8_t>(u)); return true;
     case PLY_SHORT:
-    case PLY_USHORT: {
-      uint16_t x = static_cast<uint16_t>(u);
-      memcpy(dst, &x, 2);
-      return true;
-    }
+    case PLY_USHORT: Store(dst, static_cast<uint16_t>(u)); return true;
     case PLY_INT:
-    case PLY_UINT: {
-      uint32_t x = static_cast<uint32_t>(u);
-      memcpy(dst, &x, 4);
-      return true;
-    }
+    case PLY_UINT: Store(dst, static_cast<uint32_t>(u)); return true;
   }
   return false;
 }
@@ -115,54 +117,20 @@ bool StoreValue(unsigned char* dst, int type, const Value& v) {
 Value LoadValue(const unsigned char* src, int type) {
   Value v{false, 0, 0.0};
   switch (type) {
-    case PLY_CHAR: {
-      int8_t x;
-      memcpy(&x, src, 1);
-      v.i = x;
-      break;
-    }
-    case PLY_UCHAR: {
-      uint8_t x;
-      memcpy(&x, src, 1);
-      v.i = x;
-      break;
-    }
-    case PLY_SHORT: {
-      int16_t x;
-      memcpy(&x, src, 2);
-      v.i = x;
-      break;
-    }
-    case PLY_USHORT: {
-      uint16_t x;
-      memcpy(&x, src, 2);
-      v.i = x;
-      break;
-    }
-    case PLY_INT: {
-      int32_t x;
-      memcpy(&x, src, 4);
-      v.i = x;
-      break;
-    }
-    case PLY_UINT: {
-      uint32_t x;
-      memcpy(&x, src, 4);
-      v.i = x;
-      break;
-    }
-    case PLY_FLOAT: {
-      float x;
-      memcpy(&x, src, 4);
+    case PLY_CHAR: v.i = Load<int8_t>(src); break;
+    case PLY_UCHAR: v.i = Load<uint8_t>(src); break;
+    case PLY_SHORT: v.i = Load<int16_t>(src); break;
+    case PLY_USHORT: v.i = Load<uint16_t>(src); break;
+    case PLY_INT: v.i = Load<int32_t>(src); break;
+    case PLY_UINT: v.i = Load<uint32_t>(src); break;
+    case PLY_FLOAT:
       v.is_float = true;
-      v.d = x;
+      v.d = Load<float>(src);
       break;
-    }
-    case PLY_DOUBLE: {
-      memcpy(&v.d, src, 8);
+    case PLY_DOUBLE:
       v.is_float = true;
+      v.d = Load<double>(src);
       break;
-    }
   }
   return v;
 }
