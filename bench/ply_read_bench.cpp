@@ -27,8 +27,9 @@ const PlyProperty kVertexProps[] = {
     {"x", PLY_FLOAT, PLY_FLOAT, offsetof(VertexRecord, x), 0, 0, 0, 0},
     {"y", PLY_FLOAT, PLY_FLOAT, offsetof(VertexRecord, y), 0, 0, 0, 0},
     {"z", PLY_FLOAT, PLY_FLOAT, offsetof(VertexRecord, z), 0, 0, 0, 0}};
-const PlyProperty kFaceProp = {"vertex_indices", PLY_INT,   PLY_INT, offsetof(FaceRecord, verts),
-                               1,                PLY_UCHAR, PLY_UCHAR, offsetof(FaceRecord, n)};
+const PlyProperty kFaceProp = {
+    "vertex_indices",       PLY_INT, PLY_INT, offsetof(FaceRecord, verts), 1, PLY_UCHAR, PLY_UCHAR,
+    offsetof(FaceRecord, n)};
 
 const std::string& GridFile() {
   static std::string path;
@@ -47,7 +48,8 @@ const std::string& GridFile() {
   ply_put_element_setup(ply, "vertex");
   for (int j = 0; j < kGrid; j++)
     for (int i = 0; i < kGrid; i++) {
-      VertexRecord v = {static_cast<float>(i), static_cast<float>(j), 0.01f * ((i * 7 + j * 3) % 11)};
+      VertexRecord v = {static_cast<float>(i), static_cast<float>(j),
+                        0.01f * ((i * 7 + j * 3) % 11)};
       ply_put_element(ply, &v);
     }
   ply_put_element_setup(ply, "face");

@@ -8,8 +8,7 @@
 namespace {
 
 // Smallest power of two not below n (1 for n <= 1); n is at most MaxCapacity().
-int GrownCapacity(int n)
-{
+int GrownCapacity(int n) {
   int capacity = 1;
   while (capacity < n) capacity *= 2;
   return capacity;
@@ -17,39 +16,36 @@ int GrownCapacity(int n)
 
 }  // namespace
 
-RNVArray::RNVArray(const RNVArray& other) : entries(nullptr), nallocated(0), nentries(0)
-{
+RNVArray::RNVArray(const RNVArray& other) : entries(nullptr), nallocated(0), nentries(0) {
   if (other.nentries > 0 && Resize(other.nentries)) {
-    memcpy(entries, other.entries, (size_t) other.nentries * sizeof(void*));
+    memcpy(entries, other.entries, (size_t)other.nentries * sizeof(void*));
     nentries = other.nentries;
   }
 }
 
 RNVArray::~RNVArray() { free(entries); }
 
-RNVArray& RNVArray::operator=(const RNVArray& other)
-{
+RNVArray& RNVArray::operator=(const RNVArray& other) {
   if (this == &other) return *this;
   if (!Resize(other.nentries)) return *this;
-  if (other.nentries > 0) memcpy(entries, other.entries, (size_t) other.nentries * sizeof(void*));
+  if (other.nentries > 0) memcpy(entries, other.entries, (size_t)other.nentries * sizeof(void*));
   nentries = other.nentries;
   return *this;
 }
 
-int RNVArray::Resize(int n)
-{
+int RNVArray::Resize(int n) {
   if (n <= nallocated) return 1;
   if (n > MaxCapacity()) {
     RNFail("Unable to allocate array of %d entries", n);
     return 0;
   }
   int capacity = GrownCapacity(n);
-  void** grown = (void**) malloc((size_t) capacity * sizeof(void*));
+  void** grown = (void**)malloc((size_t)capacity * sizeof(void*));
   if (!grown) {
     RNFail("Unable to allocate array of %d entries", capacity);
     return 0;
   }
-  if (nentries > 0) memcpy(grown, entries, (size_t) nentries * sizeof(void*));
+  if (nentries > 0) memcpy(grown, entries, (size_t)nentries * sizeof(void*));
   for (int i = nentries; i < capacity; i++) grown[i] = nullptr;
   free(entries);
   entries = grown;
@@ -57,8 +53,7 @@ int RNVArray::Resize(int n)
   return 1;
 }
 
-void** RNVArray::InternalInsert(void* data, int k)
-{
+void** RNVArray::InternalInsert(void* data, int k) {
   if (nentries >= MaxCapacity() || !Resize(nentries + 1)) return nullptr;
   for (int i = nentries; i > k; i--) entries[i] = entries[i - 1];
   nentries++;
@@ -66,27 +61,23 @@ void** RNVArray::InternalInsert(void* data, int k)
   return &entries[k];
 }
 
-void RNVArray::InternalRemove(int k)
-{
+void RNVArray::InternalRemove(int k) {
   for (int i = k; i < nentries - 1; i++) entries[i] = entries[i + 1];
   nentries--;
 }
 
-void** RNVArray::FindEntry(const void* data) const
-{
+void** RNVArray::FindEntry(const void* data) const {
   for (int i = 0; i < nentries; i++)
     if (entries[i] == data) return &entries[i];
   return nullptr;
 }
 
-void RNVArray::Truncate(int n)
-{
+void RNVArray::Truncate(int n) {
   if (n < 0) n = 0;
   if (n < nentries) nentries = n;
 }
 
-void RNVArray::Empty(int deallocate)
-{
+void RNVArray::Empty(int deallocate) {
   nentries = 0;
   if (deallocate) {
     free(entries);
@@ -95,30 +86,27 @@ void RNVArray::Empty(int deallocate)
   }
 }
 
-int RNVArray::Append(const RNVArray& other)
-{
+int RNVArray::Append(const RNVArray& other) {
   if (other.nentries == 0) return 1;
   // 64-bit sum: two large arrays must not wrap to a small request.
-  long long total = (long long) nentries + other.nentries;
+  long long total = (long long)nentries + other.nentries;
   if (total > MaxCapacity()) {
     RNFail("Unable to allocate array of %lld entries", total);
     return 0;
   }
   // Appending an array to itself: remember its count before it grows.
   int count = other.nentries;
-  if (!Resize((int) total)) return 0;
-  memmove(entries + nentries, other.entries, (size_t) count * sizeof(void*));
+  if (!Resize((int)total)) return 0;
+  memmove(entries + nentries, other.entries, (size_t)count * sizeof(void*));
   nentries += count;
   return 1;
 }
 
-void RNVArray::Sort(int (*compare)(const void*, const void*))
-{
-  if (nentries > 1) qsort(entries, (size_t) nentries, sizeof(void*), compare);
+void RNVArray::Sort(int (*compare)(const void*, const void*)) {
+  if (nentries > 1) qsort(entries, (size_t)nentries, sizeof(void*), compare);
 }
 
-void RNVArray::BubbleSort(int (*compare)(void*, void*, void*), void* data)
-{
+void RNVArray::BubbleSort(int (*compare)(void*, void*, void*), void* data) {
   for (int i = 0; i < nentries; i++)
     for (int j = i + 1; j < nentries; j++)
       if ((*compare)(entries[j], entries[i], data) < 0) Swap(i, j);
@@ -126,8 +114,7 @@ void RNVArray::BubbleSort(int (*compare)(void*, void*, void*), void* data)
 
 void RNVArray::Reverse() { Reverse(0, 0); }
 
-void RNVArray::Reverse(int start, int length)
-{
+void RNVArray::Reverse(int start, int length) {
   if (start < 0) start = 0;
   if (start >= nentries) return;
   int end = (length <= 0 || length > nentries - start) ? nentries - 1 : start + length - 1;
@@ -136,8 +123,7 @@ void RNVArray::Reverse(int start, int length)
 
 void RNVArray::Shift(int delta) { Shift(0, 0, delta); }
 
-void RNVArray::Shift(int start, int length, int delta)
-{
+void RNVArray::Shift(int start, int length, int delta) {
   if (delta == 0) return;
   if (start < 0) start = 0;
   int first, last;

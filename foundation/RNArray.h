@@ -1,5 +1,6 @@
 // Growable arrays of pointers. The array never owns what its entries point to.
-#pragma once
+#ifndef SIGMESH_FOUNDATION_RNARRAY_H
+#define SIGMESH_FOUNDATION_RNARRAY_H
 
 class RNVArray {
  public:
@@ -20,7 +21,7 @@ class RNVArray {
   void* Tail() const { return entries[nentries - 1]; }
   void** Entries() const { return entries; }
   // Index of the slot at address entry (which must be a slot of this array).
-  int EntryIndex(void* const* entry) const { return (int) (entry - entries); }
+  int EntryIndex(void* const* entry) const { return (int)(entry - entries); }
 
   // Guarantees capacity for n entries; never shrinks. Returns 0, changing nothing, when
   // n is beyond the largest capacity or the storage cannot be obtained.
@@ -47,8 +48,16 @@ class RNVArray {
   void Reverse(int start, int length);
   void Shift(int delta);
   void Shift(int start, int length, int delta);
-  void Swap(int i, int j) { void* t = entries[i]; entries[i] = entries[j]; entries[j] = t; }
-  void SwapEntries(void** a, void** b) { void* t = *a; *a = *b; *b = t; }
+  void Swap(int i, int j) {
+    void* t = entries[i];
+    entries[i] = entries[j];
+    entries[j] = t;
+  }
+  void SwapEntries(void** a, void** b) {
+    void* t = *a;
+    *a = *b;
+    *b = t;
+  }
 
   int IsValid() const { return 1; }
 
@@ -67,32 +76,34 @@ class RNArray : public RNVArray {
  public:
   RNArray() = default;
 
-  T Kth(int k) const { return (T) RNVArray::Kth(k); }
-  T operator[](int k) const { return (T) RNVArray::Kth(k); }
+  T Kth(int k) const { return (T)RNVArray::Kth(k); }
+  T operator[](int k) const { return (T)RNVArray::Kth(k); }
   T& operator[](int k) { return reinterpret_cast<T*>(Entries())[k]; }
-  T Head() const { return (T) RNVArray::Head(); }
-  T Tail() const { return (T) RNVArray::Tail(); }
+  T Head() const { return (T)RNVArray::Head(); }
+  T Tail() const { return (T)RNVArray::Tail(); }
   T* Entries() const { return reinterpret_cast<T*>(RNVArray::Entries()); }
-  int EntryIndex(const T* entry) const { return (int) (entry - Entries()); }
+  int EntryIndex(const T* entry) const { return (int)(entry - Entries()); }
 
   // Appends at the tail; null when the array cannot grow.
-  T* Insert(T data) { return (T*) RNVArray::InternalInsert((void*) data, NEntries()); }
-  T* InsertHead(T data) { return (T*) RNVArray::InternalInsert((void*) data, 0); }
-  T* InsertKth(T data, int k) { return (T*) RNVArray::InternalInsert((void*) data, k); }
-  T* InternalInsert(T data, int k) { return (T*) RNVArray::InternalInsert((void*) data, k); }
+  T* Insert(T data) { return (T*)RNVArray::InternalInsert((void*)data, NEntries()); }
+  T* InsertHead(T data) { return (T*)RNVArray::InternalInsert((void*)data, 0); }
+  T* InsertKth(T data, int k) { return (T*)RNVArray::InternalInsert((void*)data, k); }
+  T* InternalInsert(T data, int k) { return (T*)RNVArray::InternalInsert((void*)data, k); }
   // Removes the first entry equal to data; nothing when there is none.
   void Remove(T data) {
-    void** slot = RNVArray::FindEntry((const void*) data);
+    void** slot = RNVArray::FindEntry((const void*)data);
     if (slot) RNVArray::InternalRemove(RNVArray::EntryIndex(slot));
   }
   void RemoveKth(int k) { RNVArray::InternalRemove(k); }
   void RemoveHead() { RNVArray::InternalRemove(0); }
   void RemoveTail() { RNVArray::InternalRemove(NEntries() - 1); }
-  T* FindEntry(T data) const { return (T*) RNVArray::FindEntry((const void*) data); }
+  T* FindEntry(T data) const { return (T*)RNVArray::FindEntry((const void*)data); }
   void Swap(int i, int j) { RNVArray::Swap(i, j); }
-  void SwapEntries(T* a, T* b) { RNVArray::SwapEntries((void**) a, (void**) b); }
+  void SwapEntries(T* a, T* b) { RNVArray::SwapEntries((void**)a, (void**)b); }
   void BubbleSort(int (*compare)(T, T, void*), void* data) {
-    RNVArray::BubbleSort((int (*)(void*, void*, void*)) compare, data);
+    RNVArray::BubbleSort((int (*)(void*, void*, void*))compare, data);
   }
   void Sort(int (*compare)(const void*, const void*)) { RNVArray::Sort(compare); }
 };
+
+#endif

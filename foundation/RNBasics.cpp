@@ -1,7 +1,6 @@
 #include "foundation/RNBasics.h"
 
-int RNInitBasics()
-{
+int RNInitBasics() {
   if (!RNInitError()) return 0;
   if (!RNInitScalar()) return 0;
   if (!RNInitTime()) return 0;
@@ -10,8 +9,7 @@ int RNInitBasics()
   return 1;
 }
 
-void RNStopBasics()
-{
+void RNStopBasics() {
   RNStopMem();
   RNStopClassType();
   RNStopTime();

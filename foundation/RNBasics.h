@@ -1,6 +1,7 @@
 // The foundation: error reports, scalars and tolerances, timing, small value types,
 // containers and the singular value decomposition.
-#pragma once
+#ifndef SIGMESH_FOUNDATION_RNBASICS_H
+#define SIGMESH_FOUNDATION_RNBASICS_H
 
 #include <cstdio>
 #include <cstdlib>
@@ -23,3 +24,5 @@
 // Initialises every foundation module; returns 1.
 int RNInitBasics();
 void RNStopBasics();
+
+#endif

@@ -7,8 +7,7 @@ namespace {
 // Zero-initialized before any class record is built, whatever the order of translation units.
 int class_id_counter = 0;
 
-char* CopyName(const char* name)
-{
+char* CopyName(const char* name) {
   if (!name) return nullptr;
   size_t n = strlen(name) + 1;
   char* copy = new char[n];
@@ -18,9 +17,11 @@ char* CopyName(const char* name)
 
 }  // namespace
 
-RNClassType::RNClassType(const char* name) : id(++class_id_counter), name(CopyName(name)) {}
+RNClassType::RNClassType(const char* class_name)
+    : id(++class_id_counter), name(CopyName(class_name)) {}
 
-RNClassType::RNClassType(int id, const char* name) : id(id), name(CopyName(name)) {}
+RNClassType::RNClassType(int class_id, const char* class_name)
+    : id(class_id), name(CopyName(class_name)) {}
 
 RNClassType::~RNClassType() { delete[] name; }
 

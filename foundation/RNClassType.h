@@ -1,5 +1,6 @@
 // Identity record of a class: an id and an owned copy of the name.
-#pragma once
+#ifndef SIGMESH_FOUNDATION_RNCLASSTYPE_H
+#define SIGMESH_FOUNDATION_RNCLASSTYPE_H
 
 class RNClassType {
  public:
@@ -28,3 +29,5 @@ extern const RNClassType RNnull_class_type;
 
 int RNInitClassType();
 void RNStopClassType();
+
+#endif

@@ -12,8 +12,7 @@ FILE* error_file = nullptr;
 bool error_file_set = false;
 int error_level = 0;
 
-void Report(const char* prefix, const char* fmt, va_list args)
-{
+void Report(const char* prefix, const char* fmt, va_list args) {
   FILE* file = RNErrorFile();
   if (!file) return;
   perror(prefix);
@@ -29,16 +28,14 @@ FILE* RNErrorFile() { return error_file_set ? error_file : stderr; }
 
 int RNErrorLevel() { return error_level; }
 
-void RNSetErrorFile(FILE* file)
-{
+void RNSetErrorFile(FILE* file) {
   error_file = file;
   error_file_set = true;
 }
 
 void RNSetErrorLevel(int level) { error_level = level; }
 
-void RNWarning(const char* fmt, ...)
-{
+void RNWarning(const char* fmt, ...) {
   if (error_level > 0) return;
   va_list args;
   va_start(args, fmt);
@@ -46,16 +43,14 @@ void RNWarning(const char* fmt, ...)
   va_end(args);
 }
 
-void RNFail(const char* fmt, ...)
-{
+void RNFail(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
   Report("TALM ERROR", fmt, args);
   va_end(args);
 }
 
-void RNAbort(const char* fmt, ...)
-{
+void RNAbort(const char* fmt, ...) {
   va_list args;
   va_start(args, fmt);
   Report("TALM FATAL ERROR.  ABORTING:", fmt, args);

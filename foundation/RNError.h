@@ -1,5 +1,6 @@
 // Error reporting: warnings, failures and fatal errors.
-#pragma once
+#ifndef SIGMESH_FOUNDATION_RNERROR_H
+#define SIGMESH_FOUNDATION_RNERROR_H
 
 #include <cstdio>
 
@@ -27,3 +28,5 @@ int RNErrorLevel();
 
 int RNInitError();
 void RNStopError();
+
+#endif

@@ -1,5 +1,6 @@
 // A 64-bit word of bit flags.
-#pragma once
+#ifndef SIGMESH_FOUNDATION_RNFLAGS_H
+#define SIGMESH_FOUNDATION_RNFLAGS_H
 
 #include <cstdint>
 
@@ -8,7 +9,7 @@ typedef uint64_t RNFlag;
 class RNFlags {
  public:
   constexpr RNFlags() : flags(0) {}
-  constexpr RNFlags(uint64_t flags) : flags(flags) {}
+  constexpr RNFlags(uint64_t word) : flags(word) {}
 
   constexpr operator uint64_t() const { return flags; }
   uint64_t Flags() const { return flags; }
@@ -22,10 +23,21 @@ class RNFlags {
   void Remove(uint64_t mask) { flags &= ~mask; }
   void Reset(uint64_t value = 0) { flags = value; }
 
-  RNFlags& operator|=(uint64_t mask) { flags |= mask; return *this; }
-  RNFlags& operator&=(uint64_t mask) { flags &= mask; return *this; }
-  RNFlags& operator^=(uint64_t mask) { flags ^= mask; return *this; }
+  RNFlags& operator|=(uint64_t mask) {
+    flags |= mask;
+    return *this;
+  }
+  RNFlags& operator&=(uint64_t mask) {
+    flags &= mask;
+    return *this;
+  }
+  RNFlags& operator^=(uint64_t mask) {
+    flags ^= mask;
+    return *this;
+  }
 
  private:
   uint64_t flags;
 };
+
+#endif

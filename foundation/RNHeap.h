@@ -1,7 +1,8 @@
 // Binary heap of record pointers keyed by a double inside the record or from a callback.
 // The heap can keep, in each record, the address of the heap slot holding it, so that
 // Update finds the entry in constant time.
-#pragma once
+#ifndef SIGMESH_FOUNDATION_RNHEAP_H
+#define SIGMESH_FOUNDATION_RNHEAP_H
 
 #include <new>
 
@@ -13,19 +14,22 @@ class RNHeap {
   typedef double (*ValueCallback)(T entry, void* data);
   typedef T** (*EntryCallback)(T entry, void* data);
 
-  // Key at byte offset value_offset of each record; slot address kept at byte offset
-  // entry_offset (negative: none). least_first nonzero puts the smallest key on top.
-  RNHeap(int value_offset, int entry_offset, int least_first = 1)
-      : value_offset(value_offset), entry_offset(entry_offset), least_first(least_first) {}
+  // Key at byte offset key_offset of each record; slot address kept at byte offset
+  // slot_offset (negative: none). smallest_on_top nonzero puts the smallest key on top.
+  RNHeap(int key_offset, int slot_offset, int smallest_on_top = 1)
+      : value_offset(key_offset), entry_offset(slot_offset), least_first(smallest_on_top) {}
   // Same, with the offsets taken from the fields of a sample record.
-  RNHeap(T base, double* value_ptr, T** entry_ptr = nullptr, int least_first = 1)
-      : value_offset(Offset(base, value_ptr)), entry_offset(entry_ptr ? Offset(base, entry_ptr) : -1),
-        least_first(least_first) {}
-  // Key from value_callback; slot address kept in the cell entry_callback returns.
-  RNHeap(ValueCallback value_callback, EntryCallback entry_callback, void* callback_data,
-         int least_first = 1)
-      : value_callback(value_callback), entry_callback(entry_callback), callback_data(callback_data),
-        least_first(least_first) {}
+  RNHeap(T base, double* value_ptr, T** entry_ptr = nullptr, int smallest_on_top = 1)
+      : value_offset(Offset(base, value_ptr)),
+        entry_offset(entry_ptr ? Offset(base, entry_ptr) : -1),
+        least_first(smallest_on_top) {}
+  // Key from key_callback; slot address kept in the cell slot_callback returns.
+  RNHeap(ValueCallback key_callback, EntryCallback slot_callback, void* data,
+         int smallest_on_top = 1)
+      : value_callback(key_callback),
+        entry_callback(slot_callback),
+        callback_data(data),
+        least_first(smallest_on_top) {}
   ~RNHeap() { delete[] entries; }
   RNHeap(const RNHeap&) = delete;
   RNHeap& operator=(const RNHeap&) = delete;
@@ -59,10 +63,12 @@ class RNHeap {
 
  private:
   template <class P>
-  static int Offset(T base, P* field) { return (int) ((const char*) field - (const char*) base); }
+  static int Offset(T base, P* field) {
+    return (int)((const char*)field - (const char*)base);
+  }
 
   double Value(T entry) const {
-    if (value_offset >= 0) return *(const double*) ((const char*) entry + value_offset);
+    if (value_offset >= 0) return *(const double*)((const char*)entry + value_offset);
     if (value_callback) return (*value_callback)(entry, callback_data);
     RNAbort("No heap value callback or offset\n");
   }
@@ -71,7 +77,7 @@ class RNHeap {
   bool Before(double a, double b) const { return least_first ? (a < b) : (a > b); }
 
   void Register(T entry, T* slot) {
-    if (entry_offset >= 0) *(T**) ((char*) entry + entry_offset) = slot;
+    if (entry_offset >= 0) *(T**)((char*)entry + entry_offset) = slot;
     if (entry_callback) {
       T** cell = (*entry_callback)(entry, callback_data);
       if (cell) *cell = slot;
@@ -149,12 +155,12 @@ int RNHeap<T>::Find(T entry) const {
   } else {
     for (int i = 0; i < nentries; i++)
       if (entries[i] == entry) return i;
-    if (entry_offset >= 0) slot = *(T* const*) ((const char*) entry + entry_offset);
+    if (entry_offset >= 0) slot = *(T* const*)((const char*)entry + entry_offset);
   }
   if (!slot) return -1;
   // A stale registration (from before a Truncate, say) must not drive the sift.
   if (slot < entries || slot >= entries + nentries) return -1;
-  int k = (int) (slot - entries);
+  int k = (int)(slot - entries);
   return (entries[k] == entry) ? k : -1;
 }
 
@@ -193,7 +199,10 @@ int RNHeap<T>::BubbleDown(int k) {
     double cv = Value(entries[c]);
     if (c + 1 < nentries) {
       double rv = Value(entries[c + 1]);
-      if (Before(rv, cv)) { c = c + 1; cv = rv; }
+      if (Before(rv, cv)) {
+        c = c + 1;
+        cv = rv;
+      }
     }
     if (!Before(cv, Value(entries[k]))) break;
     SwapSlots(k, c);
@@ -223,3 +232,5 @@ void RNHeap<T>::Sort(int n, int left, int right) {
     left = i;
   }
 }
+
+#endif

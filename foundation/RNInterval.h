@@ -1,5 +1,6 @@
 // Closed intervals of doubles.
-#pragma once
+#ifndef SIGMESH_FOUNDATION_RNINTERVAL_H
+#define SIGMESH_FOUNDATION_RNINTERVAL_H
 
 #include "foundation/RNScalar.h"
 
@@ -21,9 +22,15 @@ class RNInterval {
 
   void SetMin(double x) { minimum = x; }
   void SetMax(double x) { maximum = x; }
-  void Reset(double min, double max) { minimum = min; maximum = max; }
+  void Reset(double min, double max) {
+    minimum = min;
+    maximum = max;
+  }
   // Grows to include x.
-  void Union(double x) { if (x < minimum) minimum = x; if (x > maximum) maximum = x; }
+  void Union(double x) {
+    if (x < minimum) minimum = x;
+    if (x > maximum) maximum = x;
+  }
   void Union(const RNInterval& other) {
     if (other.minimum < minimum) minimum = other.minimum;
     if (other.maximum > maximum) maximum = other.maximum;
@@ -33,7 +40,9 @@ class RNInterval {
     if (other.maximum < maximum) maximum = other.maximum;
   }
 
-  bool operator==(const RNInterval& other) const { return minimum == other.minimum && maximum == other.maximum; }
+  bool operator==(const RNInterval& other) const {
+    return minimum == other.minimum && maximum == other.maximum;
+  }
   bool operator!=(const RNInterval& other) const { return !(*this == other); }
 
  private:
@@ -49,3 +58,5 @@ inline constexpr RNInterval RNnegative_interval(-RN_INITIAL_INFINITY, -RN_INITIA
 inline constexpr RNInterval RNnonpositive_interval(-RN_INITIAL_INFINITY, 0.0);
 inline constexpr RNInterval RNnonnegative_interval(0.0, RN_INITIAL_INFINITY);
 inline constexpr RNInterval RNinfinite_interval(-RN_INITIAL_INFINITY, RN_INITIAL_INFINITY);
+
+#endif

@@ -7,33 +7,29 @@
 
 #include "foundation/RNError.h"
 
-void RNZero(void* buffer, int n)
-{
-  if (n > 0) memset(buffer, 0, (size_t) n);
+void RNZero(void* buffer, int n) {
+  if (n > 0) memset(buffer, 0, (size_t)n);
 }
 
-void RNCopy(const void* source, void* destination, int n)
-{
-  if (n > 0) memmove(destination, source, (size_t) n);
+void RNCopy(const void* source, void* destination, int n) {
+  if (n > 0) memmove(destination, source, (size_t)n);
 }
 
-int RNCompare(const void* a, const void* b, int n)
-{
+int RNCompare(const void* a, const void* b, int n) {
   if (n <= 0) return 0;
-  int c = memcmp(a, b, (size_t) n);
+  int c = memcmp(a, b, (size_t)n);
   return (c < 0) ? -1 : ((c > 0) ? 1 : 0);
 }
 
-int RNSwap(void* a, void* b, void* buffer, int n)
-{
+int RNSwap(void* a, void* b, void* buffer, int n) {
   if (n <= 0) return 1;
   unsigned char local[1024];
   void* heap = nullptr;
   if (!buffer) {
-    if (n <= (int) sizeof(local)) {
+    if (n <= (int)sizeof(local)) {
       buffer = local;
     } else {
-      heap = malloc((size_t) n);
+      heap = malloc((size_t)n);
       if (!heap) {
         RNFail("Unable to allocate swap buffer");
         return 0;
@@ -41,15 +37,14 @@ int RNSwap(void* a, void* b, void* buffer, int n)
       buffer = heap;
     }
   }
-  memcpy(buffer, a, (size_t) n);
-  memcpy(a, b, (size_t) n);
-  memcpy(b, buffer, (size_t) n);
+  memcpy(buffer, a, (size_t)n);
+  memcpy(a, b, (size_t)n);
+  memcpy(b, buffer, (size_t)n);
   free(heap);
   return 1;
 }
 
-long RNMaxMemoryUsage()
-{
+long RNMaxMemoryUsage() {
   struct rusage usage;
   if (getrusage(RUSAGE_SELF, &usage) != 0) return -1;
   return usage.ru_maxrss;

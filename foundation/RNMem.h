@@ -1,5 +1,6 @@
 // Byte-level memory utilities.
-#pragma once
+#ifndef SIGMESH_FOUNDATION_RNMEM_H
+#define SIGMESH_FOUNDATION_RNMEM_H
 
 // Sets n bytes to 0.
 void RNZero(void* buffer, int n);
@@ -15,3 +16,5 @@ long RNMaxMemoryUsage();
 
 int RNInitMem();
 void RNStopMem();
+
+#endif

@@ -1,12 +1,11 @@
 #include "foundation/RNQueue.h"
 
-RNVQueue::RNVQueue(const RNVQueue& other) : slots(other.slots), nentries(other.nentries), head(other.head)
-{
+RNVQueue::RNVQueue(const RNVQueue& other)
+    : slots(other.slots), nentries(other.nentries), head(other.head) {
   if (slots.NEntries() != other.slots.NEntries()) nentries = head = 0;
 }
 
-RNVQueue& RNVQueue::operator=(const RNVQueue& other)
-{
+RNVQueue& RNVQueue::operator=(const RNVQueue& other) {
   if (this == &other) return *this;
   slots = other.slots;
   if (slots.NEntries() == other.slots.NEntries()) {
@@ -18,8 +17,7 @@ RNVQueue& RNVQueue::operator=(const RNVQueue& other)
   return *this;
 }
 
-int RNVQueue::Resize(int n)
-{
+int RNVQueue::Resize(int n) {
   int old = slots.NEntries();
   if (old >= n) return 1;
   if (!slots.Resize(n)) return 0;
@@ -35,8 +33,7 @@ int RNVQueue::Resize(int n)
   return 1;
 }
 
-void** RNVQueue::InternalInsert(void* data, int k)
-{
+void** RNVQueue::InternalInsert(void* data, int k) {
   if (nentries >= RNVArray::MaxCapacity() || !Resize(nentries + 1)) return nullptr;
   int S = slots.NEntries();
   int n = nentries;
@@ -51,8 +48,7 @@ void** RNVQueue::InternalInsert(void* data, int k)
   return &slot;
 }
 
-void RNVQueue::InternalRemove(int k)
-{
+void RNVQueue::InternalRemove(int k) {
   if (k == 0) {
     head = (head + 1) % slots.NEntries();
   } else {
@@ -61,8 +57,7 @@ void RNVQueue::InternalRemove(int k)
   nentries--;
 }
 
-void* RNVQueue::Pop()
-{
+void* RNVQueue::Pop() {
   if (nentries == 0) return nullptr;
   void* data = slots[head % slots.NEntries()];
   head = (head + 1) % slots.NEntries();
@@ -70,8 +65,7 @@ void* RNVQueue::Pop()
   return data;
 }
 
-void** RNVQueue::FindEntry(const void* data) const
-{
+void** RNVQueue::FindEntry(const void* data) const {
   int S = slots.NEntries();
   for (int i = 0; i < nentries; i++) {
     void** slot = slots.Entries() + (head + i) % S;
@@ -82,8 +76,7 @@ void** RNVQueue::FindEntry(const void* data) const
 
 void RNVQueue::Reverse() { Reverse(0, 0); }
 
-void RNVQueue::Reverse(int start, int length)
-{
+void RNVQueue::Reverse(int start, int length) {
   if (start < 0) start = 0;
   if (start >= nentries) return;
   int end = (length <= 0 || length > nentries - start) ? nentries - 1 : start + length - 1;
@@ -98,8 +91,7 @@ void RNVQueue::Reverse(int start, int length)
 
 void RNVQueue::Shift(int delta) { Shift(0, 0, delta); }
 
-void RNVQueue::Shift(int start, int length, int delta)
-{
+void RNVQueue::Shift(int start, int length, int delta) {
   if (delta == 0) return;
   if (start < 0) start = 0;
   int first, last;

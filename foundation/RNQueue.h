@@ -1,5 +1,6 @@
 // Ring-buffer queues of pointers. The queue never owns what its entries point to.
-#pragma once
+#ifndef SIGMESH_FOUNDATION_RNQUEUE_H
+#define SIGMESH_FOUNDATION_RNQUEUE_H
 
 #include "foundation/RNArray.h"
 
@@ -30,7 +31,10 @@ class RNVQueue {
   // First slot in queue order holding data, or null.
   void** FindEntry(const void* data) const;
   // Drops every entry; the slots stay.
-  void Empty() { nentries = 0; head = 0; }
+  void Empty() {
+    nentries = 0;
+    head = 0;
+  }
 
   void Reverse();
   void Reverse(int start, int length);
@@ -53,18 +57,20 @@ class RNQueue : public RNVQueue {
  public:
   RNQueue() = default;
 
-  T Kth(int k) const { return (T) RNVQueue::Kth(k); }
+  T Kth(int k) const { return (T)RNVQueue::Kth(k); }
   T operator[](int k) const { return Kth(k); }
-  T Head() const { return (T) RNVQueue::Head(); }
-  T Tail() const { return (T) RNVQueue::Tail(); }
+  T Head() const { return (T)RNVQueue::Head(); }
+  T Tail() const { return (T)RNVQueue::Tail(); }
 
   // Appends at the back; null when the queue cannot grow.
-  T* Push(T data) { return (T*) RNVQueue::InternalInsert((void*) data, NEntries()); }
+  T* Push(T data) { return (T*)RNVQueue::InternalInsert((void*)data, NEntries()); }
   T* Insert(T data) { return Push(data); }
-  T* InsertHead(T data) { return (T*) RNVQueue::InternalInsert((void*) data, 0); }
-  T* InternalInsert(T data, int k) { return (T*) RNVQueue::InternalInsert((void*) data, k); }
-  T Pop() { return (T) RNVQueue::Pop(); }
-  T* FindEntry(T data) const { return (T*) RNVQueue::FindEntry((const void*) data); }
+  T* InsertHead(T data) { return (T*)RNVQueue::InternalInsert((void*)data, 0); }
+  T* InternalInsert(T data, int k) { return (T*)RNVQueue::InternalInsert((void*)data, k); }
+  T Pop() { return (T)RNVQueue::Pop(); }
+  T* FindEntry(T data) const { return (T*)RNVQueue::FindEntry((const void*)data); }
   void RemoveHead() { RNVQueue::InternalRemove(0); }
   void RemoveTail() { RNVQueue::InternalRemove(NEntries() - 1); }
 };
+
+#endif

@@ -1,5 +1,6 @@
 // Colours as three doubles.
-#pragma once
+#ifndef SIGMESH_FOUNDATION_RNRGB_H
+#define SIGMESH_FOUNDATION_RNRGB_H
 
 class RNRgb {
  public:
@@ -18,17 +19,48 @@ class RNRgb {
   void SetRed(double x) { c[0] = x; }
   void SetGreen(double x) { c[1] = x; }
   void SetBlue(double x) { c[2] = x; }
-  void Reset(double red, double green, double blue) { c[0] = red; c[1] = green; c[2] = blue; }
+  void Reset(double red, double green, double blue) {
+    c[0] = red;
+    c[1] = green;
+    c[2] = blue;
+  }
 
   // Exact comparison.
-  bool operator==(const RNRgb& o) const { return c[0] == o.c[0] && c[1] == o.c[1] && c[2] == o.c[2]; }
+  bool operator==(const RNRgb& o) const {
+    return c[0] == o.c[0] && c[1] == o.c[1] && c[2] == o.c[2];
+  }
   bool operator!=(const RNRgb& o) const { return !(*this == o); }
 
-  RNRgb& operator+=(const RNRgb& o) { c[0] += o.c[0]; c[1] += o.c[1]; c[2] += o.c[2]; return *this; }
-  RNRgb& operator-=(const RNRgb& o) { c[0] -= o.c[0]; c[1] -= o.c[1]; c[2] -= o.c[2]; return *this; }
-  RNRgb& operator*=(const RNRgb& o) { c[0] *= o.c[0]; c[1] *= o.c[1]; c[2] *= o.c[2]; return *this; }
-  RNRgb& operator*=(double a) { c[0] *= a; c[1] *= a; c[2] *= a; return *this; }
-  RNRgb& operator/=(double a) { c[0] /= a; c[1] /= a; c[2] /= a; return *this; }
+  RNRgb& operator+=(const RNRgb& o) {
+    c[0] += o.c[0];
+    c[1] += o.c[1];
+    c[2] += o.c[2];
+    return *this;
+  }
+  RNRgb& operator-=(const RNRgb& o) {
+    c[0] -= o.c[0];
+    c[1] -= o.c[1];
+    c[2] -= o.c[2];
+    return *this;
+  }
+  RNRgb& operator*=(const RNRgb& o) {
+    c[0] *= o.c[0];
+    c[1] *= o.c[1];
+    c[2] *= o.c[2];
+    return *this;
+  }
+  RNRgb& operator*=(double a) {
+    c[0] *= a;
+    c[1] *= a;
+    c[2] *= a;
+    return *this;
+  }
+  RNRgb& operator/=(double a) {
+    c[0] /= a;
+    c[1] /= a;
+    c[2] /= a;
+    return *this;
+  }
 
  private:
   double c[3];
@@ -50,3 +82,5 @@ inline constexpr RNRgb RNyellow_rgb(1, 1, 0);
 inline constexpr RNRgb RNcyan_rgb(0, 1, 1);
 inline constexpr RNRgb RNmagenta_rgb(1, 0, 1);
 inline constexpr RNRgb RNwhite_rgb(1, 1, 1);
+
+#endif

@@ -4,16 +4,14 @@
 
 #include <cstdlib>
 
-void RNSetEpsilon(double e)
-{
+void RNSetEpsilon(double e) {
   RN_EPSILON = e;
   RN_INFINITY = e * 1e10;
   RN_BIG_EPSILON = e * 10;
   RN_SMALL_EPSILON = e * 0.1;
 }
 
-void RNSetInfinity(double x)
-{
+void RNSetInfinity(double x) {
   RN_INFINITY = x;
   RN_EPSILON = x * 1e-10;
   RN_BIG_EPSILON = RN_EPSILON * 10;
@@ -23,10 +21,9 @@ void RNSetInfinity(double x)
 namespace {
 
 template <class V>
-int CompareValues(const void* a, const void* b)
-{
-  V x = *(const V*) a;
-  V y = *(const V*) b;
+int CompareValues(const void* a, const void* b) {
+  V x = *(const V*)a;
+  V y = *(const V*)b;
   if (x < y) return -1;
   if (x > y) return 1;
   return 0;
@@ -34,11 +31,10 @@ int CompareValues(const void* a, const void* b)
 
 bool random_seeded = false;
 
-long MicrosecondsNow()
-{
+long MicrosecondsNow() {
   struct timeval tv;
   gettimeofday(&tv, nullptr);
-  return (long) tv.tv_usec;
+  return (long)tv.tv_usec;
 }
 
 }  // namespace
@@ -48,8 +44,7 @@ int RNCompareDoubles(const void* a, const void* b) { return CompareValues<double
 int RNCompareFloats(const void* a, const void* b) { return CompareValues<float>(a, b); }
 int RNCompareInts(const void* a, const void* b) { return CompareValues<int>(a, b); }
 
-double RNRandomScalar()
-{
+double RNRandomScalar() {
   if (!random_seeded) {
     srand48(MicrosecondsNow());
     random_seeded = true;
@@ -57,10 +52,11 @@ double RNRandomScalar()
   return drand48();
 }
 
-void RNSeedRandomScalar(double seed)
-{
-  if (seed == 0) srand48(MicrosecondsNow());
-  else srand48((long) (seed * 1e6));
+void RNSeedRandomScalar(double seed) {
+  if (seed == 0)
+    srand48(MicrosecondsNow());
+  else
+    srand48((long)(seed * 1e6));
   random_seeded = true;
 }
 

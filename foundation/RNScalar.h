@@ -1,5 +1,6 @@
 // The scalar type, tolerance and mathematical constants, comparisons and random numbers.
-#pragma once
+#ifndef SIGMESH_FOUNDATION_RNSCALAR_H
+#define SIGMESH_FOUNDATION_RNSCALAR_H
 
 typedef double RNScalar;
 typedef double RNCoord;
@@ -40,18 +41,30 @@ void RNSetEpsilon(double e);
 void RNSetInfinity(double x);
 
 // Tolerance tests: zero means within [-epsilon, epsilon], ends included.
-inline bool RNIsZero(double x, double epsilon = RN_EPSILON) { return (x >= -epsilon) && (x <= epsilon); }
-inline bool RNIsNotZero(double x, double epsilon = RN_EPSILON) { return (x < -epsilon) || (x > epsilon); }
+inline bool RNIsZero(double x, double epsilon = RN_EPSILON) {
+  return (x >= -epsilon) && (x <= epsilon);
+}
+inline bool RNIsNotZero(double x, double epsilon = RN_EPSILON) {
+  return (x < -epsilon) || (x > epsilon);
+}
 inline bool RNIsPositive(double x, double epsilon = RN_EPSILON) { return x > epsilon; }
 inline bool RNIsNegative(double x, double epsilon = RN_EPSILON) { return x < -epsilon; }
 inline bool RNIsPositiveOrZero(double x, double epsilon = RN_EPSILON) { return x >= -epsilon; }
 inline bool RNIsNegativeOrZero(double x, double epsilon = RN_EPSILON) { return x <= epsilon; }
-inline bool RNIsEqual(double a, double b, double epsilon = RN_EPSILON) { return RNIsZero(a - b, epsilon); }
-inline bool RNIsNotEqual(double a, double b, double epsilon = RN_EPSILON) { return RNIsNotZero(a - b, epsilon); }
+inline bool RNIsEqual(double a, double b, double epsilon = RN_EPSILON) {
+  return RNIsZero(a - b, epsilon);
+}
+inline bool RNIsNotEqual(double a, double b, double epsilon = RN_EPSILON) {
+  return RNIsNotZero(a - b, epsilon);
+}
 inline bool RNIsGreater(double a, double b, double epsilon = RN_EPSILON) { return a > b + epsilon; }
 inline bool RNIsLess(double a, double b, double epsilon = RN_EPSILON) { return a < b - epsilon; }
-inline bool RNIsGreaterOrEqual(double a, double b, double epsilon = RN_EPSILON) { return a >= b - epsilon; }
-inline bool RNIsLessOrEqual(double a, double b, double epsilon = RN_EPSILON) { return a <= b + epsilon; }
+inline bool RNIsGreaterOrEqual(double a, double b, double epsilon = RN_EPSILON) {
+  return a >= b - epsilon;
+}
+inline bool RNIsLessOrEqual(double a, double b, double epsilon = RN_EPSILON) {
+  return a <= b + epsilon;
+}
 
 // qsort comparisons: given the addresses of a and b, -1 when a < b, 1 when a > b, else 0.
 int RNCompareScalars(const void* a, const void* b);
@@ -66,3 +79,5 @@ void RNSeedRandomScalar(double seed);
 
 int RNInitScalar();
 void RNStopScalar();
+
+#endif

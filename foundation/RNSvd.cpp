@@ -6,8 +6,7 @@
 namespace {
 
 // Square root of a*a + b*b without destructive overflow or underflow.
-double Pythag(double a, double b)
-{
+double Pythag(double a, double b) {
   double aa = fabs(a), ab = fabs(b);
   if (aa > ab) return aa * sqrt(1.0 + (ab / aa) * (ab / aa));
   if (ab == 0.0) return 0.0;
@@ -19,10 +18,9 @@ double OppositeNorm(double f, double s) { return (f > 0) ? -sqrt(s) : sqrt(s); }
 
 // Golub-Kahan-Reinsch on an m x n matrix with m >= n, stored by rows in a. On return a
 // holds U (m x n), w the n singular values (unsorted, >= 0) and v the n x n matrix V.
-void Decompose(int m, int n, double* a, double* w, double* v, double* rv1, int max_passes)
-{
-#define A(i, j) a[(i) * n + (j)]
-#define V(i, j) v[(i) * n + (j)]
+void Decompose(int m, int n, double* a, double* w, double* v, double* rv1, int max_passes) {
+#define A(i, j) a[(i)*n + (j)]
+#define V(i, j) v[(i)*n + (j)]
   double g = 0, scale = 0, anorm = 0;
   int l = 0;
 
@@ -218,8 +216,8 @@ void Decompose(int m, int n, double* a, double* w, double* v, double* rv1, int m
 
 }  // namespace
 
-int RNSvdDecompose(int m, int n, const double* A, double* U, double* W, double* Vt, int max_passes)
-{
+int RNSvdDecompose(int m, int n, const double* A, double* U, double* W, double* Vt,
+                   int max_passes) {
   if (m <= 0 || n <= 0) return 0;
   if (max_passes < 0) max_passes = 0;
   // Work on the matrix with at least as many rows as columns; A = U W Vt is the
@@ -228,8 +226,8 @@ int RNSvdDecompose(int m, int n, const double* A, double* U, double* W, double* 
   int rows = transposed ? n : m;
   int cols = transposed ? m : n;
   int k = cols;
-  double* a = new (std::nothrow) double[(size_t) rows * cols];
-  double* v = new (std::nothrow) double[(size_t) cols * cols];
+  double* a = new (std::nothrow) double[(size_t)rows * cols];
+  double* v = new (std::nothrow) double[(size_t)cols * cols];
   double* w = new (std::nothrow) double[cols];
   double* rv1 = new (std::nothrow) double[cols];
   if (!a || !v || !w || !rv1) {
@@ -241,8 +239,10 @@ int RNSvdDecompose(int m, int n, const double* A, double* U, double* W, double* 
   }
   for (int i = 0; i < m; i++)
     for (int j = 0; j < n; j++) {
-      if (transposed) a[j * cols + i] = A[i * n + j];
-      else a[i * cols + j] = A[i * n + j];
+      if (transposed)
+        a[j * cols + i] = A[i * n + j];
+      else
+        a[i * cols + j] = A[i * n + j];
     }
 
   Decompose(rows, cols, a, w, v, rv1, max_passes);
@@ -289,8 +289,7 @@ int RNSvdDecompose(int m, int n, const double* A, double* U, double* W, double* 
 }
 
 void RNSvdBacksubstitute(int m, int n, const double* U, const double* W, const double* Vt,
-                         const double* b, double tolerance, double* x)
-{
+                         const double* b, double tolerance, double* x) {
   int k = (m < n) ? m : n;
   for (int j = 0; j < n; j++) x[j] = 0;
   if (k <= 0) return;
@@ -305,13 +304,12 @@ void RNSvdBacksubstitute(int m, int n, const double* U, const double* W, const d
   }
 }
 
-int RNSvdSolve(int m, int n, const double* A, const double* b, double* x, double tolerance)
-{
+int RNSvdSolve(int m, int n, const double* A, const double* b, double* x, double tolerance) {
   if (m <= 0 || n <= 0) return 0;
   int k = (m < n) ? m : n;
-  double* U = new (std::nothrow) double[(size_t) m * k];
+  double* U = new (std::nothrow) double[(size_t)m * k];
   double* W = new (std::nothrow) double[k];
-  double* Vt = new (std::nothrow) double[(size_t) k * n];
+  double* Vt = new (std::nothrow) double[(size_t)k * n];
   int ok = 0;
   if (U && W && Vt && RNSvdDecompose(m, n, A, U, W, Vt)) {
     RNSvdBacksubstitute(m, n, U, W, Vt, b, tolerance, x);

@@ -1,5 +1,6 @@
 // Dense singular value decomposition of small matrices stored by rows.
-#pragma once
+#ifndef SIGMESH_FOUNDATION_RNSVD_H
+#define SIGMESH_FOUNDATION_RNSVD_H
 
 // Factors the m x n matrix A as U diag(W) Vt with k = min(m, n): U is m x k (vectors in
 // columns), W holds k values >= 0 in descending order, Vt is k x n (vectors in rows).
@@ -18,3 +19,5 @@ void RNSvdBacksubstitute(int m, int n, const double* U, const double* W, const d
 // Least-squares solution x of A x = b with the relative cut-off tolerance. Returns 0
 // (x untouched) when the decomposition fails, otherwise 1.
 int RNSvdSolve(int m, int n, const double* A, const double* b, double* x, double tolerance);
+
+#endif

@@ -1,12 +1,14 @@
 // Wall-clock instants and elapsed seconds.
-#pragma once
+#ifndef SIGMESH_FOUNDATION_RNTIME_H
+#define SIGMESH_FOUNDATION_RNTIME_H
 
 #include <cstdint>
 
 class RNTime {
  public:
   RNTime() : seconds(0), microseconds(0) {}
-  RNTime(int64_t seconds, int64_t microseconds) : seconds(seconds), microseconds(microseconds) {}
+  RNTime(int64_t whole_seconds, int64_t extra_microseconds)
+      : seconds(whole_seconds), microseconds(extra_microseconds) {}
 
   // Records the current time of day.
   void Start();
@@ -38,3 +40,5 @@ void RNSleep(double seconds);
 
 int RNInitTime();
 void RNStopTime();
+
+#endif

@@ -126,28 +126,82 @@ void R3Affine::Reset(const R4Matrix& m, int mirrored) {
   flags = mirrored ? R3_AFFINE_MIRRORED_FLAG : 0;
 }
 
-void R3Affine::XTranslate(double t) { matrix.XTranslate(t); Changed(); }
-void R3Affine::YTranslate(double t) { matrix.YTranslate(t); Changed(); }
-void R3Affine::ZTranslate(double t) { matrix.ZTranslate(t); Changed(); }
-void R3Affine::Translate(int axis, double t) { matrix.Translate(axis, t); Changed(); }
-void R3Affine::Translate(const R3Vector& v) { matrix.Translate(v); Changed(); }
-void R3Affine::Translate(double t) { matrix.Translate(t); Changed(); }
-void R3Affine::XScale(double s) { matrix.XScale(s); Changed(); }
-void R3Affine::YScale(double s) { matrix.YScale(s); Changed(); }
-void R3Affine::ZScale(double s) { matrix.ZScale(s); Changed(); }
-void R3Affine::Scale(int axis, double s) { matrix.Scale(axis, s); Changed(); }
-void R3Affine::Scale(const R3Vector& v) { matrix.Scale(v); Changed(); }
-void R3Affine::Scale(double s) { matrix.Scale(s); Changed(); }
-void R3Affine::XRotate(double a) { matrix.XRotate(a); Changed(); }
-void R3Affine::YRotate(double a) { matrix.YRotate(a); Changed(); }
-void R3Affine::ZRotate(double a) { matrix.ZRotate(a); Changed(); }
-void R3Affine::Rotate(int axis, double a) { matrix.Rotate(axis, a); Changed(); }
-void R3Affine::Rotate(const R3Vector& axis, double a) { matrix.Rotate(axis, a); Changed(); }
+void R3Affine::XTranslate(double t) {
+  matrix.XTranslate(t);
+  Changed();
+}
+void R3Affine::YTranslate(double t) {
+  matrix.YTranslate(t);
+  Changed();
+}
+void R3Affine::ZTranslate(double t) {
+  matrix.ZTranslate(t);
+  Changed();
+}
+void R3Affine::Translate(int axis, double t) {
+  matrix.Translate(axis, t);
+  Changed();
+}
+void R3Affine::Translate(const R3Vector& v) {
+  matrix.Translate(v);
+  Changed();
+}
+void R3Affine::Translate(double t) {
+  matrix.Translate(t);
+  Changed();
+}
+void R3Affine::XScale(double s) {
+  matrix.XScale(s);
+  Changed();
+}
+void R3Affine::YScale(double s) {
+  matrix.YScale(s);
+  Changed();
+}
+void R3Affine::ZScale(double s) {
+  matrix.ZScale(s);
+  Changed();
+}
+void R3Affine::Scale(int axis, double s) {
+  matrix.Scale(axis, s);
+  Changed();
+}
+void R3Affine::Scale(const R3Vector& v) {
+  matrix.Scale(v);
+  Changed();
+}
+void R3Affine::Scale(double s) {
+  matrix.Scale(s);
+  Changed();
+}
+void R3Affine::XRotate(double a) {
+  matrix.XRotate(a);
+  Changed();
+}
+void R3Affine::YRotate(double a) {
+  matrix.YRotate(a);
+  Changed();
+}
+void R3Affine::ZRotate(double a) {
+  matrix.ZRotate(a);
+  Changed();
+}
+void R3Affine::Rotate(int axis, double a) {
+  matrix.Rotate(axis, a);
+  Changed();
+}
+void R3Affine::Rotate(const R3Vector& axis, double a) {
+  matrix.Rotate(axis, a);
+  Changed();
+}
 void R3Affine::Rotate(const R3Vector& from, const R3Vector& to) {
   matrix.Rotate(from, to);
   Changed();
 }
-void R3Affine::Rotate(const R3Vector& angles) { matrix.Rotate(angles); Changed(); }
+void R3Affine::Rotate(const R3Vector& angles) {
+  matrix.Rotate(angles);
+  Changed();
+}
 
 void R3Affine::Mirror(int axis) {
   if (axis < 0 || axis > 2) {

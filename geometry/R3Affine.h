@@ -21,8 +21,8 @@ class R3Affine final : public R3Transformation {
   // Leaves the matrices undefined, flags 0.
   R3Affine() : flags(0) {}
   // The matrix is copied; mirrored when the int is nonzero; the inverse is not valid.
-  constexpr R3Affine(const R4Matrix& matrix, int mirrored)
-      : matrix(matrix), inverse(matrix), flags(mirrored ? R3_AFFINE_MIRRORED_FLAG : 0) {}
+  constexpr R3Affine(const R4Matrix& forward, int mirrored)
+      : matrix(forward), inverse(forward), flags(mirrored ? R3_AFFINE_MIRRORED_FLAG : 0) {}
   constexpr R3Affine(const R3Affine& affine) = default;
   R3Affine& operator=(const R3Affine& affine) = default;
   ~R3Affine() override;

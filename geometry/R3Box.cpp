@@ -96,8 +96,10 @@ R3Plane R3Box::Plane(int side, int axis) const {
 R3Point R3Box::ClosestPoint(const R3Point& p) const {
   R3Point q = p;
   for (int axis = 0; axis < 3; axis++) {
-    if (q[axis] < minpt[axis]) q[axis] = minpt[axis];
-    else if (q[axis] > maxpt[axis]) q[axis] = maxpt[axis];
+    if (q[axis] < minpt[axis])
+      q[axis] = minpt[axis];
+    else if (q[axis] > maxpt[axis])
+      q[axis] = maxpt[axis];
   }
   return q;
 }

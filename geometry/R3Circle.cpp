@@ -36,9 +36,7 @@ void R3StopCircle() {}
 
 static const RNClassType r3circle_class_type("R3Circle");
 
-R3Circle::R3Circle(const R3Point&, const R3Point&, const R3Point&) {
-  RNAbort("Not Implemented");
-}
+R3Circle::R3Circle(const R3Point&, const R3Point&, const R3Point&) { RNAbort("Not Implemented"); }
 
 R3Circle::~R3Circle() = default;
 

@@ -14,8 +14,8 @@ class R3Circle : public R3Surface {
   // Leaves centre, radius and plane undefined.
   R3Circle() = default;
   // The plane through the centre with the normal as given (not normalized).
-  R3Circle(const R3Point& center, double radius, const R3Vector& normal)
-      : center(center), radius(radius), plane(center, normal) {}
+  R3Circle(const R3Point& centre, double r, const R3Vector& normal)
+      : center(centre), radius(r), plane(centre, normal) {}
   // Through three points: stops with "Not Implemented".
   R3Circle(const R3Point& point1, const R3Point& point2, const R3Point& point3);
   R3Circle(const R3Circle& circle)

@@ -39,9 +39,7 @@ int R3Contains(const R3Point& point, const R3Sphere& sphere) {
 
 int R3Contains(const R3Point& point, const R3Shape& shape) { return shape.Inside(point); }
 
-int R3Contains(const R3Line& line, const R3Point& point) {
-  return IsZero(R3Distance(point, line));
-}
+int R3Contains(const R3Line& line, const R3Point& point) { return IsZero(R3Distance(point, line)); }
 
 int R3Contains(const R3Line& line1, const R3Line& line2) {
   return R3Contains(line1.Vector(), line2.Vector()) && R3Contains(line1, line2.Point());
@@ -312,8 +310,8 @@ int R3Splits(const R3Plane& plane, const R3Span& span) {
 int R3Splits(const R3Plane& plane, const R3Span& span, R3Span* below, R3Span* above) {
   double d1 = R3SignedDistance(plane, span.Start());
   double d2 = R3SignedDistance(plane, span.End());
-  bool start_below = d1 < -RN_EPSILON, start_above = d1 > RN_EPSILON;
-  bool end_below = d2 < -RN_EPSILON, end_above = d2 > RN_EPSILON;
+  bool start_below = d1<-RN_EPSILON, start_above = d1> RN_EPSILON;
+  bool end_below = d2<-RN_EPSILON, end_above = d2> RN_EPSILON;
   if ((start_below && end_above) || (start_above && end_below)) {
     R3Point crossing((span.Start() * d2 + span.End() * (-d1)) / (d2 - d1));
     R3Span first(span.Start(), crossing), second(crossing, span.End());

@@ -15,7 +15,8 @@ class R3CoordSystem {
  public:
   // Leaves origin and axes undefined.
   R3CoordSystem() = default;
-  constexpr R3CoordSystem(const R3Point& origin, const R3Triad& axes) : origin(origin), axes(axes) {}
+  constexpr R3CoordSystem(const R3Point& origin_point, const R3Triad& triad)
+      : origin(origin_point), axes(triad) {}
 
   const R3Point& Origin() const { return origin; }
   const R3Triad& Axes() const { return axes; }

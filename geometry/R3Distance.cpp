@@ -16,8 +16,8 @@ static void NotImplemented() { RNAbort("Not implemented"); }
 // Closest points of two segments p1 + d1 s, s in [0, h1], and p2 + d2 t, t in
 // [0, h2]; a negative bound stands for a ray. Minimizes jointly,
 // so a closest point clamped onto an end pulls the other one along.
-static double SegmentDistance(const R3Point& p1, const R3Vector& d1, double h1,
-                              const R3Point& p2, const R3Vector& d2, double h2) {
+static double SegmentDistance(const R3Point& p1, const R3Vector& d1, double h1, const R3Point& p2,
+                              const R3Vector& d2, double h2) {
   const bool open1 = h1 < 0.0, open2 = h2 < 0.0;
   auto clamp1 = [&](double s) { return s < 0.0 ? 0.0 : (!open1 && s > h1 ? h1 : s); };
   auto clamp2 = [&](double t) { return t < 0.0 ? 0.0 : (!open2 && t > h2 ? h2 : t); };
@@ -135,8 +135,8 @@ double R3Distance(const R3Ray&, const R3Ray&) {
 }
 
 double R3Distance(const R3Ray& ray, const R3Span& span) {
-  return Cleaned(SegmentDistance(ray.Start(), ray.Vector(), -1.0, span.Start(),
-                                 span.Vector(), span.Length()));
+  return Cleaned(
+      SegmentDistance(ray.Start(), ray.Vector(), -1.0, span.Start(), span.Vector(), span.Length()));
 }
 
 double R3Distance(const R3Ray& ray, const R3Plane& plane) {
@@ -171,8 +171,8 @@ double R3Distance(const R3Span& span1, const R3Span& span2) {
   const R3Vector& d2 = span2.Vector();
   double a = d1.Dot(d2);
   if (!IsZero(a * a - 1.0)) {
-    return Cleaned(SegmentDistance(span1.Start(), d1, span1.Length(), span2.Start(), d2,
-                                   span2.Length()));
+    return Cleaned(
+        SegmentDistance(span1.Start(), d1, span1.Length(), span2.Start(), d2, span2.Length()));
   }
   const R3Point& s1 = span1.Start();
   const R3Point& e1 = span1.End();
@@ -339,7 +339,9 @@ int R3Parallel(const R3Vector& vector1, const R3Vector& vector2) {
 int R3Parallel(const R3Vector& vector, const R3Line& line) {
   return R3Parallel(vector, line.Vector());
 }
-int R3Parallel(const R3Vector& vector, const R3Ray& ray) { return R3Parallel(vector, ray.Vector()); }
+int R3Parallel(const R3Vector& vector, const R3Ray& ray) {
+  return R3Parallel(vector, ray.Vector());
+}
 int R3Parallel(const R3Vector& vector, const R3Span& span) {
   return R3Parallel(vector, span.Vector());
 }
@@ -436,8 +438,7 @@ double R3InteriorAngle(const R3Vector& vector, const R3Plane& plane) {
   return RN_PI_OVER_TWO - R3InteriorAngle(vector, plane.Normal());
 }
 
-R3Point R3Interpolate(const R3Point& point1, const R3Point& point2, double a, double b,
-                      double c) {
+R3Point R3Interpolate(const R3Point& point1, const R3Point& point2, double a, double b, double c) {
   if (IsZero(c - a)) return point1;
   if (IsZero(c - b)) return point2;
   if (IsZero(b - a)) return point1;

@@ -5,7 +5,8 @@
 
 static const RNClassType r3ellipse_class_type("R3Ellipse");
 
-R3Ellipse::R3Ellipse(const R3CoordSystem& cs, const R2Vector& radii) : cs(cs), radii(radii) {
+R3Ellipse::R3Ellipse(const R3CoordSystem& frame, const R2Vector& semi_axes)
+    : cs(frame), radii(semi_axes) {
   UpdateBBox();
 }
 

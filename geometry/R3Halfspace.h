@@ -10,7 +10,7 @@ class R3Halfspace {
  public:
   // Leaves the boundary undefined.
   R3Halfspace() = default;
-  constexpr explicit R3Halfspace(const R3Plane& plane) : plane(plane) {}
+  constexpr explicit R3Halfspace(const R3Plane& boundary) : plane(boundary) {}
   constexpr R3Halfspace(double a, double b, double c, double d) : plane(a, b, c, d) {}
   constexpr R3Halfspace(const R3Vector& normal, double d) : plane(normal, d) {}
   R3Halfspace(const R3Point& p, const R3Vector& normal) : plane(p, normal) {}

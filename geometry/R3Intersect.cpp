@@ -247,16 +247,15 @@ int R3Intersects(const R3Ray& ray, const R3Span& span, R3Point* hit, double* t1,
   return 1;
 }
 
-int R3Intersects(const R3Span& span1, const R3Span& span2, R3Point* hit, double* t1,
-                 double* t2) {
+int R3Intersects(const R3Span& span1, const R3Span& span2, R3Point* hit, double* t1, double* t2) {
   R3Point q;
   double u2 = 0.0;
   int code = LineMeetsRayLine(span1.Line(), span2.Start(), span2.Vector(), &q, &u2);
   if (code == 0) return 0;
   if (code == 3) {
     double lo, hi;
-    if (!CollinearOverlap(0.0, span1.Length(), span1.T(span2.Start()), span1.T(span2.End()),
-                          &lo, &hi))
+    if (!CollinearOverlap(0.0, span1.Length(), span1.T(span2.Start()), span1.T(span2.End()), &lo,
+                          &hi))
       return 0;
     R3Point start;
     int result = CollinearResult(span1.Start(), span1.Vector(), lo, hi, &start, t1);
@@ -547,8 +546,8 @@ int R3Intersects(const R3Halfspace& halfspace, const R3Sphere& sphere) {
 }
 
 int R3Intersects(const R3Halfspace& halfspace, const R3Circle& circle) {
-  double s = R3SignedDistance(halfspace.Plane(), circle.Center()) +
-             circle.Reach(halfspace.Normal());
+  double s =
+      R3SignedDistance(halfspace.Plane(), circle.Center()) + circle.Reach(halfspace.Normal());
   return TouchOrOverlap(-s);
 }
 

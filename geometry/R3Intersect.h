@@ -43,8 +43,7 @@ int R3Intersects(const R3Point& point, const R3Shape& shape);
 int R3Intersects(const R3Line& line1, const R3Line& line2, R3Point* hit = nullptr);
 // 1 at a crossing at or after the ray's start (t along the ray), 3 when the ray
 // lies on the line, 0 otherwise.
-int R3Intersects(const R3Line& line, const R3Ray& ray, R3Point* hit = nullptr,
-                 double* t = nullptr);
+int R3Intersects(const R3Line& line, const R3Ray& ray, R3Point* hit = nullptr, double* t = nullptr);
 // As for a ray, the crossing also within the span's length; 4 when the span
 // lies on the line.
 int R3Intersects(const R3Line& line, const R3Span& span, R3Point* hit = nullptr,
@@ -65,10 +64,10 @@ int R3Intersects(const R3Line& line, const R3Shape& shape);
 // Rays and spans meeting each other: 1 at a single crossing that lies on both
 // (t1 and t2 along the first and second argument); 3 or 4 when collinear pieces
 // overlap in a ray or a span (hit = its start along the first argument).
-int R3Intersects(const R3Ray& ray1, const R3Ray& ray2, R3Point* hit = nullptr,
-                 double* t1 = nullptr, double* t2 = nullptr);
-int R3Intersects(const R3Ray& ray, const R3Span& span, R3Point* hit = nullptr,
-                 double* t1 = nullptr, double* t2 = nullptr);
+int R3Intersects(const R3Ray& ray1, const R3Ray& ray2, R3Point* hit = nullptr, double* t1 = nullptr,
+                 double* t2 = nullptr);
+int R3Intersects(const R3Ray& ray, const R3Span& span, R3Point* hit = nullptr, double* t1 = nullptr,
+                 double* t2 = nullptr);
 // 1 where a ray travelling against the normal meets the plane (it is hit only from
 // its positive side), 3 when the ray lies in the plane.
 int R3Intersects(const R3Ray& ray, const R3Plane& plane, R3Point* hit = nullptr,

@@ -18,9 +18,7 @@ bool R3Matrix::HasScale() const {
          !IsNearZero(m[0][1] * m[0][1] + m[1][1] * m[1][1] - 1.0);
 }
 
-bool R3Matrix::HasMirror() const {
-  return m[0][0] * m[1][1] - m[1][0] * m[0][1] < -RN_EPSILON;
-}
+bool R3Matrix::HasMirror() const { return m[0][0] * m[1][1] - m[1][0] * m[0][1] < -RN_EPSILON; }
 
 bool R3Matrix::IsIsotropic() const {
   double l0 = m[0][0] * m[0][0] + m[1][0] * m[1][0] + m[2][0] * m[2][0];
@@ -94,9 +92,15 @@ void R3Matrix::Translate(double t) { Translate(R2Vector(t, t)); }
 
 void R3Matrix::Translate(int axis, double t) {
   switch (axis) {
-    case 0: XTranslate(t); break;
-    case 1: YTranslate(t); break;
-    default: RNWarning("Matrix translate along undefined axis"); break;
+    case 0:
+      XTranslate(t);
+      break;
+    case 1:
+      YTranslate(t);
+      break;
+    default:
+      RNWarning("Matrix translate along undefined axis");
+      break;
   }
 }
 
@@ -113,9 +117,15 @@ void R3Matrix::Scale(double s) { Scale(R2Vector(s, s)); }
 
 void R3Matrix::Scale(int axis, double s) {
   switch (axis) {
-    case 0: XScale(s); break;
-    case 1: YScale(s); break;
-    default: RNWarning("Matrix scale along undefined axis"); break;
+    case 0:
+      XScale(s);
+      break;
+    case 1:
+      YScale(s);
+      break;
+    default:
+      RNWarning("Matrix scale along undefined axis");
+      break;
   }
 }
 

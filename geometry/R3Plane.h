@@ -15,8 +15,8 @@ class R3Plane {
  public:
   // Leaves the coefficients undefined.
   R3Plane() = default;
-  constexpr R3Plane(double a, double b, double c, double d) : v(a, b, c), d(d) {}
-  constexpr R3Plane(const R3Vector& normal, double d) : v(normal), d(d) {}
+  constexpr R3Plane(double a, double b, double c, double offset) : v(a, b, c), d(offset) {}
+  constexpr R3Plane(const R3Vector& normal, double offset) : v(normal), d(offset) {}
   // Four coefficients a, b, c, d.
   constexpr explicit R3Plane(const double* array) : v(array[0], array[1], array[2]), d(array[3]) {}
   // Through p, the normal as given.

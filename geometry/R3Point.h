@@ -41,8 +41,8 @@ class R3Point {
   }
 
   bool IsFinite() const {
-    return v[0] > -RN_INFINITY && v[0] < RN_INFINITY && v[1] > -RN_INFINITY &&
-           v[1] < RN_INFINITY && v[2] > -RN_INFINITY && v[2] < RN_INFINITY;
+    return v[0] > -RN_INFINITY && v[0] < RN_INFINITY && v[1] > -RN_INFINITY && v[1] < RN_INFINITY &&
+           v[2] > -RN_INFINITY && v[2] < RN_INFINITY;
   }
   // True when this point, a and b lie on one line (within RN_EPSILON).
   bool Collinear(const R3Point& a, const R3Point& b) const;

@@ -71,8 +71,10 @@ R3Triad R3PrincipleAxes(const R3Point& center, const RNArray<R3Point*>& points,
   for (int k = 0; k < 2; k++) {
     int positive = 0, other = 0;
     for (int i = 0; i < points.NEntries(); i++) {
-      if ((*points[i] - center).Dot(axes[k]) > 0.0) positive++;
-      else other++;
+      if ((*points[i] - center).Dot(axes[k]) > 0.0)
+        positive++;
+      else
+        other++;
     }
     if (positive < other) axes[k].Flip();
   }
@@ -147,8 +149,8 @@ double R3AlignError(int npoints, const R3Point* points1, const R3Point* points2,
 }
 
 double R3AlignError(const RNArray<R3Point*>& points1, const RNArray<R3Point*>& points2,
-                    const R3Point& center1, const R3Point& center2, double scale1,
-                    double scale2, const R4Matrix& rotation, const double* weights) {
+                    const R3Point& center1, const R3Point& center2, double scale1, double scale2,
+                    const R4Matrix& rotation, const double* weights) {
   int n = points1.NEntries() < points2.NEntries() ? points1.NEntries() : points2.NEntries();
   if (n == 0) return -1.0;
   double sum = 0.0, total = 0.0;
@@ -165,18 +167,17 @@ double R3AlignError(const RNArray<R3Point*>& points1, const RNArray<R3Point*>& p
 }
 
 double R3AlignError(int npoints, const R3Point* points1, const R3Point* points2,
-                    const R3Point& center1, const R3Point& center2, double scale1,
-                    double scale2, const R4Matrix& rotation, const double* weights) {
-  return R3AlignError(WrapPoints(npoints, points1), WrapPoints(npoints, points2), center1,
-                      center2, scale1, scale2, rotation, weights);
+                    const R3Point& center1, const R3Point& center2, double scale1, double scale2,
+                    const R4Matrix& rotation, const double* weights) {
+  return R3AlignError(WrapPoints(npoints, points1), WrapPoints(npoints, points2), center1, center2,
+                      scale1, scale2, rotation, weights);
 }
 
 // The rotation of the unit quaternion (w, x, y, z).
 static R4Matrix QuaternionMatrix(double w, double x, double y, double z) {
   return R4Matrix(1 - 2 * (y * y + z * z), 2 * (x * y - w * z), 2 * (x * z + w * y), 0,
                   2 * (x * y + w * z), 1 - 2 * (x * x + z * z), 2 * (y * z - w * x), 0,
-                  2 * (x * z - w * y), 2 * (y * z + w * x), 1 - 2 * (x * x + y * y), 0,
-                  0, 0, 0, 1);
+                  2 * (x * z - w * y), 2 * (y * z + w * x), 1 - 2 * (x * x + y * y), 0, 0, 0, 0, 1);
 }
 
 // Weighted mean distance of the first n points from their weighted centroid.
@@ -249,10 +250,10 @@ R4Matrix R3AlignPoints(const RNArray<R3Point*>& points1, const RNArray<R3Point*>
     double sxx = s[0][0], sxy = s[0][1], sxz = s[0][2];
     double syx = s[1][0], syy = s[1][1], syz = s[1][2];
     double szx = s[2][0], szy = s[2][1], szz = s[2][2];
-    double nmat[16] = {sxx + syy + szz, syz - szy,        szx - sxz,        sxy - syx,
-                       syz - szy,       sxx - syy - szz,  sxy + syx,        szx + sxz,
-                       szx - sxz,       sxy + syx,        -sxx + syy - szz, syz + szy,
-                       sxy - syx,       szx + sxz,        syz + szy,        -sxx - syy + szz};
+    double nmat[16] = {sxx + syy + szz, syz - szy,       szx - sxz,        sxy - syx,
+                       syz - szy,       sxx - syy - szz, sxy + syx,        szx + sxz,
+                       szx - sxz,       sxy + syx,       -sxx + syy - szz, syz + szy,
+                       sxy - syx,       szx + sxz,       syz + szy,        -sxx - syy + szz};
     double u[16], sv[4], vt[16];
     if (RNSvdDecompose(4, 4, nmat, u, sv, vt)) {
       double best = 0.0;
@@ -265,8 +266,7 @@ R4Matrix R3AlignPoints(const RNArray<R3Point*>& points1, const RNArray<R3Point*>
         R4Matrix candidate = R4identity_matrix;
         if (qq >= 1e-6) {
           double length = std::sqrt(qq);
-          candidate = QuaternionMatrix(q[0] / length, q[1] / length, q[2] / length,
-                                       q[3] / length);
+          candidate = QuaternionMatrix(q[0] / length, q[1] / length, q[2] / length, q[3] / length);
         }
         double error = R3AlignError(points1, points2, c1, c2, s1, s2, candidate, weights);
         if (!have_best || error < best) {

@@ -59,10 +59,10 @@ double R3AlignError(int npoints, const R3Point* points1, const R3Point* points2,
 // The same between (p1 - center1) / scale1 and R (p2 - center2) / scale2, with only
 // the rotation part of the matrix acting.
 double R3AlignError(const RNArray<R3Point*>& points1, const RNArray<R3Point*>& points2,
-                    const R3Point& center1, const R3Point& center2, double scale1,
-                    double scale2, const R4Matrix& rotation, const double* weights = nullptr);
+                    const R3Point& center1, const R3Point& center2, double scale1, double scale2,
+                    const R4Matrix& rotation, const double* weights = nullptr);
 double R3AlignError(int npoints, const R3Point* points1, const R3Point* points2,
-                    const R3Point& center1, const R3Point& center2, double scale1,
-                    double scale2, const R4Matrix& rotation, const double* weights = nullptr);
+                    const R3Point& center1, const R3Point& center2, double scale1, double scale2,
+                    const R4Matrix& rotation, const double* weights = nullptr);
 
 #endif

@@ -43,46 +43,154 @@ const RNClassType& R3Shape::CLASS_TYPE() { return r3shape_class_type; }
 // would hide a missing case.
 static void NotImplemented() { RNAbort("Not implemented"); }
 
-double R3Shape::Distance(const R3Point&) const { NotImplemented(); return 0.0; }
-double R3Shape::Distance(const R3Line&) const { NotImplemented(); return 0.0; }
-double R3Shape::Distance(const R3Ray&) const { NotImplemented(); return 0.0; }
-double R3Shape::Distance(const R3Span&) const { NotImplemented(); return 0.0; }
-double R3Shape::Distance(const R3Plane&) const { NotImplemented(); return 0.0; }
-double R3Shape::Distance(const R3Halfspace&) const { NotImplemented(); return 0.0; }
-double R3Shape::Distance(const R3Box&) const { NotImplemented(); return 0.0; }
-double R3Shape::Distance(const R3Sphere&) const { NotImplemented(); return 0.0; }
-double R3Shape::Distance(const R3Shape&) const { NotImplemented(); return 0.0; }
-double R3Shape::SignedDistance(const R3Plane&) const { NotImplemented(); return 0.0; }
+double R3Shape::Distance(const R3Point&) const {
+  NotImplemented();
+  return 0.0;
+}
+double R3Shape::Distance(const R3Line&) const {
+  NotImplemented();
+  return 0.0;
+}
+double R3Shape::Distance(const R3Ray&) const {
+  NotImplemented();
+  return 0.0;
+}
+double R3Shape::Distance(const R3Span&) const {
+  NotImplemented();
+  return 0.0;
+}
+double R3Shape::Distance(const R3Plane&) const {
+  NotImplemented();
+  return 0.0;
+}
+double R3Shape::Distance(const R3Halfspace&) const {
+  NotImplemented();
+  return 0.0;
+}
+double R3Shape::Distance(const R3Box&) const {
+  NotImplemented();
+  return 0.0;
+}
+double R3Shape::Distance(const R3Sphere&) const {
+  NotImplemented();
+  return 0.0;
+}
+double R3Shape::Distance(const R3Shape&) const {
+  NotImplemented();
+  return 0.0;
+}
+double R3Shape::SignedDistance(const R3Plane&) const {
+  NotImplemented();
+  return 0.0;
+}
 
-int R3Shape::Contains(const R3Point&) const { NotImplemented(); return 0; }
-int R3Shape::Contains(const R3Line&) const { NotImplemented(); return 0; }
-int R3Shape::Contains(const R3Ray&) const { NotImplemented(); return 0; }
-int R3Shape::Contains(const R3Span&) const { NotImplemented(); return 0; }
-int R3Shape::Contains(const R3Plane&) const { NotImplemented(); return 0; }
-int R3Shape::Contains(const R3Halfspace&) const { NotImplemented(); return 0; }
-int R3Shape::Contains(const R3Box&) const { NotImplemented(); return 0; }
-int R3Shape::Contains(const R3Sphere&) const { NotImplemented(); return 0; }
-int R3Shape::Contains(const R3Shape&) const { NotImplemented(); return 0; }
+int R3Shape::Contains(const R3Point&) const {
+  NotImplemented();
+  return 0;
+}
+int R3Shape::Contains(const R3Line&) const {
+  NotImplemented();
+  return 0;
+}
+int R3Shape::Contains(const R3Ray&) const {
+  NotImplemented();
+  return 0;
+}
+int R3Shape::Contains(const R3Span&) const {
+  NotImplemented();
+  return 0;
+}
+int R3Shape::Contains(const R3Plane&) const {
+  NotImplemented();
+  return 0;
+}
+int R3Shape::Contains(const R3Halfspace&) const {
+  NotImplemented();
+  return 0;
+}
+int R3Shape::Contains(const R3Box&) const {
+  NotImplemented();
+  return 0;
+}
+int R3Shape::Contains(const R3Sphere&) const {
+  NotImplemented();
+  return 0;
+}
+int R3Shape::Contains(const R3Shape&) const {
+  NotImplemented();
+  return 0;
+}
 
-int R3Shape::Inside(const R3Point&) const { NotImplemented(); return 0; }
-int R3Shape::Inside(const R3Line&) const { NotImplemented(); return 0; }
-int R3Shape::Inside(const R3Ray&) const { NotImplemented(); return 0; }
-int R3Shape::Inside(const R3Span&) const { NotImplemented(); return 0; }
-int R3Shape::Inside(const R3Plane&) const { NotImplemented(); return 0; }
-int R3Shape::Inside(const R3Halfspace&) const { NotImplemented(); return 0; }
-int R3Shape::Inside(const R3Box&) const { NotImplemented(); return 0; }
-int R3Shape::Inside(const R3Sphere&) const { NotImplemented(); return 0; }
-int R3Shape::Inside(const R3Shape&) const { NotImplemented(); return 0; }
+int R3Shape::Inside(const R3Point&) const {
+  NotImplemented();
+  return 0;
+}
+int R3Shape::Inside(const R3Line&) const {
+  NotImplemented();
+  return 0;
+}
+int R3Shape::Inside(const R3Ray&) const {
+  NotImplemented();
+  return 0;
+}
+int R3Shape::Inside(const R3Span&) const {
+  NotImplemented();
+  return 0;
+}
+int R3Shape::Inside(const R3Plane&) const {
+  NotImplemented();
+  return 0;
+}
+int R3Shape::Inside(const R3Halfspace&) const {
+  NotImplemented();
+  return 0;
+}
+int R3Shape::Inside(const R3Box&) const {
+  NotImplemented();
+  return 0;
+}
+int R3Shape::Inside(const R3Sphere&) const {
+  NotImplemented();
+  return 0;
+}
+int R3Shape::Inside(const R3Shape&) const {
+  NotImplemented();
+  return 0;
+}
 
-int R3Shape::Intersects(const R3Point&) const { NotImplemented(); return 0; }
-int R3Shape::Intersects(const R3Line&) const { NotImplemented(); return 0; }
+int R3Shape::Intersects(const R3Point&) const {
+  NotImplemented();
+  return 0;
+}
+int R3Shape::Intersects(const R3Line&) const {
+  NotImplemented();
+  return 0;
+}
 int R3Shape::Intersects(const R3Ray&, R3Point*, R3Vector*, double*) const {
   NotImplemented();
   return 0;
 }
-int R3Shape::Intersects(const R3Span&) const { NotImplemented(); return 0; }
-int R3Shape::Intersects(const R3Plane&) const { NotImplemented(); return 0; }
-int R3Shape::Intersects(const R3Halfspace&) const { NotImplemented(); return 0; }
-int R3Shape::Intersects(const R3Box&) const { NotImplemented(); return 0; }
-int R3Shape::Intersects(const R3Sphere&) const { NotImplemented(); return 0; }
-int R3Shape::Intersects(const R3Shape&) const { NotImplemented(); return 0; }
+int R3Shape::Intersects(const R3Span&) const {
+  NotImplemented();
+  return 0;
+}
+int R3Shape::Intersects(const R3Plane&) const {
+  NotImplemented();
+  return 0;
+}
+int R3Shape::Intersects(const R3Halfspace&) const {
+  NotImplemented();
+  return 0;
+}
+int R3Shape::Intersects(const R3Box&) const {
+  NotImplemented();
+  return 0;
+}
+int R3Shape::Intersects(const R3Sphere&) const {
+  NotImplemented();
+  return 0;
+}
+int R3Shape::Intersects(const R3Shape&) const {
+  NotImplemented();
+  return 0;
+}

@@ -54,9 +54,7 @@ int R3Box::Intersects(const R3Span& span) const {
   return R3Intersects(span, static_cast<const R3Shape&>(*this));
 }
 int R3Box::Intersects(const R3Plane& plane) const { return R3Intersects(plane, *this); }
-int R3Box::Intersects(const R3Halfspace& halfspace) const {
-  return R3Intersects(halfspace, *this);
-}
+int R3Box::Intersects(const R3Halfspace& halfspace) const { return R3Intersects(halfspace, *this); }
 int R3Box::Intersects(const R3Box& box) const { return R3Intersects(*this, box); }
 int R3Box::Intersects(const R3Sphere& sphere) const { return R3Intersects(*this, sphere); }
 int R3Box::Intersects(const R3Shape& shape) const { return R3Intersects(*this, shape); }
@@ -81,9 +79,7 @@ int R3Sphere::Contains(const R3Line& line) const { return R3Contains(*this, line
 int R3Sphere::Contains(const R3Ray& ray) const { return R3Contains(*this, ray); }
 int R3Sphere::Contains(const R3Span& span) const { return R3Contains(*this, span); }
 int R3Sphere::Contains(const R3Plane& plane) const { return R3Contains(*this, plane); }
-int R3Sphere::Contains(const R3Halfspace& halfspace) const {
-  return R3Contains(*this, halfspace);
-}
+int R3Sphere::Contains(const R3Halfspace& halfspace) const { return R3Contains(*this, halfspace); }
 int R3Sphere::Contains(const R3Box& box) const { return R3Contains(*this, box); }
 int R3Sphere::Contains(const R3Sphere& sphere) const { return R3Contains(*this, sphere); }
 int R3Sphere::Contains(const R3Shape& shape) const { return R3Contains(*this, shape); }

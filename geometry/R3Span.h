@@ -75,9 +75,9 @@ class R3Span {
 
  private:
   struct Exact {};
-  constexpr R3Span(const R3Point& a, const R3Vector& direction, const R3Point& b, double length,
-                   Exact)
-      : ray(R3Ray::Raw(a, direction)), end(b), length(length) {}
+  constexpr R3Span(const R3Point& a, const R3Vector& direction, const R3Point& b,
+                   double span_length, Exact)
+      : ray(R3Ray::Raw(a, direction)), end(b), length(span_length) {}
   void Set(const R3Point& a, const R3Point& b) {
     R3Vector v = b - a;
     length = v.Length();

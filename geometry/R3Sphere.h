@@ -10,7 +10,7 @@ class R3Sphere : public R3Solid {
  public:
   // Leaves centre and radius undefined.
   R3Sphere() = default;
-  constexpr R3Sphere(const R3Point& center, double radius) : center(center), radius(radius) {}
+  constexpr R3Sphere(const R3Point& centre, double r) : center(centre), radius(r) {}
   constexpr R3Sphere(const R3Sphere& sphere)
       : R3Solid(), center(sphere.center), radius(sphere.radius) {}
   R3Sphere& operator=(const R3Sphere& sphere) {

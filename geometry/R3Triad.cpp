@@ -21,10 +21,18 @@ void R3Triad::Rotate(const R3Vector& about, double angle) {
 
 void R3Triad::Rotate(int about, double angle) {
   switch (about) {
-    case 0: Rotate(R3posx_vector, angle); break;
-    case 1: Rotate(R3posy_vector, angle); break;
-    case 2: Rotate(R3posz_vector, angle); break;
-    default: RNWarning("Triad rotation around undefined axis"); break;
+    case 0:
+      Rotate(R3posx_vector, angle);
+      break;
+    case 1:
+      Rotate(R3posy_vector, angle);
+      break;
+    case 2:
+      Rotate(R3posz_vector, angle);
+      break;
+    default:
+      RNWarning("Triad rotation around undefined axis");
+      break;
   }
 }
 

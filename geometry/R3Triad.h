@@ -27,13 +27,13 @@ class R3Triad {
 
   // Columns 0 to 2 are the axes: frame to world coordinates.
   R4Matrix Matrix() const {
-    return R4Matrix(axis[0].X(), axis[1].X(), axis[2].X(), 0, axis[0].Y(), axis[1].Y(),
-                    axis[2].Y(), 0, axis[0].Z(), axis[1].Z(), axis[2].Z(), 0, 0, 0, 0, 1);
+    return R4Matrix(axis[0].X(), axis[1].X(), axis[2].X(), 0, axis[0].Y(), axis[1].Y(), axis[2].Y(),
+                    0, axis[0].Z(), axis[1].Z(), axis[2].Z(), 0, 0, 0, 0, 1);
   }
   // Rows 0 to 2 are the axes: world to frame coordinates for an orthonormal triad.
   R4Matrix InverseMatrix() const {
-    return R4Matrix(axis[0].X(), axis[0].Y(), axis[0].Z(), 0, axis[1].X(), axis[1].Y(),
-                    axis[1].Z(), 0, axis[2].X(), axis[2].Y(), axis[2].Z(), 0, 0, 0, 0, 1);
+    return R4Matrix(axis[0].X(), axis[0].Y(), axis[0].Z(), 0, axis[1].X(), axis[1].Y(), axis[1].Z(),
+                    0, axis[2].X(), axis[2].Y(), axis[2].Z(), 0, 0, 0, 0, 1);
   }
 
   bool operator==(const R3Triad& t) const {

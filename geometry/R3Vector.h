@@ -176,8 +176,8 @@ inline int R3Vector::Sextant() const {
 }
 
 inline bool R3Vector::IsFinite() const {
-  return v[0] > -RN_INFINITY && v[0] < RN_INFINITY && v[1] > -RN_INFINITY &&
-         v[1] < RN_INFINITY && v[2] > -RN_INFINITY && v[2] < RN_INFINITY;
+  return v[0] > -RN_INFINITY && v[0] < RN_INFINITY && v[1] > -RN_INFINITY && v[1] < RN_INFINITY &&
+         v[2] > -RN_INFINITY && v[2] < RN_INFINITY;
 }
 
 inline void R3Vector::Rotate(const R3Vector& axis, double angle) {

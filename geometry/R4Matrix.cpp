@@ -5,7 +5,8 @@
 static bool IsNearZero(double a) { return a >= -RN_EPSILON && a <= RN_EPSILON; }
 
 double R4MatrixDet4(double a, double b, double c, double d, double e, double f, double g, double h,
-                    double i, double j, double k, double l, double m, double n, double o, double p) {
+                    double i, double j, double k, double l, double m, double n, double o,
+                    double p) {
   return a * R4MatrixDet3(f, g, h, j, k, l, n, o, p) - b * R4MatrixDet3(e, g, h, i, k, l, m, o, p) +
          c * R4MatrixDet3(e, f, h, i, j, l, m, n, p) - d * R4MatrixDet3(e, f, g, i, j, k, m, n, o);
 }
@@ -80,7 +81,8 @@ void R4Matrix::Invert() {
       cof[i][j] = ((i + j) & 1) ? -minor : minor;
     }
   }
-  double det = m[0][0] * cof[0][0] + m[0][1] * cof[0][1] + m[0][2] * cof[0][2] + m[0][3] * cof[0][3];
+  double det =
+      m[0][0] * cof[0][0] + m[0][1] * cof[0][1] + m[0][2] * cof[0][2] + m[0][3] * cof[0][3];
   // A fixed bound: the tolerance of geometric tests would reject small but valid scalings.
   if (det >= -1e-8 && det <= 1e-8) {
     RNWarning("Unable to invert matrix with zero determinant");
@@ -124,10 +126,18 @@ void R4Matrix::Translate(double t) { Translate(R3Vector(t, t, t)); }
 
 void R4Matrix::Translate(int axis, double t) {
   switch (axis) {
-    case 0: XTranslate(t); break;
-    case 1: YTranslate(t); break;
-    case 2: ZTranslate(t); break;
-    default: RNWarning("Matrix translate along undefined axis"); break;
+    case 0:
+      XTranslate(t);
+      break;
+    case 1:
+      YTranslate(t);
+      break;
+    case 2:
+      ZTranslate(t);
+      break;
+    default:
+      RNWarning("Matrix translate along undefined axis");
+      break;
   }
 }
 
@@ -146,10 +156,18 @@ void R4Matrix::Scale(double s) { Scale(R3Vector(s, s, s)); }
 
 void R4Matrix::Scale(int axis, double s) {
   switch (axis) {
-    case 0: XScale(s); break;
-    case 1: YScale(s); break;
-    case 2: ZScale(s); break;
-    default: RNWarning("Matrix scale along undefined axis"); break;
+    case 0:
+      XScale(s);
+      break;
+    case 1:
+      YScale(s);
+      break;
+    case 2:
+      ZScale(s);
+      break;
+    default:
+      RNWarning("Matrix scale along undefined axis");
+      break;
   }
 }
 
@@ -180,10 +198,18 @@ void R4Matrix::ZRotate(double a) {
 
 void R4Matrix::Rotate(int axis, double a) {
   switch (axis) {
-    case 0: XRotate(a); break;
-    case 1: YRotate(a); break;
-    case 2: ZRotate(a); break;
-    default: RNWarning("Matrix rotation around undefined axis"); break;
+    case 0:
+      XRotate(a);
+      break;
+    case 1:
+      YRotate(a);
+      break;
+    case 2:
+      ZRotate(a);
+      break;
+    default:
+      RNWarning("Matrix rotation around undefined axis");
+      break;
   }
 }
 

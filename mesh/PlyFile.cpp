@@ -21,11 +21,10 @@ struct TypeName {
 
 // The first name of each type is the one written.
 const TypeName kTypeNames[] = {
-    {"char", PLY_CHAR},   {"uchar", PLY_UCHAR},    {"short", PLY_SHORT}, {"ushort", PLY_USHORT},
-    {"int", PLY_INT},     {"uint", PLY_UINT},      {"float", PLY_FLOAT}, {"double", PLY_DOUBLE},
-    {"int8", PLY_CHAR},   {"uint8", PLY_UCHAR},    {"int16", PLY_SHORT}, {"uint16", PLY_USHORT},
-    {"int32", PLY_INT},   {"uint32", PLY_UINT},    {"float32", PLY_FLOAT},
-    {"float64", PLY_DOUBLE}};
+    {"char", PLY_CHAR}, {"uchar", PLY_UCHAR}, {"short", PLY_SHORT},   {"ushort", PLY_USHORT},
+    {"int", PLY_INT},   {"uint", PLY_UINT},   {"float", PLY_FLOAT},   {"double", PLY_DOUBLE},
+    {"int8", PLY_CHAR}, {"uint8", PLY_UCHAR}, {"int16", PLY_SHORT},   {"uint16", PLY_USHORT},
+    {"int32", PLY_INT}, {"uint32", PLY_UINT}, {"float32", PLY_FLOAT}, {"float64", PLY_DOUBLE}};
 
 const char* kFormatNames[] = {nullptr, "ascii", "binary_big_endian", "binary_little_endian"};
 
@@ -89,9 +88,12 @@ bool StoreValue(unsigned char* dst, int type, const Value& v) {
       Store(dst, d);
     } else {
       float f;
-      if (d > FLT_MAX) f = HUGE_VALF;
-      else if (d < -FLT_MAX) f = -HUGE_VALF;
-      else f = static_cast<float>(d);
+      if (d > FLT_MAX)
+        f = HUGE_VALF;
+      else if (d < -FLT_MAX)
+        f = -HUGE_VALF;
+      else
+        f = static_cast<float>(d);
       Store(dst, f);
     }
     return true;
@@ -104,11 +106,17 @@ bool StoreValue(unsigned char* dst, int type, const Value& v) {
   uint64_t u = static_cast<uint64_t>(i);
   switch (type) {
     case PLY_CHAR:
-    case PLY_UCHAR: Store(dst, static_cast<uint8_t>(u)); return true;
+    case PLY_UCHAR:
+      Store(dst, static_cast<uint8_t>(u));
+      return true;
     case PLY_SHORT:
-    case PLY_USHORT: Store(dst, static_cast<uint16_t>(u)); return true;
+    case PLY_USHORT:
+      Store(dst, static_cast<uint16_t>(u));
+      return true;
     case PLY_INT:
-    case PLY_UINT: Store(dst, static_cast<uint32_t>(u)); return true;
+    case PLY_UINT:
+      Store(dst, static_cast<uint32_t>(u));
+      return true;
   }
   return false;
 }
@@ -117,12 +125,24 @@ bool StoreValue(unsigned char* dst, int type, const Value& v) {
 Value LoadValue(const unsigned char* src, int type) {
   Value v{false, 0, 0.0};
   switch (type) {
-    case PLY_CHAR: v.i = Load<int8_t>(src); break;
-    case PLY_UCHAR: v.i = Load<uint8_t>(src); break;
-    case PLY_SHORT: v.i = Load<int16_t>(src); break;
-    case PLY_USHORT: v.i = Load<uint16_t>(src); break;
-    case PLY_INT: v.i = Load<int32_t>(src); break;
-    case PLY_UINT: v.i = Load<uint32_t>(src); break;
+    case PLY_CHAR:
+      v.i = Load<int8_t>(src);
+      break;
+    case PLY_UCHAR:
+      v.i = Load<uint8_t>(src);
+      break;
+    case PLY_SHORT:
+      v.i = Load<int16_t>(src);
+      break;
+    case PLY_USHORT:
+      v.i = Load<uint16_t>(src);
+      break;
+    case PLY_INT:
+      v.i = Load<int32_t>(src);
+      break;
+    case PLY_UINT:
+      v.i = Load<uint32_t>(src);
+      break;
     case PLY_FLOAT:
       v.is_float = true;
       v.d = Load<float>(src);
@@ -595,8 +615,10 @@ bool ParseHeader(PlyFile* ply) {
     if (element.props.empty()) return false;
     long long per_instance = 0;
     for (const Property& prop : element.props) {
-      if (ply->file_type == PLY_ASCII) per_instance += 2;
-      else per_instance += PlyTypeSize(prop.is_list ? prop.count_type : prop.type);
+      if (ply->file_type == PLY_ASCII)
+        per_instance += 2;
+      else
+        per_instance += PlyTypeSize(prop.is_list ? prop.count_type : prop.type);
     }
     needed += per_instance * element.count;
     if (ply->file_type == PLY_ASCII && needed - 1 > remaining) return false;
@@ -700,7 +722,8 @@ int ply_get_other_element(PlyFile* ply, const char* elem_name, int nelems) {
   if (!ply || ply->writing || !elem_name) return 0;
   ply->SkipEmpty();
   int index = ply->selected;
-  if (index < 0 || ply->elements[index].name != elem_name) index = ply->Find(elem_name, ply->next_elem);
+  if (index < 0 || ply->elements[index].name != elem_name)
+    index = ply->Find(elem_name, ply->next_elem);
   if (index < 0) return 0;
   Element& element = ply->elements[index];
   if (nelems != element.count) return 0;
@@ -755,7 +778,8 @@ int ply_describe_property(PlyFile* ply, const char* elem_name, const PlyProperty
   int index = ply->Find(elem_name, 0);
   if (index < 0) return 0;
   if (!PlyTypeSize(prop->external_type) || !PlyTypeSize(prop->internal_type)) return 0;
-  if (prop->is_list && (!IsIntegerType(prop->count_external) || !IsIntegerType(prop->count_internal)))
+  if (prop->is_list &&
+      (!IsIntegerType(prop->count_external) || !IsIntegerType(prop->count_internal)))
     return 0;
   Property p;
   p.name = prop->name;

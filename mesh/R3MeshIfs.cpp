@@ -247,7 +247,8 @@ int R3Mesh::ReadIfsFile(const char* filename) {
         }
         corners[k] = vertices[index];
       }
-      if (corners[0] == corners[1] || corners[1] == corners[2] || corners[2] == corners[0]) continue;
+      if (corners[0] == corners[1] || corners[1] == corners[2] || corners[2] == corners[0])
+        continue;
       CreateFace(corners[0], corners[1], corners[2], &face_records[i + r]);
     }
   }

@@ -181,14 +181,15 @@ int R3Mesh::WritePlyFile(const char* filename) {
   int ok = ply_element_count(ply, "vertex", NVertices());
   for (int k = 0; k < 3; k++) ok = ok && ply_describe_property(ply, "vertex", &vert_props[k]);
   ok = ok && ply_element_count(ply, "face", NFaces());
-  for (int k = 0; k < kNFaceProps; k++) ok = ok && ply_describe_property(ply, "face", &face_props[k]);
+  for (int k = 0; k < kNFaceProps; k++)
+    ok = ok && ply_describe_property(ply, "face", &face_props[k]);
   ok = ok && ply_header_complete(ply);
 
   ok = ok && ply_put_element_setup(ply, "vertex");
   for (int i = 0; ok && i < NVertices(); i++) {
     const R3Point& p = vertices[i]->position;
-    PlyVertexRecord record = {static_cast<float>(p.X()), static_cast<float>(p.Y()),
-                              static_cast<float>(p.Z()), 0, 0, 0};
+    PlyVertexRecord record = {
+        static_cast<float>(p.X()), static_cast<float>(p.Y()), static_cast<float>(p.Z()), 0, 0, 0};
     ok = ply_put_element(ply, &record);
   }
   ok = ok && ply_put_element_setup(ply, "face");

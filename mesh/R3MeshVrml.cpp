@@ -110,10 +110,14 @@ int R3Mesh::ReadVRMLFile(const char* filename) {
       }
     } else {
       const std::string& first = tokens[0];
-      if (first == "Coordinate3") in_coordinates = true;
-      else if (first == "IndexedFaceSet") in_face_set = true;
-      else if (first == "point" && in_coordinates) in_points = true;
-      else if (first == "coordIndex" && in_face_set) in_indices = true;
+      if (first == "Coordinate3")
+        in_coordinates = true;
+      else if (first == "IndexedFaceSet")
+        in_face_set = true;
+      else if (first == "point" && in_coordinates)
+        in_points = true;
+      else if (first == "coordIndex" && in_face_set)
+        in_indices = true;
     }
   }
   // A read error (a directory opens, but does not read) is no end of file.

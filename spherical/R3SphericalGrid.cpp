@@ -7,8 +7,7 @@
 // Brings a longitude index into [0, xres). The remainder is exact, so this gives
 // the same value as stepping by xres, without looping on huge or infinite input.
 // Returns 0 when the longitude has no meaning (non-finite input, no longitudes).
-static int WrapLongitude(double& x, int xres)
-{
+static int WrapLongitude(double& x, int xres) {
   if (xres <= 0 || !std::isfinite(x)) return 0;
   if ((x < 0) || (x >= xres)) {
     x = std::fmod(x, (double)xres);
@@ -22,8 +21,7 @@ static int WrapLongitude(double& x, int xres)
 
 // The value rounded to single precision. The detour through memory is needed:
 // GCC 12's vectorizer pairs two such roundings of doubles and drops them both.
-static double SinglePrecision(double value)
-{
+static double SinglePrecision(double value) {
   volatile float rounded = (float)value;
   return rounded;
 }
@@ -37,8 +35,7 @@ struct SphericalCell {
 };
 
 static int LocateCell(double x, double y, double z, int xres, int yres, int zres,
-                      SphericalCell& cell)
-{
+                      SphericalCell& cell) {
   if ((xres <= 0) || (yres <= 0) || (zres <= 0)) return 0;
   if (std::isnan(y) || std::isnan(z)) return 0;
   if (!WrapLongitude(x, xres)) return 0;
@@ -64,8 +61,7 @@ R3SphericalGrid::R3SphericalGrid(const R3SphericalGrid& grid) : R3Grid(grid) {}
 R3SphericalGrid::~R3SphericalGrid() {}
 
 void R3SphericalGrid::SetWorldToGridTransformation(const R3Point& centre, const R3Vector& axis1,
-                                                   const R3Vector& axis2, double radius)
-{
+                                                   const R3Vector& axis2, double radius) {
   const int zres = ZResolution();
   if (zres <= 0) return;
   if ((radius >= -RN_EPSILON) && (radius <= RN_EPSILON)) return;
@@ -82,8 +78,7 @@ void R3SphericalGrid::SetWorldToGridTransformation(const R3Point& centre, const 
   R3Grid::SetWorldToGridTransformation(w2g);
 }
 
-void R3SphericalGrid::SetWorldToGridTransformation(const R3Box& box)
-{
+void R3SphericalGrid::SetWorldToGridTransformation(const R3Box& box) {
   const int zres = ZResolution();
   // One shell has radius 0: no scale maps a box onto it.
   if (zres <= 1) return;
@@ -104,18 +99,15 @@ void R3SphericalGrid::SetWorldToGridTransformation(const R3Box& box)
   R3Grid::SetWorldToGridTransformation(w2g);
 }
 
-R3Point R3SphericalGrid::WorldPosition(double x, double y, double z) const
-{
+R3Point R3SphericalGrid::WorldPosition(double x, double y, double z) const {
   const double phi = x * RN_TWO_PI / XResolution();
   const double theta = (2 * y + 1) * RN_PI / (2 * YResolution());
   const double r = z;
   const double sin_theta = sin(theta);
-  return R3Grid::WorldPosition(r * sin_theta * cos(phi), r * cos(theta),
-                               r * sin_theta * sin(phi));
+  return R3Grid::WorldPosition(r * sin_theta * cos(phi), r * cos(theta), r * sin_theta * sin(phi));
 }
 
-R3Point R3SphericalGrid::GridPosition(double x, double y, double z) const
-{
+R3Point R3SphericalGrid::GridPosition(double x, double y, double z) const {
   const int xres = XResolution();
   const int yres = YResolution();
   const R3Point g = R3Grid::GridPosition(x, y, z);
@@ -142,8 +134,7 @@ R3Point R3SphericalGrid::GridPosition(double x, double y, double z) const
   return R3Point(gx, gy, r);
 }
 
-double R3SphericalGrid::GridValue(double x, double y, double z) const
-{
+double R3SphericalGrid::GridValue(double x, double y, double z) const {
   SphericalCell c;
   if (!LocateCell(x, y, z, XResolution(), YResolution(), ZResolution(), c)) return 0.0;
   const double* v = GridValues();
@@ -170,8 +161,7 @@ double R3SphericalGrid::GridValue(double x, double y, double z) const
   return sum;
 }
 
-void R3SphericalGrid::RasterizeGridPoint(double x, double y, double z, double value)
-{
+void R3SphericalGrid::RasterizeGridPoint(double x, double y, double z, double value) {
   SphericalCell c;
   if (!LocateCell(x, y, z, XResolution(), YResolution(), ZResolution(), c)) return;
   double* v = GridValues();
@@ -192,8 +182,7 @@ void R3SphericalGrid::RasterizeGridPoint(double x, double y, double z, double va
   }
 }
 
-void R3SphericalGrid::Add(const R3Grid& grid)
-{
+void R3SphericalGrid::Add(const R3Grid& grid) {
   double* v = GridValues();
   const int xres = XResolution();
   const int yres = YResolution();
@@ -209,8 +198,7 @@ void R3SphericalGrid::Add(const R3Grid& grid)
   }
 }
 
-double R3SphericalGrid::Integral(double (*f)(double)) const
-{
+double R3SphericalGrid::Integral(double (*f)(double)) const {
   const int xres = XResolution();
   const int yres = YResolution();
   const int zres = ZResolution();
@@ -222,7 +210,8 @@ double R3SphericalGrid::Integral(double (*f)(double)) const
   const double* v = GridValues();
   double sum = 0;
   for (int k = 0; k < zres; k++) {
-    const double dk = (k == 0) ? 0.0 : ((double)k * k * k - (double)(k - 1) * (k - 1) * (k - 1)) / volume;
+    const double dk =
+        (k == 0) ? 0.0 : ((double)k * k * k - (double)(k - 1) * (k - 1) * (k - 1)) / volume;
     double previous = 1.0;
     for (int j = 0; j < yres; j++) {
       const double cj = cos((2 * j + 1) * RN_PI / (2 * yres));
@@ -234,14 +223,12 @@ double R3SphericalGrid::Integral(double (*f)(double)) const
   return (4.0 / 3.0) * RN_PI * volume * sum;
 }
 
-double R3SphericalGrid::Integral(const R3SphericalGrid& other, double (*f)(double, double)) const
-{
+double R3SphericalGrid::Integral(const R3SphericalGrid& other, double (*f)(double, double)) const {
   const int xres = XResolution();
   const int yres = YResolution();
   const int zres = ZResolution();
   if ((zres <= 1) || (xres <= 0) || (yres <= 0)) return 0.0;
-  if ((other.XResolution() <= 0) || (other.YResolution() < yres) ||
-      (other.ZResolution() < zres)) {
+  if ((other.XResolution() <= 0) || (other.YResolution() < yres) || (other.ZResolution() < zres)) {
     RNFail("Spherical grid of %d x %d x %d is too small to integrate with %d x %d x %d",
            other.XResolution(), other.YResolution(), other.ZResolution(), xres, yres, zres);
     return 0.0;
@@ -271,7 +258,6 @@ double R3SphericalGrid::Integral(const R3SphericalGrid& other, double (*f)(doubl
   return (4.0 / 3.0) * RN_PI * volume * sum;
 }
 
-int R3SphericalGrid::ForwardSphericalHarmonicTransform(R3SphericalHarmonics& harmonics) const
-{
+int R3SphericalGrid::ForwardSphericalHarmonicTransform(R3SphericalHarmonics& harmonics) const {
   return ::ForwardSphericalHarmonicTransform(*this, harmonics);
 }

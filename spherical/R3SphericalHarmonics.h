@@ -32,8 +32,7 @@ class R2SphericalHarmonics {
   // order are not range checked.
   int Index(int l, int m) const { return CoefficientIndex(bandwidth, l, m); }
   // The same position for any bandwidth, without a set.
-  static int CoefficientIndex(int bandwidth, int l, int m)
-  {
+  static int CoefficientIndex(int bandwidth, int l, int m) {
     const int B = bandwidth;
     int p = (m >= 0) ? m * B - m * (m - 1) / 2 + (l - m)
                      : (B - 1) * (B + 2) / 2 + 1 + (B - 1 + m) * (B + m) / 2 + (l + m);
@@ -42,7 +41,9 @@ class R2SphericalHarmonics {
   double RealCoefficient(int l, int m) const { return coefficients[Index(l, m)]; }
   double ImaginaryCoefficient(int l, int m) const { return coefficients[Index(l, m) + 1]; }
   void SetRealCoefficient(int l, int m, double value) { coefficients[Index(l, m)] = value; }
-  void SetImaginaryCoefficient(int l, int m, double value) { coefficients[Index(l, m) + 1] = value; }
+  void SetImaginaryCoefficient(int l, int m, double value) {
+    coefficients[Index(l, m) + 1] = value;
+  }
 
   // Every double, real and imaginary parts alike, becomes value.
   void Clear(double value);
@@ -54,8 +55,7 @@ class R2SphericalHarmonics {
   double L1Norm(int l, int m) const;
   double L2NormSquared() const;
   double L2NormSquared(int l) const;
-  double L2NormSquared(int l, int m) const
-  {
+  double L2NormSquared(int l, int m) const {
     int i = Index(l, m);
     return coefficients[i] * coefficients[i] + coefficients[i + 1] * coefficients[i + 1];
   }

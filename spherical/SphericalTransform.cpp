@@ -83,11 +83,10 @@ struct Workspace {
   double* data = nullptr;
   size_t size = 0;
   ~Workspace() { fftw_free(data); }
-  double* Get(size_t n)
-  {
+  double* Get(size_t n) {
     if (n > size) {
       fftw_free(data);
-      data = (double*) fftw_malloc(sizeof(double) * n);
+      data = (double*)fftw_malloc(sizeof(double) * n);
       size = data ? n : 0;
     }
     return data;
@@ -95,8 +94,7 @@ struct Workspace {
 };
 thread_local Workspace workspace;
 
-TransformTables* Tables(int B)
-{
+TransformTables* Tables(int B) {
   std::call_once(tables_once[B], [B]() {
     TransformTables* t = new (std::nothrow) TransformTables();
     if (t) t->B = B;
@@ -105,14 +103,10 @@ TransformTables* Tables(int B)
   return tables[B];
 }
 
-double Theta(int j, int B)
-{
-  return (2 * j + 1) * M_PI / (4.0 * B);
-}
+double Theta(int j, int B) { return (2 * j + 1) * M_PI / (4.0 * B); }
 
 // Quadrature weight of latitude j.
-double Weight(int j, int B)
-{
+double Weight(int j, int B) {
   double theta = Theta(j, B);
   double sum = 0.0;
   for (int h = 0; h < B; h++) sum += sin((2 * h + 1) * theta) / (2 * h + 1);
@@ -122,8 +116,7 @@ double Weight(int j, int B)
 // Normalized associated Legendre values P(l, m)(cos theta), l = m ... B - 1, by the
 // three-term recurrence in degree; the sectoral start uses sin theta directly,
 // which stays accurate near the poles.
-void LegendreColumn(int m, int B, double theta, double* values)
-{
+void LegendreColumn(int m, int B, double theta, double* values) {
   double x = cos(theta), s = sin(theta);
   double p = sqrt(0.5);
   for (int k = 1; k <= m; k++) p = -sqrt((2.0 * k + 1.0) / (2.0 * k)) * s * p;
@@ -137,7 +130,7 @@ void LegendreColumn(int m, int B, double theta, double* values)
     double c = 0.0;
     if (l > m) {
       c = -sqrt((2.0 * l + 3.0) / (2.0 * l - 1.0) * (l - m + 1.0) / (l + m + 1.0) *
-                (double) (l - m) / (double) (l + m)) *
+                (double)(l - m) / (double)(l + m)) *
           (l + m) / (l - m + 1.0);
     }
     double next = a * x * current + c * previous;
@@ -149,12 +142,11 @@ void LegendreColumn(int m, int B, double theta, double* values)
 int NumberEven(int m, int B) { return (B - m + 1) / 2; }
 int NumberOdd(int m, int B) { return (B - m) / 2; }
 
-void BuildFFT(TransformTables* t)
-{
+void BuildFFT(TransformTables* t) {
   const int B = t->B, n = 2 * B;
   std::lock_guard<std::mutex> lock(fftw_planner_mutex);
-  fftw_complex* in = (fftw_complex*) fftw_malloc(sizeof(fftw_complex) * n * B);
-  fftw_complex* out = (fftw_complex*) fftw_malloc(sizeof(fftw_complex) * n * B);
+  fftw_complex* in = (fftw_complex*)fftw_malloc(sizeof(fftw_complex) * n * B);
+  fftw_complex* out = (fftw_complex*)fftw_malloc(sizeof(fftw_complex) * n * B);
   if (!in || !out) {
     fftw_free(in);
     fftw_free(out);
@@ -162,8 +154,8 @@ void BuildFFT(TransformTables* t)
   }
   // Estimated plans: measured ones would pick the algorithm by timing, and so
   // give results whose last bits depend on the machine's load.
-  t->forward_fft = fftw_plan_many_dft(1, &n, B, in, nullptr, 1, n, out, nullptr, 1, n,
-                                      FFTW_FORWARD, FFTW_ESTIMATE);
+  t->forward_fft = fftw_plan_many_dft(1, &n, B, in, nullptr, 1, n, out, nullptr, 1, n, FFTW_FORWARD,
+                                      FFTW_ESTIMATE);
   t->inverse_fft = fftw_plan_many_dft(1, &n, B, in, nullptr, 1, n, out, nullptr, 1, n,
                                       FFTW_BACKWARD, FFTW_ESTIMATE);
   fftw_free(in);
@@ -175,13 +167,12 @@ const int kLanes = 8;  // the sum tree in Project is written for 8
 
 int RowLength(int B) { return (B + kLanes - 1) / kLanes * kLanes; }
 
-void BuildForwardTable(TransformTables* t)
-{
+void BuildForwardTable(TransformTables* t) {
   const int B = t->B, P = RowLength(B);
   size_t* offset = new (std::nothrow) size_t[B + 1];
   if (!offset) return;
   offset[0] = 0;
-  for (int m = 0; m < B; m++) offset[m + 1] = offset[m] + (size_t) P * (B - m);
+  for (int m = 0; m < B; m++) offset[m + 1] = offset[m] + (size_t)P * (B - m);
   double* table = new (std::nothrow) double[offset[B]]();
   double* column = new (std::nothrow) double[B];
   if (!table || !column) {
@@ -199,9 +190,9 @@ void BuildForwardTable(TransformTables* t)
       LegendreColumn(m, B, theta, column);
       int ne = NumberEven(m, B), no = NumberOdd(m, B);
       double* even = table + offset[m] + j;
-      double* odd = even + (size_t) P * ne;
-      for (int i = 0; i < ne; i++) even[(size_t) i * P] = w * column[2 * i];
-      for (int i = 0; i < no; i++) odd[(size_t) i * P] = w * column[2 * i + 1];
+      double* odd = even + (size_t)P * ne;
+      for (int i = 0; i < ne; i++) even[(size_t)i * P] = w * column[2 * i];
+      for (int i = 0; i < no; i++) odd[(size_t)i * P] = w * column[2 * i + 1];
     }
   }
   delete[] column;
@@ -209,13 +200,12 @@ void BuildForwardTable(TransformTables* t)
   t->forward_table = table;
 }
 
-void BuildInverseTable(TransformTables* t)
-{
+void BuildInverseTable(TransformTables* t) {
   const int B = t->B, P = RowLength(B);
   size_t* offset = new (std::nothrow) size_t[B + 1];
   if (!offset) return;
   offset[0] = 0;
-  for (int m = 0; m < B; m++) offset[m + 1] = offset[m] + (size_t) P * (B - m);
+  for (int m = 0; m < B; m++) offset[m + 1] = offset[m] + (size_t)P * (B - m);
   double* table = new (std::nothrow) double[offset[B]]();
   double* column = new (std::nothrow) double[B];
   if (!table || !column) {
@@ -233,7 +223,7 @@ void BuildInverseTable(TransformTables* t)
       for (int l = m; l < B; l++) {
         int d = l - m;
         int row = (d % 2 == 0) ? d / 2 : ne + d / 2;
-        rows[(size_t) row * P + j] = column[d];
+        rows[(size_t)row * P + j] = column[d];
       }
     }
   }
@@ -242,39 +232,34 @@ void BuildInverseTable(TransformTables* t)
   t->inverse_table = table;
 }
 
-void BuildSharp(TransformTables* t)
-{
+void BuildSharp(TransformTables* t) {
   const int B = t->B, n = 2 * B;
   sharp_make_fejer1_geom_info(n, n, 0.0, 1, n, &t->geometry);
   sharp_make_triangular_alm_info(B - 1, B - 1, 1, &t->alm);
 }
 
-TransformTables* FFTTables(int B)
-{
+TransformTables* FFTTables(int B) {
   TransformTables* t = Tables(B);
   if (!t) return nullptr;
   std::call_once(t->fft_once, BuildFFT, t);
   return (t->forward_fft && t->inverse_fft) ? t : nullptr;
 }
 
-TransformTables* ForwardTables(int B)
-{
+TransformTables* ForwardTables(int B) {
   TransformTables* t = FFTTables(B);
   if (!t) return nullptr;
   std::call_once(t->forward_once, BuildForwardTable, t);
   return t->forward_table ? t : nullptr;
 }
 
-TransformTables* InverseTables(int B)
-{
+TransformTables* InverseTables(int B) {
   TransformTables* t = FFTTables(B);
   if (!t) return nullptr;
   std::call_once(t->inverse_once, BuildInverseTable, t);
   return t->inverse_table ? t : nullptr;
 }
 
-TransformTables* SharpTables(int B)
-{
+TransformTables* SharpTables(int B) {
   TransformTables* t = Tables(B);
   if (!t) return nullptr;
   std::call_once(t->sharp_once, BuildSharp, t);
@@ -282,8 +267,7 @@ TransformTables* SharpTables(int B)
 }
 
 // Negative orders of a real function: c(l, -m) = (-1)^m conj(c(l, m)).
-void FillNegativeOrders(double* coefficients, int B)
-{
+void FillNegativeOrders(double* coefficients, int B) {
   // The degrees of one order are contiguous in both blocks.
   R2SphericalHarmonicsIndex index(B);
   for (int m = 1; m < B; m++) {
@@ -303,12 +287,12 @@ void FillNegativeOrders(double* coefficients, int B)
 // change a bit; hence the AVX2 clone (no FMA: contraction is off).
 typedef double Lanes __attribute__((vector_size(4 * sizeof(double))));
 
-__attribute__((target_clones("avx2", "default")))
-void Project(const double* table, const double* xr, const double* xi, int P, int count,
-             double* accr, double* acci)
-{
+__attribute__((target_clones("avx2", "default"))) void Project(const double* table,
+                                                               const double* xr, const double* xi,
+                                                               int P, int count, double* accr,
+                                                               double* acci) {
   for (int i = 0; i < count; i++) {
-    const double* row = table + (size_t) i * P;
+    const double* row = table + (size_t)i * P;
     Lanes r0 = {0, 0, 0, 0}, r1 = r0, s0 = r0, s1 = r0;
     for (int j = 0; j < P; j += kLanes) {
       Lanes t0, t1, x0, x1, y0, y1;
@@ -331,15 +315,16 @@ void Project(const double* table, const double* xr, const double* xi, int P, int
 
 // s(j) = sum over i of row(i)(j) c(i), real and imaginary parts, i in order, with
 // rows of length P (a multiple of kLanes).
-__attribute__((target_clones("avx2", "default")))
-void Synthesize(const double* table, const double* cr, const double* ci, int P, int count,
-                double* sr, double* si)
-{
+__attribute__((target_clones("avx2", "default"))) void Synthesize(const double* table,
+                                                                  const double* cr,
+                                                                  const double* ci, int P,
+                                                                  int count, double* sr,
+                                                                  double* si) {
   for (int j = 0; j < P; j += 4) {
     Lanes r = {0, 0, 0, 0}, s = r;
     for (int i = 0; i < count; i++) {
       Lanes t;
-      memcpy(&t, table + (size_t) i * P + j, sizeof(Lanes));
+      memcpy(&t, table + (size_t)i * P + j, sizeof(Lanes));
       Lanes x = {cr[i], cr[i], cr[i], cr[i]}, y = {ci[i], ci[i], ci[i], ci[i]};
       r += t * x;
       s += t * y;
@@ -350,13 +335,12 @@ void Synthesize(const double* table, const double* cr, const double* ci, int P, 
 }
 
 // Packs circles j and 2B - 1 - j of a sphere as one complex row of the scratch.
-void PackCircles(const double* samples, int B, Complex* packed)
-{
+void PackCircles(const double* samples, int B, Complex* packed) {
   const int n = 2 * B;
   for (int j = 0; j < B; j++) {
-    const double* north = samples + (size_t) j * n;
-    const double* south = samples + (size_t) (n - 1 - j) * n;
-    Complex* row = packed + (size_t) j * n;
+    const double* north = samples + (size_t)j * n;
+    const double* south = samples + (size_t)(n - 1 - j) * n;
+    Complex* row = packed + (size_t)j * n;
     for (int k = 0; k < n; k++) {
       row[k].re = north[k];
       row[k].im = south[k];
@@ -365,12 +349,11 @@ void PackCircles(const double* samples, int B, Complex* packed)
 }
 
 void ForwardTable(const TransformTables* t, const double* samples, double* coefficients,
-                  double* scratch)
-{
+                  double* scratch) {
   const int B = t->B, n = 2 * B, P = RowLength(B);
-  Complex* packed = (Complex*) scratch;
-  Complex* spectrum = packed + (size_t) n * B;
-  double* er = (double*) (spectrum + (size_t) n * B);
+  Complex* packed = (Complex*)scratch;
+  Complex* spectrum = packed + (size_t)n * B;
+  double* er = (double*)(spectrum + (size_t)n * B);
   double* ei = er + P;
   double* odr = ei + P;
   double* odi = odr + P;
@@ -379,7 +362,7 @@ void ForwardTable(const TransformTables* t, const double* samples, double* coeff
   for (int j = B; j < P; j++) er[j] = ei[j] = odr[j] = odi[j] = 0.0;
 
   PackCircles(samples, B, packed);
-  fftw_execute_dft(t->forward_fft, (fftw_complex*) packed, (fftw_complex*) spectrum);
+  fftw_execute_dft(t->forward_fft, (fftw_complex*)packed, (fftw_complex*)spectrum);
 
   R2SphericalHarmonicsIndex index(B);
   for (int m = 0; m < B; m++) {
@@ -389,8 +372,8 @@ void ForwardTable(const TransformTables* t, const double* samples, double* coeff
     // the two circles, odd degrees the difference.
     const int mirror = (n - m) % n;
     for (int j = 0; j < B; j++) {
-      const Complex& z = spectrum[(size_t) j * n + m];
-      const Complex& w = spectrum[(size_t) j * n + mirror];
+      const Complex& z = spectrum[(size_t)j * n + m];
+      const Complex& w = spectrum[(size_t)j * n + mirror];
       double a = z.re, b = z.im, c = w.re, d = w.im;
       er[j] = (a + c) + (b + d);
       ei[j] = (b - d) + (c - a);
@@ -399,7 +382,7 @@ void ForwardTable(const TransformTables* t, const double* samples, double* coeff
     }
     const int ne = NumberEven(m, B), no = NumberOdd(m, B);
     const double* even = t->forward_table + t->forward_offset[m];
-    const double* odd = even + (size_t) P * ne;
+    const double* odd = even + (size_t)P * ne;
     Project(even, er, ei, P, ne, accr, acci);
     for (int i = 0; i < ne; i++) {
       double* c = coefficients + index(m + 2 * i, m);
@@ -416,18 +399,16 @@ void ForwardTable(const TransformTables* t, const double* samples, double* coeff
   FillNegativeOrders(coefficients, B);
 }
 
-size_t ForwardTableScratch(int B)
-{
-  size_t n = 2 * (size_t) B;
-  return 4 * n * B + 6 * (size_t) RowLength(B);
+size_t ForwardTableScratch(int B) {
+  size_t n = 2 * (size_t)B;
+  return 4 * n * B + 6 * (size_t)RowLength(B);
 }
 
 // Combined coefficients of order m >= 0 for the real part of the synthesis:
 // Re(sum over m of c(l, m) Y(l, m)) = sum over m >= 0 of Re(a(l, m) e^(i m phi)) P(l, m)
 // with a(l, 0) = Re c(l, 0) and a(l, m) = c(l, m) + (-1)^m conj(c(l, -m)).
-void CombineOrders(const R2SphericalHarmonicsIndex& index, const double* coefficients, int l,
-                   int m, double* re, double* im)
-{
+void CombineOrders(const R2SphericalHarmonicsIndex& index, const double* coefficients, int l, int m,
+                   double* re, double* im) {
   const double* c = coefficients + index(l, m);
   if (m == 0) {
     *re = c[0];
@@ -441,13 +422,12 @@ void CombineOrders(const R2SphericalHarmonicsIndex& index, const double* coeffic
 }
 
 void InverseTable(const TransformTables* t, const double* coefficients, double* samples,
-                  double* scratch)
-{
+                  double* scratch) {
   const int B = t->B, n = 2 * B;
-  Complex* spectrum = (Complex*) scratch;
-  Complex* packed = spectrum + (size_t) n * B;
+  Complex* spectrum = (Complex*)scratch;
+  Complex* packed = spectrum + (size_t)n * B;
   const int P = RowLength(B);
-  double* se_r = (double*) (packed + (size_t) n * B);
+  double* se_r = (double*)(packed + (size_t)n * B);
   double* se_i = se_r + P;
   double* so_r = se_i + P;
   double* so_i = so_r + P;
@@ -473,13 +453,13 @@ void InverseTable(const TransformTables* t, const double* coefficients, double* 
       cr[i] *= factor;
       ci[i] *= factor;
     }
-    Synthesize(rows + (size_t) ne * P, cr, ci, P, no, so_r, so_i);
+    Synthesize(rows + (size_t)ne * P, cr, ci, P, no, so_r, so_i);
     // North X = even + odd, south Y = even - odd; one complex transform of
     // W(m) = X(m) + i Y(m), W(-m) = conj(X(m)) + i conj(Y(m)) gives north + i south.
     for (int j = 0; j < B; j++) {
       double xr = se_r[j] + so_r[j], xi = se_i[j] + so_i[j];
       double yr = se_r[j] - so_r[j], yi = se_i[j] - so_i[j];
-      Complex* row = spectrum + (size_t) j * n;
+      Complex* row = spectrum + (size_t)j * n;
       if (m == 0) {
         row[0].re = xr;
         row[0].im = yr;
@@ -492,13 +472,13 @@ void InverseTable(const TransformTables* t, const double* coefficients, double* 
     }
   }
   // The Nyquist order of 2B longitudes takes no part.
-  for (int j = 0; j < B; j++) spectrum[(size_t) j * n + B] = Complex{0.0, 0.0};
+  for (int j = 0; j < B; j++) spectrum[(size_t)j * n + B] = Complex{0.0, 0.0};
 
-  fftw_execute_dft(t->inverse_fft, (fftw_complex*) spectrum, (fftw_complex*) packed);
+  fftw_execute_dft(t->inverse_fft, (fftw_complex*)spectrum, (fftw_complex*)packed);
   for (int j = 0; j < B; j++) {
-    double* north = samples + (size_t) j * n;
-    double* south = samples + (size_t) (n - 1 - j) * n;
-    const Complex* row = packed + (size_t) j * n;
+    double* north = samples + (size_t)j * n;
+    double* south = samples + (size_t)(n - 1 - j) * n;
+    const Complex* row = packed + (size_t)j * n;
     for (int k = 0; k < n; k++) {
       north[k] = row[k].re;
       south[k] = row[k].im;
@@ -506,14 +486,12 @@ void InverseTable(const TransformTables* t, const double* coefficients, double* 
   }
 }
 
-size_t InverseTableScratch(int B)
-{
-  size_t n = 2 * (size_t) B;
-  return 4 * n * B + 6 * (size_t) RowLength(B);
+size_t InverseTableScratch(int B) {
+  size_t n = 2 * (size_t)B;
+  return 4 * n * B + 6 * (size_t)RowLength(B);
 }
 
-void ForwardSharp(const TransformTables* t, const double* samples, double* coefficients)
-{
+void ForwardSharp(const TransformTables* t, const double* samples, double* coefficients) {
   // The non-negative orders come out in place: the library's triangular m-major
   // layout is the first B (B + 1) / 2 positions of ours.
   void* alm = coefficients;
@@ -523,8 +501,7 @@ void ForwardSharp(const TransformTables* t, const double* samples, double* coeff
 }
 
 void InverseSharp(const TransformTables* t, const double* coefficients, double* samples,
-                  double* scratch)
-{
+                  double* scratch) {
   const int B = t->B;
   // The library synthesizes a real map from the non-negative orders as
   // a(l, 0) Y(l, 0) + 2 Re(a(l, m) Y(l, m)), so the combined orders are halved.
@@ -549,16 +526,14 @@ void InverseSharp(const TransformTables* t, const double* coefficients, double* 
   sharp_execute(SHARP_ALM2MAP, 0, &alm, &map, t->geometry, t->alm, kSharpFlags, nullptr, nullptr);
 }
 
-int CheckSize(int size)
-{
+int CheckSize(int size) {
   if (R2SphericalHarmonicTransformSize(size)) return 1;
   RNFail("Unsupported spherical harmonic transform size %d (must be 2B for 1 <= B <= %d)", size,
          kMaxTransformBandwidth);
   return 0;
 }
 
-R2SphericalTransformMethod Resolve(R2SphericalTransformMethod method, int B, int forward)
-{
+R2SphericalTransformMethod Resolve(R2SphericalTransformMethod method, int B, int forward) {
   if (method != R2_SPHERICAL_TRANSFORM_AUTOMATIC) return method;
   int bound = forward ? kAutomaticForwardTableBandwidth : kAutomaticInverseTableBandwidth;
   return (B <= bound) ? R2_SPHERICAL_TRANSFORM_TABLE : R2_SPHERICAL_TRANSFORM_LIBRARY;
@@ -567,11 +542,10 @@ R2SphericalTransformMethod Resolve(R2SphericalTransformMethod method, int B, int
 // Forward transform of nspheres consecutive sample matrices with one set of
 // tables and one scratch area.
 int ForwardMany(const double* samples, int nspheres, double* const* coefficients, int size,
-                R2SphericalTransformMethod method)
-{
+                R2SphericalTransformMethod method) {
   if (!CheckSize(size)) return 0;
   const int B = size / 2;
-  const size_t stride = (size_t) size * size;
+  const size_t stride = (size_t)size * size;
   method = Resolve(method, B, 1);
   if (method == R2_SPHERICAL_TRANSFORM_TABLE) {
     if (B > kMaxTableTransformBandwidth) {
@@ -587,8 +561,7 @@ int ForwardMany(const double* samples, int nspheres, double* const* coefficients
     for (int s = 0; s < nspheres; s++) {
       ForwardTable(t, samples + s * stride, coefficients[s], scratch);
     }
-  }
-  else {
+  } else {
     TransformTables* t = SharpTables(B);
     if (!t) {
       RNFail("Unable to allocate spherical harmonic transform tables for bandwidth %d", B);
@@ -600,8 +573,7 @@ int ForwardMany(const double* samples, int nspheres, double* const* coefficients
 }
 
 int InverseOne(const double* coefficients, double* samples, int size,
-               R2SphericalTransformMethod method)
-{
+               R2SphericalTransformMethod method) {
   if (!CheckSize(size)) return 0;
   const int B = size / 2;
   method = Resolve(method, B, 0);
@@ -617,10 +589,9 @@ int InverseOne(const double* coefficients, double* samples, int size,
       return 0;
     }
     InverseTable(t, coefficients, samples, scratch);
-  }
-  else {
+  } else {
     TransformTables* t = SharpTables(B);
-    double* scratch = workspace.Get(2 * (size_t) B * B);
+    double* scratch = workspace.Get(2 * (size_t)B * B);
     if (!t || !scratch) {
       RNFail("Unable to allocate spherical harmonic transform tables for bandwidth %d", B);
       return 0;
@@ -632,44 +603,37 @@ int InverseOne(const double* coefficients, double* samples, int size,
 
 }  // namespace
 
-int R2SphericalHarmonicTransformSize(int size)
-{
+int R2SphericalHarmonicTransformSize(int size) {
   return (size >= 2) && (size <= 2 * kMaxTransformBandwidth) && (size % 2 == 0);
 }
 
 int R2ForwardSphericalHarmonicTransform(const double* samples, double* coefficients, int size,
-                                        R2SphericalTransformMethod method)
-{
+                                        R2SphericalTransformMethod method) {
   return ForwardMany(samples, 1, &coefficients, size, method);
 }
 
 int R2InverseSphericalHarmonicTransform(const double* coefficients, double* samples, int size,
-                                        R2SphericalTransformMethod method)
-{
+                                        R2SphericalTransformMethod method) {
   return InverseOne(coefficients, samples, size, method);
 }
 
-int R2ForwardSphericalHarmonicTransform(const double* samples, double* coefficients, int size)
-{
+int R2ForwardSphericalHarmonicTransform(const double* samples, double* coefficients, int size) {
   return ForwardMany(samples, 1, &coefficients, size, R2_SPHERICAL_TRANSFORM_AUTOMATIC);
 }
 
 int R2ForwardSphericalHarmonicTransforms(const double* samples, int nspheres,
-                                         double* const* coefficients, int size)
-{
+                                         double* const* coefficients, int size) {
   if (nspheres <= 0) return 0;
   return ForwardMany(samples, nspheres, coefficients, size, R2_SPHERICAL_TRANSFORM_AUTOMATIC);
 }
 
-int R2InverseSphericalHarmonicTransform(const double* coefficients, double* samples, int size)
-{
+int R2InverseSphericalHarmonicTransform(const double* coefficients, double* samples, int size) {
   return InverseOne(coefficients, samples, size, R2_SPHERICAL_TRANSFORM_AUTOMATIC);
 }
 
 // The grid and the coefficient sets must agree in size before anything is written.
 static int CheckShells(const R3SphericalGrid& grid, const R3SphericalHarmonics& harmonics,
-                       int nshells)
-{
+                       int nshells) {
   const int xres = grid.XResolution(), yres = grid.YResolution();
   int fits = (xres == yres) && R2SphericalHarmonicTransformSize(yres) &&
              (grid.GridValues() != nullptr) && (harmonics.NShells() >= nshells) &&
@@ -679,14 +643,16 @@ static int CheckShells(const R3SphericalGrid& grid, const R3SphericalHarmonics& 
     fits = (shell->Bandwidth() == yres / 2) && (shell->Coefficients() != nullptr);
   }
   if (!fits) {
-    RNFail("Spherical grid of %d x %d x %d does not fit spherical harmonics of bandwidth %d with %d shells",
-           xres, yres, grid.ZResolution(), harmonics.Bandwidth(), harmonics.NShells());
+    RNFail(
+        "Spherical grid of %d x %d x %d does not fit spherical harmonics of bandwidth %d with %d "
+        "shells",
+        xres, yres, grid.ZResolution(), harmonics.Bandwidth(), harmonics.NShells());
   }
   return fits;
 }
 
-int ForwardSphericalHarmonicTransform(const R3SphericalGrid& grid, R3SphericalHarmonics& harmonics)
-{
+int ForwardSphericalHarmonicTransform(const R3SphericalGrid& grid,
+                                      R3SphericalHarmonics& harmonics) {
   const int zres = grid.ZResolution();
   if (zres <= 0) return 0;
   if (!CheckShells(grid, harmonics, zres)) return 0;
@@ -697,18 +663,19 @@ int ForwardSphericalHarmonicTransform(const R3SphericalGrid& grid, R3SphericalHa
     return 0;
   }
   for (int k = 0; k < zres; k++) outputs[k] = harmonics.ShellHarmonics(k)->Coefficients();
-  int result = R2ForwardSphericalHarmonicTransforms(grid.GridValues(), zres, outputs, grid.YResolution());
+  int result =
+      R2ForwardSphericalHarmonicTransforms(grid.GridValues(), zres, outputs, grid.YResolution());
   if (outputs != small) delete[] outputs;
   return result;
 }
 
-int InverseSphericalHarmonicTransform(const R3SphericalHarmonics& harmonics, R3SphericalGrid& grid)
-{
+int InverseSphericalHarmonicTransform(const R3SphericalHarmonics& harmonics,
+                                      R3SphericalGrid& grid) {
   const int nshells = harmonics.NShells();
   if (nshells <= 0) return 0;
   if (!CheckShells(grid, harmonics, nshells)) return 0;
   const int size = grid.YResolution();
-  const size_t stride = (size_t) size * size;
+  const size_t stride = (size_t)size * size;
   int result = 0;
   for (int k = 0; k < nshells; k++) {
     result += R2InverseSphericalHarmonicTransform(harmonics.ShellHarmonics(k)->Coefficients(),

@@ -12,34 +12,34 @@
 #include "spherical/R3SphericalHarmonics.h"
 #include "spherical/SphericalTransform.h"
 
-long long DescriptorValuesPerShell(int descriptor_type, int bandwidth)
-{
+long long DescriptorValuesPerShell(int descriptor_type, int bandwidth) {
   long long b = bandwidth;
   switch (descriptor_type) {
-    case 0: return 1;
-    case 1: return b;
-    case 2: return b * b;
-    case 3: return 2 * b * b;
+    case 0:
+      return 1;
+    case 1:
+      return b;
+    case 2:
+      return b * b;
+    case 3:
+      return 2 * b * b;
   }
   return 0;
 }
 
-int DescriptorLength(const DescriptorParameters& parameters)
-{
-  return (int) (parameters.nshells *
-                DescriptorValuesPerShell(parameters.descriptor_type, parameters.bandwidth));
+int DescriptorLength(const DescriptorParameters& parameters) {
+  return (int)(parameters.nshells *
+               DescriptorValuesPerShell(parameters.descriptor_type, parameters.bandwidth));
 }
 
-int IsSupportedBandwidth(int bandwidth)
-{
+int IsSupportedBandwidth(int bandwidth) {
   if ((bandwidth < 1) || (bandwidth > kMaxTransformBandwidth)) return 0;
   return R2SphericalHarmonicTransformSize(2 * bandwidth);
 }
 
 static void Append(std::string* log, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
-static void Append(std::string* log, const char* format, ...)
-{
+static void Append(std::string* log, const char* format, ...) {
   char line[512];
   va_list args;
   va_start(args, format);
@@ -49,23 +49,21 @@ static void Append(std::string* log, const char* format, ...)
 }
 
 // Area of the sphere of radius s + 0.5, in shell units, in single precision.
-static float ShellWeight(int s)
-{
-  float m = (float) (s + 0.5);
-  return (float) (m * ((RN_PI * 4.0) * m));
+static float ShellWeight(int s) {
+  float m = (float)(s + 0.5);
+  return (float)(m * ((RN_PI * 4.0) * m));
 }
 
-float ReduceCoefficients(const R3SphericalHarmonics& harmonics, int type, float* values)
-{
+float ReduceCoefficients(const R3SphericalHarmonics& harmonics, int type, float* values) {
   int nshells = harmonics.NShells();
   int bandwidth = harmonics.ShellHarmonics(0)->Bandwidth();
   float sum = 0.0f;
   int n = 0;
   for (int s = 0; s < nshells; s++) {
     float w = ShellWeight(s);
-    float w2 = (float) ((double) w * (double) w);
+    float w2 = (float)((double)w * (double)w);
     if (type == 0) {
-      float v = (float) (w2 * harmonics.L2NormSquared(s));
+      float v = (float)(w2 * harmonics.L2NormSquared(s));
       values[n++] = sqrtf(v);
       sum += v;
       continue;
@@ -73,20 +71,19 @@ float ReduceCoefficients(const R3SphericalHarmonics& harmonics, int type, float*
     const R2SphericalHarmonics* shell = harmonics.ShellHarmonics(s);
     for (int l = 0; l < bandwidth; l++) {
       if (type == 1) {
-        float v = (float) (w2 * harmonics.L2NormSquared(s, l));
+        float v = (float)(w2 * harmonics.L2NormSquared(s, l));
         values[n++] = sqrtf(v);
         sum += v;
         continue;
       }
       for (int m = -l; m <= l; m++) {
         if (type == 2) {
-          float v = (float) (harmonics.L2NormSquared(s, l, m) * w2);
+          float v = (float)(harmonics.L2NormSquared(s, l, m) * w2);
           values[n++] = sqrtf(v);
           sum += v;
-        }
-        else {
-          float a = (float) (w * shell->RealCoefficient(l, m));
-          float b = (float) (w * shell->ImaginaryCoefficient(l, m));
+        } else {
+          float a = (float)(w * shell->RealCoefficient(l, m));
+          float b = (float)(w * shell->ImaginaryCoefficient(l, m));
           values[n++] = a;
           values[n++] = b;
           sum += a * a;
@@ -99,8 +96,7 @@ float ReduceCoefficients(const R3SphericalHarmonics& harmonics, int type, float*
 }
 
 // A coefficient set of S shells, or null when it cannot be allocated.
-static R3SphericalHarmonics* NewHarmonics(int B, int S)
-{
+static R3SphericalHarmonics* NewHarmonics(int B, int S) {
   R3SphericalHarmonics* harmonics = new (std::nothrow) R3SphericalHarmonics(B, S);
   if (harmonics && ((S <= 0) || (harmonics->NShells() != S) || !harmonics->ShellHarmonics(S - 1) ||
                     !harmonics->ShellHarmonics(S - 1)->Coefficients())) {
@@ -111,8 +107,7 @@ static R3SphericalHarmonics* NewHarmonics(int B, int S)
 }
 
 // A spherical grid of 2B x 2B x S samples, or null when it cannot be allocated.
-static R3SphericalGrid* NewSphericalGrid(int B, int S)
-{
+static R3SphericalGrid* NewSphericalGrid(int B, int S) {
   R3SphericalGrid* sgrid = new (std::nothrow) R3SphericalGrid(2 * B, 2 * B, S);
   if (sgrid && !sgrid->GridValues()) {
     delete sgrid;
@@ -126,8 +121,7 @@ static R3SphericalGrid* NewSphericalGrid(int B, int S)
 static int FinishDescriptor(const R3SphericalGrid& sgrid, const R3Point& position,
                             const DescriptorParameters& parameters, RNTime& timer,
                             R3SphericalHarmonics* reused, float* values, std::string* log,
-                            const char** error)
-{
+                            const char** error) {
   const int S = parameters.nshells;
   const int B = parameters.bandwidth;
   const double R = parameters.radius;
@@ -168,9 +162,9 @@ static int FinishDescriptor(const R3SphericalGrid& sgrid, const R3Point& positio
   timer.Start();
   const int N = DescriptorLength(parameters);
   float sum = ReduceCoefficients(*harmonics, parameters.descriptor_type, values);
-  double norm = sqrt((double) sum);
+  double norm = sqrt((double)sum);
   if ((parameters.normalization_type % 2 == 1) && (norm > 0) && (N > 0)) {
-    for (int i = 0; i < N; i++) values[i] = (float) (values[i] / norm);
+    for (int i = 0; i < N; i++) values[i] = (float)(values[i] / norm);
   }
   if (debug) {
     Append(log, "Created spherical harmonic descriptor ...\n");
@@ -202,8 +196,7 @@ static int FinishDescriptor(const R3SphericalGrid& sgrid, const R3Point& positio
 
 int ComputeDescriptor(const R3Grid& grid, const R3Point& position,
                       const DescriptorParameters& parameters, float* values, std::string* log,
-                      const char** error)
-{
+                      const char** error) {
   const int S = parameters.nshells;
   const int B = parameters.bandwidth;
   const double R = parameters.radius;
@@ -237,45 +230,41 @@ int ComputeDescriptor(const R3Grid& grid, const R3Point& position,
   return FinishDescriptor(*sgrid, position, parameters, timer, nullptr, values, log, error);
 }
 
-DescriptorGrid::DescriptorGrid(R3Grid& grid) : grid_(grid)
-{
+DescriptorGrid::DescriptorGrid(R3Grid& grid) : grid_(grid) {
   double* values = grid.GridValues();
   const int n = grid.NEntries();
   for (int i = 0; i < n; i++) {
-    if ((double) (float) values[i] != values[i]) return;
+    if ((double)(float)values[i] != values[i]) return;
   }
   // Float i goes to bytes 4i .. 4i + 3, which no double after i occupies: in increasing
   // order every double is read before it is overwritten.
   unsigned char* bytes = reinterpret_cast<unsigned char*>(values);
   for (int i = 0; i < n; i++) {
-    const float f = (float) values[i];
-    std::memcpy(bytes + 4 * (size_t) i, &f, sizeof(f));
+    const float f = (float)values[i];
+    std::memcpy(bytes + 4 * (size_t)i, &f, sizeof(f));
   }
   floats_ = reinterpret_cast<const float*>(values);
 }
 
-const double* DescriptorGrid::DoubleValues() const
-{
+const double* DescriptorGrid::DoubleValues() const {
   return floats_ ? nullptr : grid_.GridValues();
 }
 
-DescriptorGrid::~DescriptorGrid()
-{
+DescriptorGrid::~DescriptorGrid() {
   if (!floats_) return;
   // In decreasing order double i overwrites floats 2i and 2i + 1, which are done.
   unsigned char* bytes = reinterpret_cast<unsigned char*>(grid_.GridValues());
   for (int i = grid_.NEntries() - 1; i >= 0; i--) {
     float f;
-    std::memcpy(&f, bytes + 4 * (size_t) i, sizeof(f));
+    std::memcpy(&f, bytes + 4 * (size_t)i, sizeof(f));
     const double d = f;
-    std::memcpy(bytes + 8 * (size_t) i, &d, sizeof(d));
+    std::memcpy(bytes + 8 * (size_t)i, &d, sizeof(d));
   }
 }
 
 DescriptorComputer::DescriptorComputer(const DescriptorGrid& grid,
                                        const DescriptorParameters& parameters)
-  : grid_(grid), parameters_(parameters)
-{
+    : grid_(grid), parameters_(parameters) {
   // The same expressions as R3SphericalGrid::WorldPosition, so the same bits.
   const int res = 2 * parameters.bandwidth;
   for (int n = 0; n < res; n++) {
@@ -298,9 +287,8 @@ DescriptorComputer::~DescriptorComputer() = default;
 // same bits; a pair with a coordinate outside the grid takes the scalar path.
 template <typename Sample>
 static inline void TrilinearPair(const Sample* values, const int resolution[3], int row_size,
-                                 int sheet_size, const double* x, const double* y,
-                                 const double* z, double* result)
-{
+                                 int sheet_size, const double* x, const double* y, const double* z,
+                                 double* result) {
   const __m128d vx = _mm_loadu_pd(x), vy = _mm_loadu_pd(y), vz = _mm_loadu_pd(z);
   const __m128d zero = _mm_setzero_pd();
   const __m128d xmax = _mm_set1_pd(resolution[0] - 1);
@@ -332,8 +320,8 @@ static inline void TrilinearPair(const Sample* values, const int resolution[3], 
     v[lane] = values + i[lane] + j[lane] * row_size + k[lane] * sheet_size;
   }
   auto corner = [&](int a, int b, int c) {
-    return _mm_set_pd((double) v[1][a * di[1] + b * dj[1] + c * dk[1]],
-                      (double) v[0][a * di[0] + b * dj[0] + c * dk[0]]);
+    return _mm_set_pd((double)v[1][a * di[1] + b * dj[1] + c * dk[1]],
+                      (double)v[0][a * di[0] + b * dj[0] + c * dk[0]]);
   };
   const __m128d gxgy = _mm_mul_pd(gx, gy), gxfy = _mm_mul_pd(gx, fy);
   const __m128d fxgy = _mm_mul_pd(fx, gy), fxfy = _mm_mul_pd(fx, fy);
@@ -350,8 +338,7 @@ static inline void TrilinearPair(const Sample* values, const int resolution[3], 
 }
 
 template <typename Sample>
-void DescriptorComputer::Fill(const Sample* grid_values)
-{
+void DescriptorComputer::Fill(const Sample* grid_values) {
   const R3Grid& grid = grid_.Grid();
   const int resolution[3] = {grid.XResolution(), grid.YResolution(), grid.ZResolution()};
   const int row_size = grid.RowSize(), sheet_size = grid.SheetSize();
@@ -397,38 +384,38 @@ void DescriptorComputer::Fill(const Sample* grid_values)
           gz[j * res + i] = b22 * wz + b23;
         }
       }
-    }
-    else for (int j = 0; j < res; j++) {
-      const double rs = r * sin_theta_[j];
-      const double y = r * cos_theta_[j];
-      const double* cos_phi = cos_phi_.data();
-      const double* sin_phi = sin_phi_.data();
-      for (int i = 0; i < res; i++) {
-        const double x = rs * cos_phi[i];
-        const double z = rs * sin_phi[i];
-        const double wx = a00 * x + a01 * y + a02 * z + a03;
-        const double wy = a10 * x + a11 * y + a12 * z + a13;
-        const double wz = a20 * x + a21 * y + a22 * z + a23;
-        gx[j * res + i] = b00 * wx + b01 * wy + b02 * wz + b03;
-        gy[j * res + i] = b10 * wx + b11 * wy + b12 * wz + b13;
-        gz[j * res + i] = b20 * wx + b21 * wy + b22 * wz + b23;
+    } else
+      for (int j = 0; j < res; j++) {
+        const double rs = r * sin_theta_[j];
+        const double y = r * cos_theta_[j];
+        const double* cos_phi = cos_phi_.data();
+        const double* sin_phi = sin_phi_.data();
+        for (int i = 0; i < res; i++) {
+          const double x = rs * cos_phi[i];
+          const double z = rs * sin_phi[i];
+          const double wx = a00 * x + a01 * y + a02 * z + a03;
+          const double wy = a10 * x + a11 * y + a12 * z + a13;
+          const double wz = a20 * x + a21 * y + a22 * z + a23;
+          gx[j * res + i] = b00 * wx + b01 * wy + b02 * wz + b03;
+          gy[j * res + i] = b10 * wx + b11 * wy + b12 * wz + b13;
+          gz[j * res + i] = b20 * wx + b21 * wy + b22 * wz + b23;
+        }
       }
-    }
     int s = 0;
     for (; s + 1 < n; s += 2) {
       TrilinearPair(grid_values, resolution, row_size, sheet_size, gx + s, gy + s, gz + s,
                     samples + s);
     }
     for (; s < n; s++) {
-      samples[s] = R3Grid::TrilinearValue(grid_values, resolution, row_size, sheet_size, gx[s], gy[s], gz[s]);
+      samples[s] = R3Grid::TrilinearValue(grid_values, resolution, row_size, sheet_size, gx[s],
+                                          gy[s], gz[s]);
     }
-    for (int s = 0; s < n; s++) samples[s] = exp(samples[s] / q) * c;
+    for (int t = 0; t < n; t++) samples[t] = exp(samples[t] / q) * c;
   }
 }
 
 int DescriptorComputer::Compute(const R3Point& position, float* values, std::string* log,
-                                const char** error)
-{
+                                const char** error) {
   const int S = parameters_.nshells;
   const int B = parameters_.bandwidth;
   RNTime timer;
@@ -439,8 +426,10 @@ int DescriptorComputer::Compute(const R3Point& position, float* values, std::str
     return -1;
   }
   sgrid_->SetWorldToGridTransformation(position, R3negz_vector, R3posy_vector, parameters_.radius);
-  if (grid_.FloatValues()) Fill(grid_.FloatValues());
-  else Fill(grid_.DoubleValues());
+  if (grid_.FloatValues())
+    Fill(grid_.FloatValues());
+  else
+    Fill(grid_.DoubleValues());
   if (!harmonics_) harmonics_.reset(NewHarmonics(B, S));
   if (!harmonics_) {
     *error = "Unable to allocate spherical harmonics\n";

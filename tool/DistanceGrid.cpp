@@ -8,27 +8,24 @@
 
 // Resolution along one axis: the extent in spacings, truncated, capped. The cap is
 // applied before the conversion so that a huge extent cannot overflow the int.
-static int AxisResolution(double extent, double spacing, int max_resolution)
-{
+static int AxisResolution(double extent, double spacing, int max_resolution) {
   double r = extent / spacing;
-  if (!(r < (double) max_resolution)) return max_resolution;
-  return (int) r;
+  if (!(r < (double)max_resolution)) return max_resolution;
+  return (int)r;
 }
 
 // Rounds a grid coordinate to the nearest voxel as trunc(g + 0.5). Vertices far outside
 // the grid are clamped to a range in which the rasterizer's arithmetic cannot overflow.
-static int RoundGridCoordinate(double g)
-{
+static int RoundGridCoordinate(double g) {
   const double limit = 1073741824.0;
   double r = g + 0.5;
-  if (r > limit) return (int) limit;
-  if (r < -limit) return -(int) limit;
-  return (int) r;
+  if (r > limit) return (int)limit;
+  if (r < -limit) return -(int)limit;
+  return (int)r;
 }
 
 R3Grid* CreateGrid(R3Mesh* mesh, const RNArray<Point*>* points, double radius, double spacing,
-                   int max_resolution)
-{
+                   int max_resolution) {
   RNTime timer;
   timer.Start();
 

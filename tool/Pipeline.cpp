@@ -14,8 +14,7 @@
 #include "tool/Settings.h"
 #include "tool/ShdFile.h"
 
-int RunSigmesh(int argc, char** argv)
-{
+int RunSigmesh(int argc, char** argv) {
   int status = ParseArgs(argc, argv);
   if (status >= 0) return status;
 
@@ -26,8 +25,8 @@ int RunSigmesh(int argc, char** argv)
   if (!mesh->ReadFile(mesh_name)) {
     // Readers fail without a word on a readable file that yields no triangle (an empty
     // file, say); files they cannot open or read they report themselves.
-    struct stat status;
-    if ((mesh->NFaces() == 0) && (stat(mesh_name, &status) == 0) && S_ISREG(status.st_mode) &&
+    struct stat info;
+    if ((mesh->NFaces() == 0) && (stat(mesh_name, &info) == 0) && S_ISREG(info.st_mode) &&
         (access(mesh_name, R_OK) == 0)) {
       fprintf(stderr, "Mesh has no faces: %s\n", mesh_name);
     }
@@ -65,15 +64,14 @@ int RunSigmesh(int argc, char** argv)
       printf("  # Points = %d\n", owned_points->NEntries());
       fflush(stdout);
     }
-  }
-  else {
+  } else {
     owned_points.reset(DefaultPoints(mesh, center_initialized ? &center_point : nullptr));
     if (!owned_points) return 255;
   }
   const RNArray<Point*>* points = owned_points.get();
 
   double radius = WorldRadius(mesh, world_radius_scale);
-  double spacing = radius / (double) nshells;
+  double spacing = radius / (double)nshells;
   if (!(radius > 0.0) || !std::isfinite(radius)) {
     fprintf(stderr, "Mesh has no extent: %s\n", mesh_name);
     return 255;

@@ -4,13 +4,11 @@
 
 #include "mesh/R3Mesh.h"
 
-static int IsFinite(const R3Point& p)
-{
+static int IsFinite(const R3Point& p) {
   return std::isfinite(p.X()) && std::isfinite(p.Y()) && std::isfinite(p.Z());
 }
 
-RNArray<Point*>* ReadPoints(const char* filename)
-{
+RNArray<Point*>* ReadPoints(const char* filename) {
   RNArray<Point*>* points = new (std::nothrow) RNArray<Point*>();
   if (!points) {
     fprintf(stderr, "Unable to allocate array of points\n");
@@ -61,15 +59,13 @@ RNArray<Point*>* ReadPoints(const char* filename)
   return points;
 }
 
-void DeletePoints(RNArray<Point*>* points)
-{
+void DeletePoints(RNArray<Point*>* points) {
   if (!points) return;
   for (int i = 0; i < points->NEntries(); i++) delete (*points)[i];
   delete points;
 }
 
-R3Point MeshCentroid(R3Mesh* mesh, double* total_area)
-{
+R3Point MeshCentroid(R3Mesh* mesh, double* total_area) {
   R3Point centroid(0.0, 0.0, 0.0);
   double area = 0.0;
   for (int i = 0; i < mesh->NFaces(); i++) {
@@ -83,8 +79,7 @@ R3Point MeshCentroid(R3Mesh* mesh, double* total_area)
   return centroid;
 }
 
-RNArray<Point*>* DefaultPoints(R3Mesh* mesh, const R3Point* center)
-{
+RNArray<Point*>* DefaultPoints(R3Mesh* mesh, const R3Point* center) {
   RNArray<Point*>* points = new (std::nothrow) RNArray<Point*>();
   if (!points) {
     fprintf(stderr, "Unable to allocate array of points\n");
@@ -102,8 +97,7 @@ RNArray<Point*>* DefaultPoints(R3Mesh* mesh, const R3Point* center)
   return points;
 }
 
-double WorldRadius(R3Mesh* mesh, double scale)
-{
+double WorldRadius(R3Mesh* mesh, double scale) {
   double area = 0.0;
   R3Point centroid = MeshCentroid(mesh, &area);
   double sum = 0.0;

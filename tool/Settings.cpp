@@ -28,16 +28,14 @@ int normalization_type = 0;
 int descriptor_type = 0;
 int nthreads = 0;
 
-int RunThreads()
-{
+int RunThreads() {
   if (nthreads > 0) return nthreads;
   cpu_set_t set;
   if (sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(1, CPU_COUNT(&set));
   return std::max(1u, std::thread::hardware_concurrency());
 }
 
-void ResetSettings()
-{
+void ResetSettings() {
   mesh_name = nullptr;
   shd_name = nullptr;
   points_name = nullptr;
@@ -56,32 +54,37 @@ void ResetSettings()
   nthreads = 0;
 }
 
-void PrintUsage(FILE* fp)
-{
-  fprintf(fp,
-    "Usage: sigmesh meshfile shdfile [options]\n"
-    "Computes spherical-harmonic shape descriptors of a mesh (OFF, PLY, OBJ, RAY, STL,\n"
-    "VRML, CATT or IFS) around query points and writes them to an SHD file.\n"
-    "Options:\n"
-    "  -points file          binary query points, 6 floats each (position, normal); default: one point\n"
-    "  -center x y z         the one query point without -points; default: the mesh's area-weighted centroid\n"
-    "  -scale s              world radius = 2.5 x mean centroid distance x s; default 1\n"
-    "  -nshells n            number of concentric shells, at least 2; default 32\n"
-    "  -bandwidth b          spherical harmonic bandwidth, 1 to 1024; default 16\n"
-    "  -sigma s              Gaussian width of the distance field, in voxels; default 2.82843\n"
-    "  -max_resolution n     largest distance-grid resolution along any axis, at least 2; default 512\n"
-    "  -sig t                descriptor type: 0 per shell, 1 per degree, 2 moduli, 3 coefficients; default 0\n"
-    "  -normalize n          0 none, 1 unit norm in double, 2 unit norm in single precision, 3 both; default 0\n"
-    "  -header               write the run's parameters and the points before the descriptors; default off\n"
-    "  -threads n            threads; default: every core the process may use\n"
-    "  -v                    print the run's stages; default off\n"
-    "  -debug                print every point's stages; default off\n"
-    "  -h, --help            print this text\n");
+void PrintUsage(FILE* fp) {
+  fprintf(
+      fp,
+      "Usage: sigmesh meshfile shdfile [options]\n"
+      "Computes spherical-harmonic shape descriptors of a mesh (OFF, PLY, OBJ, RAY, STL,\n"
+      "VRML, CATT or IFS) around query points and writes them to an SHD file.\n"
+      "Options:\n"
+      "  -points file          binary query points, 6 floats each (position, normal); default: one "
+      "point\n"
+      "  -center x y z         the one query point without -points; default: the mesh's "
+      "area-weighted centroid\n"
+      "  -scale s              world radius = 2.5 x mean centroid distance x s; default 1\n"
+      "  -nshells n            number of concentric shells, at least 2; default 32\n"
+      "  -bandwidth b          spherical harmonic bandwidth, 1 to 1024; default 16\n"
+      "  -sigma s              Gaussian width of the distance field, in voxels; default 2.82843\n"
+      "  -max_resolution n     largest distance-grid resolution along any axis, at least 2; "
+      "default 512\n"
+      "  -sig t                descriptor type: 0 per shell, 1 per degree, 2 moduli, 3 "
+      "coefficients; default 0\n"
+      "  -normalize n          0 none, 1 unit norm in double, 2 unit norm in single precision, 3 "
+      "both; default 0\n"
+      "  -header               write the run's parameters and the points before the descriptors; "
+      "default off\n"
+      "  -threads n            threads; default: every core the process may use\n"
+      "  -v                    print the run's stages; default off\n"
+      "  -debug                print every point's stages; default off\n"
+      "  -h, --help            print this text\n");
 }
 
 // Values that make the run meaningless are refused before any work.
-static int CheckSettings()
-{
+static int CheckSettings() {
   if ((descriptor_type < 0) || (descriptor_type > 3)) {
     fprintf(stderr, "Invalid descriptor type: %d (use 0, 1, 2 or 3)\n", descriptor_type);
     return 1;
@@ -123,8 +126,7 @@ static int CheckSettings()
   return -1;
 }
 
-int ParseArgs(int argc, char** argv)
-{
+int ParseArgs(int argc, char** argv) {
   auto is_help = [](const char* arg) { return !strcmp(arg, "-h") || !strcmp(arg, "--help"); };
   if ((argc == 2) && is_help(argv[1])) {
     PrintUsage(stdout);
@@ -145,35 +147,58 @@ int ParseArgs(int argc, char** argv)
   for (int i = 1; i < argc; i++) {
     const char* arg = argv[i];
     if (arg[0] == '-') {
-      if (is_help(arg)) { PrintUsage(stdout); return 0; }
-      else if (!strcmp(arg, "-v")) print_verbose = 1;
-      else if (!strcmp(arg, "-debug")) print_debug = 1;
-      else if (!strcmp(arg, "-header")) write_header = 1;
-      else if (!strcmp(arg, "-points")) { if (!need(i, 1)) return 1; points_name = argv[++i]; }
-      else if (!strcmp(arg, "-max_resolution")) { if (!need(i, 1)) return 1; max_grid_resolution = (int) strtol(argv[++i], nullptr, 10); }
-      else if (!strcmp(arg, "-nshells")) { if (!need(i, 1)) return 1; nshells = (int) strtol(argv[++i], nullptr, 10); }
-      else if (!strcmp(arg, "-bandwidth")) { if (!need(i, 1)) return 1; bandwidth = (int) strtol(argv[++i], nullptr, 10); }
-      else if (!strcmp(arg, "-scale")) { if (!need(i, 1)) return 1; world_radius_scale = strtod(argv[++i], nullptr); }
-      else if (!strcmp(arg, "-sigma")) { if (!need(i, 1)) return 1; gedt_sigma = strtod(argv[++i], nullptr); }
-      else if (!strcmp(arg, "-normalize")) { if (!need(i, 1)) return 1; normalization_type = (int) strtol(argv[++i], nullptr, 10); }
-      else if (!strcmp(arg, "-sig")) { if (!need(i, 1)) return 1; descriptor_type = (int) strtol(argv[++i], nullptr, 10); }
-      else if (!strcmp(arg, "-threads")) { if (!need(i, 1)) return 1; nthreads = (int) strtol(argv[++i], nullptr, 10); }
-      else if (!strcmp(arg, "-center")) {
+      if (is_help(arg)) {
+        PrintUsage(stdout);
+        return 0;
+      } else if (!strcmp(arg, "-v"))
+        print_verbose = 1;
+      else if (!strcmp(arg, "-debug"))
+        print_debug = 1;
+      else if (!strcmp(arg, "-header"))
+        write_header = 1;
+      else if (!strcmp(arg, "-points")) {
+        if (!need(i, 1)) return 1;
+        points_name = argv[++i];
+      } else if (!strcmp(arg, "-max_resolution")) {
+        if (!need(i, 1)) return 1;
+        max_grid_resolution = (int)strtol(argv[++i], nullptr, 10);
+      } else if (!strcmp(arg, "-nshells")) {
+        if (!need(i, 1)) return 1;
+        nshells = (int)strtol(argv[++i], nullptr, 10);
+      } else if (!strcmp(arg, "-bandwidth")) {
+        if (!need(i, 1)) return 1;
+        bandwidth = (int)strtol(argv[++i], nullptr, 10);
+      } else if (!strcmp(arg, "-scale")) {
+        if (!need(i, 1)) return 1;
+        world_radius_scale = strtod(argv[++i], nullptr);
+      } else if (!strcmp(arg, "-sigma")) {
+        if (!need(i, 1)) return 1;
+        gedt_sigma = strtod(argv[++i], nullptr);
+      } else if (!strcmp(arg, "-normalize")) {
+        if (!need(i, 1)) return 1;
+        normalization_type = (int)strtol(argv[++i], nullptr, 10);
+      } else if (!strcmp(arg, "-sig")) {
+        if (!need(i, 1)) return 1;
+        descriptor_type = (int)strtol(argv[++i], nullptr, 10);
+      } else if (!strcmp(arg, "-threads")) {
+        if (!need(i, 1)) return 1;
+        nthreads = (int)strtol(argv[++i], nullptr, 10);
+      } else if (!strcmp(arg, "-center")) {
         if (!need(i, 3)) return 1;
         double x = strtod(argv[++i], nullptr);
         double y = strtod(argv[++i], nullptr);
         double z = strtod(argv[++i], nullptr);
         center_point = R3Point(x, y, z);
         center_initialized = 1;
-      }
-      else {
+      } else {
         fprintf(stderr, "Invalid program argument: %s", arg);
         return 1;
       }
-    }
-    else {
-      if (!mesh_name) mesh_name = arg;
-      else if (!shd_name) shd_name = arg;
+    } else {
+      if (!mesh_name)
+        mesh_name = arg;
+      else if (!shd_name)
+        shd_name = arg;
       else {
         fprintf(stderr, "Invalid program argument: %s", arg);
         return 1;

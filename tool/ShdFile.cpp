@@ -19,13 +19,12 @@ namespace {
 
 // Each thread holds a spherical grid, its coefficients and a few descriptors at a time;
 // huge bandwidths get fewer threads rather than exhausting memory.
-int MaxThreadsForMemory(const DescriptorParameters& parameters)
-{
+int MaxThreadsForMemory(const DescriptorParameters& parameters) {
   const double budget = 4.0 * 1024 * 1024 * 1024;
   double b = parameters.bandwidth;
   double per_thread = parameters.nshells * (8.0 * 4 * b * b + 8.0 * 2 * b * b) +
                       4 * 4.0 * DescriptorLength(parameters);
-  return (int) std::max(1.0, std::min(1024.0, budget / per_thread));
+  return (int)std::max(1.0, std::min(1024.0, budget / per_thread));
 }
 
 // The outcome of one point's computation, kept until it is written in point order.
@@ -48,8 +47,7 @@ class ShdWriter {
   void MarkComplete(long size) { complete_ += size; }
 
   // Drops a partly written record and ends the run.
-  [[noreturn]] void Fail(const char* format)
-  {
+  [[noreturn]] void Fail(const char* format) {
     fprintf(stderr, format, shd_name);
     fflush(fp_);
     if (ftruncate(fileno(fp_), complete_) != 0) {
@@ -66,8 +64,7 @@ class ShdWriter {
 };
 
 int WriteHeader(ShdWriter& file, const RNArray<Point*>* points, int nshells, int bandwidth,
-                double radius, double sigma)
-{
+                double radius, double sigma) {
   unsigned int magic = SHD_MAGIC;
   if (!file.Write(&magic, 4)) return 0;
   int npoints = points->NEntries();
@@ -77,9 +74,9 @@ int WriteHeader(ShdWriter& file, const RNArray<Point*>* points, int nshells, int
            file.Write(&bandwidth, 4) && file.Write(&sigma, 8) && file.Write(reserved, 32);
   for (int i = 0; ok && (i < npoints); i++) {
     const Point* point = (*points)[i];
-    float record[6] = {(float) point->position.X(), (float) point->position.Y(),
-                       (float) point->position.Z(), (float) point->normal.X(),
-                       (float) point->normal.Y(),   (float) point->normal.Z()};
+    float record[6] = {(float)point->position.X(), (float)point->position.Y(),
+                       (float)point->position.Z(), (float)point->normal.X(),
+                       (float)point->normal.Y(),   (float)point->normal.Z()};
     ok = file.Write(record, sizeof(record));
   }
   if (!ok || !file.Flush()) return 0;
@@ -91,13 +88,12 @@ int WriteHeader(ShdWriter& file, const RNArray<Point*>* points, int nshells, int
 // per-point blocks, which would break it up.
 class ProgressLine {
  public:
-  explicit ProgressLine(int total) : total_(total), enabled_(isatty(STDERR_FILENO) && !print_debug)
-  {
+  explicit ProgressLine(int total)
+      : total_(total), enabled_(isatty(STDERR_FILENO) && !print_debug) {
     timer_.Start();
   }
 
-  void Update(int done)
-  {
+  void Update(int done) {
     if (!enabled_) return;
     double elapsed = timer_.Elapsed();
     if ((done < total_) && (elapsed - last_ < 0.25)) return;
@@ -109,8 +105,7 @@ class ProgressLine {
     fflush(stderr);
   }
 
-  void Finish()
-  {
+  void Finish() {
     if (!enabled_) return;
     fprintf(stderr, "\r\033[K");
     fflush(stderr);
@@ -124,8 +119,7 @@ class ProgressLine {
 };
 
 // Writes one computed point: its progress blocks, its record and its own progress block.
-void WritePoint(ShdWriter& file, PointResult& result)
-{
+void WritePoint(ShdWriter& file, PointResult& result) {
   if (!result.log.empty()) {
     fputs(result.log.c_str(), stdout);
     fflush(stdout);
@@ -143,7 +137,7 @@ void WritePoint(ShdWriter& file, PointResult& result)
   RNTime timer;
   timer.Start();
   if (!file.Write(&n, 4)) file.Fail("Unable to write number of values to SHD file %s\n");
-  if (!file.Write(result.values.data(), 4 * (size_t) n) || !file.Flush()) {
+  if (!file.Write(result.values.data(), 4 * (size_t)n) || !file.Flush()) {
     file.Fail("Unable to write values to SHD file %s\n");
   }
   file.MarkComplete(4 + 4L * n);
@@ -156,8 +150,7 @@ void WritePoint(ShdWriter& file, PointResult& result)
 }
 
 void ComputePoint(DescriptorComputer& computer, const Point& point, int length,
-                  PointResult& result)
-{
+                  PointResult& result) {
   result.values.resize(length > 0 ? length : 0);
   result.count = computer.Compute(point.position, result.values.data(), &result.log, &result.error);
 }
@@ -166,8 +159,7 @@ void ComputePoint(DescriptorComputer& computer, const Point& point, int length,
 // a few points per thread wait to be written, so memory does not grow with the point count.
 template <typename Write>
 void ComputeInOrder(const DescriptorGrid& grid, const RNArray<Point*>* points,
-                    const DescriptorParameters& parameters, int threads, Write write)
-{
+                    const DescriptorParameters& parameters, int threads, Write write) {
   const int npoints = points->NEntries();
   const int window = 4 * threads;
   std::vector<PointResult> slots(window);
@@ -217,9 +209,8 @@ void ComputeInOrder(const DescriptorGrid& grid, const RNArray<Point*>* points,
 
 }  // namespace
 
-int WriteDescriptors(R3Grid* grid, const RNArray<Point*>* points, int write_header, int nshells,
-                     int bandwidth, double radius, double sigma, const char* path)
-{
+int WriteDescriptors(R3Grid* grid, const RNArray<Point*>* points, int with_header, int shell_count,
+                     int band_limit, double radius, double sigma, const char* path) {
   RNTime timer;
   timer.Start();
 
@@ -229,14 +220,14 @@ int WriteDescriptors(R3Grid* grid, const RNArray<Point*>* points, int write_head
     return 0;
   }
   ShdWriter file(fp);
-  if (write_header && !WriteHeader(file, points, nshells, bandwidth, radius, sigma)) {
+  if (with_header && !WriteHeader(file, points, shell_count, band_limit, radius, sigma)) {
     fprintf(stderr, "Unable to write %s\n", path);
     return 0;
   }
 
   DescriptorParameters parameters;
-  parameters.nshells = nshells;
-  parameters.bandwidth = bandwidth;
+  parameters.nshells = shell_count;
+  parameters.bandwidth = band_limit;
   parameters.radius = radius;
   parameters.sigma = sigma;
   parameters.descriptor_type = descriptor_type;
@@ -260,8 +251,7 @@ int WriteDescriptors(R3Grid* grid, const RNArray<Point*>* points, int write_head
       WritePoint(file, result);
       progress.Update(i + 1);
     }
-  }
-  else {
+  } else {
     ComputeInOrder(descriptor_grid, points, parameters, threads, [&](int i, PointResult& result) {
       WritePoint(file, result);
       progress.Update(i + 1);
@@ -279,14 +269,14 @@ int WriteDescriptors(R3Grid* grid, const RNArray<Point*>* points, int write_head
     printf("Created spherical harmonic descriptors ...\n");
     printf("  Time = %.2f seconds\n", timer.Elapsed());
     printf("  # Points = %d\n", npoints);
-    printf("  # Shells = %d\n", nshells);
-    printf("  Bandwidth = %d\n", bandwidth);
+    printf("  # Shells = %d\n", shell_count);
+    printf("  Bandwidth = %d\n", band_limit);
     printf("  World radius = %g\n", radius);
     printf("  World radius scale = %g\n", world_radius_scale);
     printf("  Sigma = %g\n", sigma);
     printf("  Normalization = %d\n", normalization_type);
     printf("  Descriptor type = %d\n", descriptor_type);
-    printf("  Header = %d\n", write_header ? 1 : 0);
+    printf("  Header = %d\n", with_header ? 1 : 0);
     fflush(stdout);
   }
   return npoints;

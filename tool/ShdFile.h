@@ -14,7 +14,7 @@ constexpr unsigned int SHD_MAGIC = 0xFAC6804Fu;
 // on `nthreads` worker threads (0: every core) and written in order, so the file and the
 // progress output do not depend on the thread count. Returns the number of points, 0 when
 // the file cannot be opened or its header cannot be written; other failures end the run.
-int WriteDescriptors(R3Grid* grid, const RNArray<Point*>* points, int write_header, int nshells,
-                     int bandwidth, double radius, double sigma, const char* path);
+int WriteDescriptors(R3Grid* grid, const RNArray<Point*>* points, int with_header, int shell_count,
+                     int band_limit, double radius, double sigma, const char* path);
 
 #endif

@@ -22,24 +22,25 @@ struct FailureCase {
   std::string err;  // expected standard error, exactly; "*" for any non-empty text
 };
 
-std::vector<std::string> Expand(const std::vector<std::string>& args, const ScratchDir& dir)
-{
+std::vector<std::string> Expand(const std::vector<std::string>& args, const ScratchDir& dir) {
   std::vector<std::string> result;
   for (const std::string& a : args) {
-    if (a == "@knot") result.push_back(kKnot);
-    else if (a.rfind("@dir/", 0) == 0) result.push_back(dir.Path(a.substr(5)));
-    else result.push_back(a);
+    if (a == "@knot")
+      result.push_back(kKnot);
+    else if (a.rfind("@dir/", 0) == 0)
+      result.push_back(dir.Path(a.substr(5)));
+    else
+      result.push_back(a);
   }
   return result;
 }
 
-TEST(CommandLine, FailuresGiveTheirMessageChannelAndStatus)
-{
+TEST(CommandLine, FailuresGiveTheirMessageChannelAndStatus) {
   ScratchDir dir;
   WriteBytes(dir.Path("empty.pts"), "");
   WriteBytes(dir.Path("empty.off"), "");
   float nan_point[6] = {NAN, 0, 0, 0, 0, 1};
-  WriteBytes(dir.Path("nan.pts"), std::string((const char*) nan_point, sizeof(nan_point)));
+  WriteBytes(dir.Path("nan.pts"), std::string((const char*)nan_point, sizeof(nan_point)));
   WriteBytes(dir.Path("noface.off"), "OFF\n3 0 0\n0 0 0\n1 0 0\n0 1 0\n");
   WriteBytes(dir.Path("flat.off"), "OFF\n3 1 0\n0 0 0\n1 0 0\n2 0 0\n3 0 1 2\n");
   mkdir(dir.Path("meshdir.off").c_str(), 0755);
@@ -48,13 +49,27 @@ TEST(CommandLine, FailuresGiveTheirMessageChannelAndStatus)
       {"only a mesh", {"@knot"}, 0, kUsage, ""},
       {"options only", {"-v", "-debug"}, 255, "", "You did not specify a mesh file.\n"},
       {"no shd file", {"@knot", "-v"}, 255, "", "You did not specify a signature file.\n"},
-      {"-verbose", {"@knot", "@dir/out.shd", "-verbose"}, 1, "", "Invalid program argument: -verbose"},
+      {"-verbose",
+       {"@knot", "@dir/out.shd", "-verbose"},
+       1,
+       "",
+       "Invalid program argument: -verbose"},
       {"-V", {"@knot", "@dir/out.shd", "-V"}, 1, "", "Invalid program argument: -V"},
       {"-sigm", {"-sigm", "@knot", "@dir/out.shd"}, 1, "", "Invalid program argument: -sigm"},
-      {"third positional", {"@knot", "@dir/out.shd", "extra"}, 1, "", "Invalid program argument: extra"},
-      {"missing value", {"@knot", "@dir/out.shd", "-points"}, 1, "",
+      {"third positional",
+       {"@knot", "@dir/out.shd", "extra"},
+       1,
+       "",
+       "Invalid program argument: extra"},
+      {"missing value",
+       {"@knot", "@dir/out.shd", "-points"},
+       1,
+       "",
        "Missing value for program argument: -points\n"},
-      {"short -center", {"@knot", "@dir/out.shd", "-center", "1", "2"}, 1, "",
+      {"short -center",
+       {"@knot", "@dir/out.shd", "-center", "1", "2"},
+       1,
+       "",
        "Missing value for program argument: -center\n"},
       {"descriptor type", {"@knot", "@dir/out.shd", "-sig", "4"}, 1, "", "*"},
       {"one shell", {"@knot", "@dir/out.shd", "-nshells", "1"}, 1, "", "*"},
@@ -66,20 +81,38 @@ TEST(CommandLine, FailuresGiveTheirMessageChannelAndStatus)
       {"infinite center", {"@knot", "@dir/out.shd", "-center", "inf", "0", "0"}, 1, "", "*"},
       {"unreadable mesh", {"@dir/missing.off", "@dir/out.shd"}, 255, "", "*"},
       {"mesh is a directory", {"@dir/meshdir.off", "@dir/out.shd"}, 255, "", "*"},
-      {"mesh without faces", {"@dir/noface.off", "@dir/out.shd"}, 255, "",
+      {"mesh without faces",
+       {"@dir/noface.off", "@dir/out.shd"},
+       255,
+       "",
        "Mesh has no faces: " + dir.Path("noface.off") + "\n"},
-      {"empty mesh file", {"@dir/empty.off", "@dir/out.shd"}, 255, "",
+      {"empty mesh file",
+       {"@dir/empty.off", "@dir/out.shd"},
+       255,
+       "",
        "Mesh has no faces: " + dir.Path("empty.off") + "\n"},
       {"mesh without area", {"@dir/flat.off", "@dir/out.shd"}, 255, "", "*"},
-      {"missing points file", {"@knot", "@dir/out.shd", "-points", "@dir/none.pts"}, 255, "",
+      {"missing points file",
+       {"@knot", "@dir/out.shd", "-points", "@dir/none.pts"},
+       255,
+       "",
        "Unable to open points file: " + dir.Path("none.pts") + "\n"},
       {"empty points file", {"@knot", "@dir/out.shd", "-points", "@dir/empty.pts"}, 255, "", "*"},
       {"nan points", {"@knot", "@dir/out.shd", "-points", "@dir/nan.pts"}, 255, "", "*"},
-      {"shd in missing directory", {"@knot", "@dir/no/such.shd"}, 255, "",
+      {"shd in missing directory",
+       {"@knot", "@dir/no/such.shd"},
+       255,
+       "",
        "Unable to open SHD file " + dir.Path("no/such.shd") + "\n"},
-      {"full disk, header", {"@knot", "/dev/full", "-header", "-nshells", "4", "-bandwidth", "4"},
-       255, "", "Unable to write /dev/full\n"},
-      {"full disk, record", {"@knot", "/dev/full", "-nshells", "4", "-bandwidth", "4"}, 255, "",
+      {"full disk, header",
+       {"@knot", "/dev/full", "-header", "-nshells", "4", "-bandwidth", "4"},
+       255,
+       "",
+       "Unable to write /dev/full\n"},
+      {"full disk, record",
+       {"@knot", "/dev/full", "-nshells", "4", "-bandwidth", "4"},
+       255,
+       "",
        "Unable to write values to SHD file /dev/full\n"},
   };
   for (const FailureCase& c : cases) {
@@ -91,21 +124,19 @@ TEST(CommandLine, FailuresGiveTheirMessageChannelAndStatus)
     }
     if (c.err == "*") {
       EXPECT_FALSE(run.err.empty());
-    }
-    else {
+    } else {
       EXPECT_EQ(run.err, c.err);
     }
   }
 }
 
-TEST(CommandLine, HelpPrintsEveryOption)
-{
+TEST(CommandLine, HelpPrintsEveryOption) {
   for (const char* flag : {"-h", "--help"}) {
     ToolRun run = RunTool({flag});
     EXPECT_EQ(run.status, 0);
-    for (const char* option : {"-points", "-center", "-scale", "-nshells", "-bandwidth", "-sigma",
-                               "-max_resolution", "-sig ", "-normalize", "-header", "-threads",
-                               "-v ", "-debug"}) {
+    for (const char* option :
+         {"-points", "-center", "-scale", "-nshells", "-bandwidth", "-sigma", "-max_resolution",
+          "-sig ", "-normalize", "-header", "-threads", "-v ", "-debug"}) {
       EXPECT_NE(run.out.find(option), std::string::npos) << option;
     }
   }
@@ -113,15 +144,13 @@ TEST(CommandLine, HelpPrintsEveryOption)
 
 // Reads the little-endian field of type T at offset.
 template <typename T>
-T Field(const std::string& bytes, size_t offset)
-{
+T Field(const std::string& bytes, size_t offset) {
   T value;
   memcpy(&value, bytes.data() + offset, sizeof(T));
   return value;
 }
 
-TEST(ShdFile, DefaultRunWritesOneRecordOfOneValuePerShell)
-{
+TEST(ShdFile, DefaultRunWritesOneRecordOfOneValuePerShell) {
   ScratchDir dir;
   ToolRun run = RunTool({kKnot, dir.Path("a.shd")});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -132,13 +161,13 @@ TEST(ShdFile, DefaultRunWritesOneRecordOfOneValuePerShell)
   for (int i = 0; i < 32; i++) EXPECT_TRUE(std::isfinite(Field<float>(bytes, 4 + 4 * i)));
 }
 
-TEST(ShdFile, HeaderRecordsTheRunAndThePoints)
-{
+TEST(ShdFile, HeaderRecordsTheRunAndThePoints) {
   ScratchDir dir;
   ToolRun run = RunTool({kKnot, dir.Path("h.shd"), "-header", "-center", "1", "2", "3", "-scale",
                          "2", "-sig", "1", "-nshells", "8", "-bandwidth", "8", "-sigma", "2.5"});
   ASSERT_EQ(run.status, 0) << run.err;
-  ToolRun unscaled = RunTool({kKnot, dir.Path("u.shd"), "-header", "-nshells", "8", "-bandwidth", "8"});
+  ToolRun unscaled =
+      RunTool({kKnot, dir.Path("u.shd"), "-header", "-nshells", "8", "-bandwidth", "8"});
   ASSERT_EQ(unscaled.status, 0) << unscaled.err;
   std::string bytes = ReadBytes(dir.Path("h.shd"));
   ASSERT_EQ(bytes.size(), 76u + 24u + 4u + 4u * 64u);
@@ -153,24 +182,23 @@ TEST(ShdFile, HeaderRecordsTheRunAndThePoints)
   EXPECT_EQ(Field<double>(bytes, 36), 2.5);
   EXPECT_EQ(bytes.substr(44, 32), std::string(32, '\0'));
   const float point[6] = {1, 2, 3, 0, 0, 0};
-  EXPECT_EQ(bytes.substr(76, 24), std::string((const char*) point, 24));
+  EXPECT_EQ(bytes.substr(76, 24), std::string((const char*)point, 24));
   EXPECT_EQ(Field<int>(bytes, 100), 64);
 }
 
-TEST(ShdFile, ValueCountsOfEveryType)
-{
+TEST(ShdFile, ValueCountsOfEveryType) {
   ScratchDir dir;
   const int S = 4, B = 8;
   const int expected[4] = {S, S * B, S * B * B, 2 * S * B * B};
   for (int type = 0; type < 4; type++) {
     SCOPED_TRACE(type);
     std::string path = dir.Path("t" + std::to_string(type) + ".shd");
-    ToolRun run = RunTool({kKnot, path, "-sig", std::to_string(type), "-nshells",
-                           std::to_string(S), "-bandwidth", std::to_string(B)});
+    ToolRun run = RunTool({kKnot, path, "-sig", std::to_string(type), "-nshells", std::to_string(S),
+                           "-bandwidth", std::to_string(B)});
     ASSERT_EQ(run.status, 0) << run.err;
     auto records = ReadRecords(ReadBytes(path));
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ((int) records[0].size(), expected[type]);
+    EXPECT_EQ((int)records[0].size(), expected[type]);
   }
   // The default type-3 record at 32 shells of bandwidth 16.
   std::string path = dir.Path("big.shd");
@@ -178,25 +206,23 @@ TEST(ShdFile, ValueCountsOfEveryType)
   EXPECT_EQ(ReadBytes(path).size(), 65540u);
 }
 
-double Norm(const std::vector<float>& v, bool single)
-{
+double Norm(const std::vector<float>& v, bool single) {
   if (single) {
     float sum = 0;
     for (float x : v) sum += x * x;
     return std::sqrt(sum);
   }
   double sum = 0;
-  for (float x : v) sum += (double) x * x;
+  for (float x : v) sum += (double)x * x;
   return std::sqrt(sum);
 }
 
-TEST(ShdFile, Normalizations)
-{
+TEST(ShdFile, Normalizations) {
   ScratchDir dir;
   auto run = [&](const char* normalize) {
     std::string path = dir.Path(std::string("n") + normalize + ".shd");
-    ToolRun r = RunTool({kKnot, path, "-sig", "1", "-nshells", "8", "-bandwidth", "8",
-                         "-normalize", normalize});
+    ToolRun r = RunTool(
+        {kKnot, path, "-sig", "1", "-nshells", "8", "-bandwidth", "8", "-normalize", normalize});
     EXPECT_EQ(r.status, 0) << r.err;
     return ReadRecords(ReadBytes(path)).at(0);
   };
@@ -207,14 +233,14 @@ TEST(ShdFile, Normalizations)
   EXPECT_NEAR(Norm(run("2"), true), 1.0, 1e-6);
   std::vector<float> both = run("3");
   EXPECT_NEAR(Norm(both, true), 1.0, 1e-6);
-  for (size_t i = 0; i < plain.size(); i++) EXPECT_NEAR(both[i], plain[i] / Norm(plain, false), 1e-6);
+  for (size_t i = 0; i < plain.size(); i++)
+    EXPECT_NEAR(both[i], plain[i] / Norm(plain, false), 1e-6);
 }
 
-TEST(PointsFile, IncompleteLastRecordIsIgnored)
-{
+TEST(PointsFile, IncompleteLastRecordIsIgnored) {
   ScratchDir dir;
   float records[12] = {0.1f, 0.2f, 0.3f, 0, 0, 1, -0.2f, 0.1f, 0, 1, 0, 0};
-  std::string bytes((const char*) records, sizeof(records));
+  std::string bytes((const char*)records, sizeof(records));
   WriteBytes(dir.Path("p.pts"), bytes + "x");
   ToolRun run = RunTool({kKnot, dir.Path("p.shd"), "-points", dir.Path("p.pts"), "-header",
                          "-nshells", "4", "-bandwidth", "4", "-v"});
@@ -228,8 +254,7 @@ TEST(PointsFile, IncompleteLastRecordIsIgnored)
 
 // Descriptors of one run at the given center, type and extra arguments.
 std::vector<float> Descriptor(const std::string& mesh, const ScratchDir& dir, const char* center[3],
-                              const char* type)
-{
+                              const char* type) {
   std::string path = dir.Path("d.shd");
   ToolRun run = RunTool({mesh, path, "-center", center[0], center[1], center[2], "-sig", type});
   EXPECT_EQ(run.status, 0) << run.err;
@@ -237,18 +262,16 @@ std::vector<float> Descriptor(const std::string& mesh, const ScratchDir& dir, co
   return records.empty() ? std::vector<float>() : records[0];
 }
 
-double RelativeDifference(const std::vector<float>& a, const std::vector<float>& b)
-{
+double RelativeDifference(const std::vector<float>& a, const std::vector<float>& b) {
   double diff = 0, norm = 0;
   for (size_t i = 0; i < a.size(); i++) {
-    diff += (a[i] - b[i]) * (double) (a[i] - b[i]);
-    norm += a[i] * (double) a[i];
+    diff += (a[i] - b[i]) * (double)(a[i] - b[i]);
+    norm += a[i] * (double)a[i];
   }
   return std::sqrt(diff / norm);
 }
 
-TEST(Pipeline, RotationAboutThePointKeepsTypes0And1)
-{
+TEST(Pipeline, RotationAboutThePointKeepsTypes0And1) {
   ScratchDir dir;
   TestMesh mesh = ReadOff(kKnot);
   const double c[3] = {0.25, -0.1, 0.05};
@@ -276,24 +299,26 @@ TEST(Pipeline, RotationAboutThePointKeepsTypes0And1)
   }
   // Type 3 keeps the orientation, so it must see the rotation.
   EXPECT_GT(RelativeDifference(Descriptor(kKnot, dir, center, "3"),
-                               Descriptor(dir.Path("rotated.off"), dir, center, "3")), 0.2);
+                               Descriptor(dir.Path("rotated.off"), dir, center, "3")),
+            0.2);
 }
 
-TEST(Pipeline, EveryMeshFormatGivesTheSameDescriptor)
-{
+TEST(Pipeline, EveryMeshFormatGivesTheSameDescriptor) {
   ScratchDir dir;
   TestMesh mesh = ReadOff(kKnot);
   // PLY coordinates go through single precision, so every file holds float values.
-  for (double& c : mesh.xyz) c = (float) c;
+  for (double& c : mesh.xyz) c = (float)c;
   WriteOff(dir.Path("knot.off"), mesh);
   const size_t nv = mesh.xyz.size() / 3, nf = mesh.tri.size() / 3;
   auto write = [&](const std::string& name, const std::string& head, const char* vertex,
                    const char* face, int base, const std::string& tail) {
     FILE* fp = fopen(dir.Path(name).c_str(), "w");
     fputs(head.c_str(), fp);
-    for (size_t v = 0; v < nv; v++) fprintf(fp, vertex, mesh.xyz[3 * v], mesh.xyz[3 * v + 1], mesh.xyz[3 * v + 2]);
+    for (size_t v = 0; v < nv; v++)
+      fprintf(fp, vertex, mesh.xyz[3 * v], mesh.xyz[3 * v + 1], mesh.xyz[3 * v + 2]);
     for (size_t f = 0; f < nf; f++) {
-      fprintf(fp, face, mesh.tri[3 * f] + base, mesh.tri[3 * f + 1] + base, mesh.tri[3 * f + 2] + base);
+      fprintf(fp, face, mesh.tri[3 * f] + base, mesh.tri[3 * f + 1] + base,
+              mesh.tri[3 * f + 2] + base);
     }
     fputs(tail.c_str(), fp);
     fclose(fp);
@@ -317,7 +342,10 @@ TEST(Pipeline, EveryMeshFormatGivesTheSameDescriptor)
   fprintf(stl, "endsolid\n");
   fclose(stl);
   std::string reference = dir.Path("off.shd");
-  ASSERT_EQ(RunTool({dir.Path("knot.off"), reference, "-sig", "3", "-nshells", "8", "-bandwidth", "8"}).status, 0);
+  ASSERT_EQ(
+      RunTool({dir.Path("knot.off"), reference, "-sig", "3", "-nshells", "8", "-bandwidth", "8"})
+          .status,
+      0);
   for (const char* name : {"knot.obj", "knot.ply", "knot.stl"}) {
     SCOPED_TRACE(name);
     std::string path = dir.Path(std::string(name) + ".shd");
@@ -327,8 +355,7 @@ TEST(Pipeline, EveryMeshFormatGivesTheSameDescriptor)
   }
 }
 
-TEST(Pipeline, SphereAroundThePointHasItsEnergyInDegreeZero)
-{
+TEST(Pipeline, SphereAroundThePointHasItsEnergyInDegreeZero) {
   ScratchDir dir;
   WriteOff(dir.Path("sphere.off"), IcoSphere(1.0, 4));
   const char* center[3] = {"0", "0", "0"};
@@ -336,14 +363,13 @@ TEST(Pipeline, SphereAroundThePointHasItsEnergyInDegreeZero)
   ASSERT_EQ(values.size(), 32u * 16u);
   double degree0 = 0, total = 0;
   for (size_t i = 0; i < values.size(); i++) {
-    total += values[i] * (double) values[i];
-    if (i % 16 == 0) degree0 += values[i] * (double) values[i];
+    total += values[i] * (double)values[i];
+    if (i % 16 == 0) degree0 += values[i] * (double)values[i];
   }
   EXPECT_GT(degree0 / total, 0.99);
 }
 
-TEST(Pipeline, LargeUnitsGiveTheSameDescriptor)
-{
+TEST(Pipeline, LargeUnitsGiveTheSameDescriptor) {
   ScratchDir dir;
   TestMesh mesh = ReadOff(kKnot);
   for (double& v : mesh.xyz) v *= 1e5;
@@ -360,8 +386,7 @@ TEST(Pipeline, LargeUnitsGiveTheSameDescriptor)
 }
 
 // Progress output with the timings, which vary from run to run, masked.
-std::string WithoutTimes(const std::string& out)
-{
+std::string WithoutTimes(const std::string& out) {
   const std::string key = "Time = ";
   std::string result;
   size_t at = 0;
@@ -373,15 +398,14 @@ std::string WithoutTimes(const std::string& out)
   return result + out.substr(at);
 }
 
-TEST(Pipeline, OutputDoesNotDependOnRunOrThreadCount)
-{
+TEST(Pipeline, OutputDoesNotDependOnRunOrThreadCount) {
   ScratchDir dir;
   TestMesh mesh = ReadOff(kKnot);
   std::string points;
   for (size_t v = 0; v < mesh.xyz.size() / 3; v += 5) {
-    float record[6] = {(float) mesh.xyz[3 * v], (float) mesh.xyz[3 * v + 1],
-                       (float) mesh.xyz[3 * v + 2], 0, 0, 1};
-    points.append((const char*) record, sizeof(record));
+    float record[6] = {
+        (float)mesh.xyz[3 * v], (float)mesh.xyz[3 * v + 1], (float)mesh.xyz[3 * v + 2], 0, 0, 1};
+    points.append((const char*)record, sizeof(record));
   }
   WriteBytes(dir.Path("p.pts"), points);
   std::string reference_shd, reference_out;
@@ -403,13 +427,15 @@ TEST(Pipeline, OutputDoesNotDependOnRunOrThreadCount)
   }
 }
 
-TEST(Pipeline, VerboseBlocksInOrder)
-{
+TEST(Pipeline, VerboseBlocksInOrder) {
   ScratchDir dir;
-  ToolRun run = RunTool({kKnot, dir.Path("v.shd"), "-v", "-debug", "-nshells", "4", "-bandwidth", "4"});
+  ToolRun run =
+      RunTool({kKnot, dir.Path("v.shd"), "-v", "-debug", "-nshells", "4", "-bandwidth", "4"});
   ASSERT_EQ(run.status, 0) << run.err;
-  std::vector<std::string> titles = {"Read mesh ...\n", "Created grid ...\n",
-                                     "Created spherical grid ...\n", "Created spherical harmonics ...\n",
+  std::vector<std::string> titles = {"Read mesh ...\n",
+                                     "Created grid ...\n",
+                                     "Created spherical grid ...\n",
+                                     "Created spherical harmonics ...\n",
                                      "Created spherical harmonic descriptor ...\n",
                                      "Wrote spherical harmonic descriptor ...\n",
                                      "Created spherical harmonic descriptors ...\n"};
@@ -419,7 +445,8 @@ TEST(Pipeline, VerboseBlocksInOrder)
     ASSERT_NE(found, std::string::npos) << title;
     at = found + title.size();
   }
-  EXPECT_NE(run.out.find("  # Faces = 2880\n  # Edges = 4320\n  # Vertices = 1440\n"), std::string::npos);
+  EXPECT_NE(run.out.find("  # Faces = 2880\n  # Edges = 4320\n  # Vertices = 1440\n"),
+            std::string::npos);
   EXPECT_NE(run.out.find("  # Bytes = 20\n"), std::string::npos);
   EXPECT_NE(run.out.find("  Header = 0\n"), std::string::npos);
 }

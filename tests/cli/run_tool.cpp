@@ -13,8 +13,7 @@
 #include <sstream>
 #include <utility>
 
-ToolRun RunTool(const std::vector<std::string>& args)
-{
+ToolRun RunTool(const std::vector<std::string>& args) {
   char out_name[] = "/tmp/sigmesh_out_XXXXXX";
   char err_name[] = "/tmp/sigmesh_err_XXXXXX";
   int out_fd = mkstemp(out_name);
@@ -46,34 +45,29 @@ ToolRun RunTool(const std::vector<std::string>& args)
   return run;
 }
 
-ScratchDir::ScratchDir()
-{
+ScratchDir::ScratchDir() {
   char name[] = "/tmp/sigmesh_test_XXXXXX";
   path_ = mkdtemp(name);
 }
 
-ScratchDir::~ScratchDir()
-{
+ScratchDir::~ScratchDir() {
   std::string command = "rm -rf '" + path_ + "'";
   if (std::system(command.c_str()) != 0) perror(command.c_str());
 }
 
-std::string ReadBytes(const std::string& path)
-{
+std::string ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream buffer;
   buffer << in.rdbuf();
   return buffer.str();
 }
 
-void WriteBytes(const std::string& path, const std::string& bytes)
-{
+void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out << bytes;
 }
 
-TestMesh ReadOff(const std::string& path)
-{
+TestMesh ReadOff(const std::string& path) {
   std::ifstream in(path);
   std::string magic;
   int nv = 0, nf = 0, ne = 0;
@@ -89,8 +83,7 @@ TestMesh ReadOff(const std::string& path)
   return mesh;
 }
 
-void WriteOff(const std::string& path, const TestMesh& mesh)
-{
+void WriteOff(const std::string& path, const TestMesh& mesh) {
   FILE* fp = fopen(path.c_str(), "w");
   fprintf(fp, "OFF\n%zu %zu 0\n", mesh.xyz.size() / 3, mesh.tri.size() / 3);
   for (size_t i = 0; i < mesh.xyz.size(); i += 3) {
@@ -102,23 +95,23 @@ void WriteOff(const std::string& path, const TestMesh& mesh)
   fclose(fp);
 }
 
-TestMesh IcoSphere(double radius, int subdivisions)
-{
+TestMesh IcoSphere(double radius, int subdivisions) {
   const double t = (1.0 + std::sqrt(5.0)) / 2.0;
   TestMesh mesh;
-  mesh.xyz = {-1, t, 0, 1, t, 0, -1, -t, 0, 1, -t, 0, 0, -1, t, 0, 1, t,
-              0, -1, -t, 0, 1, -t, t, 0, -1, t, 0, 1, -t, 0, -1, -t, 0, 1};
-  mesh.tri = {0, 11, 5, 0, 5, 1, 0, 1, 7, 0, 7, 10, 0, 10, 11, 1, 5, 9, 5, 11, 4, 11, 10, 2,
-              10, 7, 6, 7, 1, 8, 3, 9, 4, 3, 4, 2, 3, 2, 6, 3, 6, 8, 3, 8, 9, 4, 9, 5,
-              2, 4, 11, 6, 2, 10, 8, 6, 7, 9, 8, 1};
+  mesh.xyz = {-1, t,  0,  1, t, 0,  -1, -t, 0,  1, -t, 0, 0,  -1, t,  0,  1, t,
+              0,  -1, -t, 0, 1, -t, t,  0,  -1, t, 0,  1, -t, 0,  -1, -t, 0, 1};
+  mesh.tri = {0, 11, 5,  0, 5,  1, 0, 1, 7, 0, 7,  10, 0, 10, 11, 1, 5, 9, 5, 11,
+              4, 11, 10, 2, 10, 7, 6, 7, 1, 8, 3,  9,  4, 3,  4,  2, 3, 2, 6, 3,
+              6, 8,  3,  8, 9,  4, 9, 5, 2, 4, 11, 6,  2, 10, 8,  6, 7, 9, 8, 1};
   for (int s = 0; s < subdivisions; s++) {
     std::map<std::pair<int, int>, int> midpoints;
     auto midpoint = [&](int a, int b) {
       std::pair<int, int> key(std::min(a, b), std::max(a, b));
       auto found = midpoints.find(key);
       if (found != midpoints.end()) return found->second;
-      int index = (int) mesh.xyz.size() / 3;
-      for (int k = 0; k < 3; k++) mesh.xyz.push_back((mesh.xyz[3 * a + k] + mesh.xyz[3 * b + k]) / 2);
+      int index = (int)mesh.xyz.size() / 3;
+      for (int k = 0; k < 3; k++)
+        mesh.xyz.push_back((mesh.xyz[3 * a + k] + mesh.xyz[3 * b + k]) / 2);
       midpoints[key] = index;
       return index;
     };
@@ -138,17 +131,16 @@ TestMesh IcoSphere(double radius, int subdivisions)
   return mesh;
 }
 
-std::vector<std::vector<float>> ReadRecords(const std::string& bytes, size_t offset)
-{
+std::vector<std::vector<float>> ReadRecords(const std::string& bytes, size_t offset) {
   std::vector<std::vector<float>> records;
   while (offset + 4 <= bytes.size()) {
     int n = 0;
     memcpy(&n, bytes.data() + offset, 4);
-    if (n < 0 || offset + 4 + 4 * (size_t) n > bytes.size()) break;
+    if (n < 0 || offset + 4 + 4 * (size_t)n > bytes.size()) break;
     std::vector<float> values(n);
-    memcpy(values.data(), bytes.data() + offset + 4, 4 * (size_t) n);
+    memcpy(values.data(), bytes.data() + offset + 4, 4 * (size_t)n);
     records.push_back(values);
-    offset += 4 + 4 * (size_t) n;
+    offset += 4 + 4 * (size_t)n;
   }
   return records;
 }

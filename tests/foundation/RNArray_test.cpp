@@ -12,22 +12,19 @@ int values[64];
 
 int* V(int i) { return &values[i]; }
 
-std::vector<int> Contents(const RNArray<int*>& a)
-{
+std::vector<int> Contents(const RNArray<int*>& a) {
   std::vector<int> out;
-  for (int i = 0; i < a.NEntries(); i++) out.push_back((int) (a[i] - values));
+  for (int i = 0; i < a.NEntries(); i++) out.push_back((int)(a[i] - values));
   return out;
 }
 
-RNArray<int*> Make(const std::vector<int>& items)
-{
+RNArray<int*> Make(const std::vector<int>& items) {
   RNArray<int*> a;
   for (int i : items) a.Insert(V(i));
   return a;
 }
 
-TEST(RNArray, InsertionGrowsCapacityByPowersOfTwo)
-{
+TEST(RNArray, InsertionGrowsCapacityByPowersOfTwo) {
   RNArray<int*> a;
   EXPECT_EQ(a.NAllocated(), 0);
   EXPECT_EQ(a.Entries(), nullptr);
@@ -41,8 +38,7 @@ TEST(RNArray, InsertionGrowsCapacityByPowersOfTwo)
   EXPECT_EQ(a.Tail(), V(8));
 }
 
-TEST(RNArray, ResizeGrowsAndNullsNewSlotsButNeverShrinks)
-{
+TEST(RNArray, ResizeGrowsAndNullsNewSlotsButNeverShrinks) {
   RNArray<int*> a = Make({0, 1, 2, 3});
   EXPECT_EQ(a.NAllocated(), 4);
   EXPECT_EQ(a.Resize(5), 1);
@@ -53,8 +49,7 @@ TEST(RNArray, ResizeGrowsAndNullsNewSlotsButNeverShrinks)
   EXPECT_EQ(Contents(a), (std::vector<int>{0, 1, 2, 3}));
 }
 
-TEST(RNArray, ResizeBeyondTheLargestCapacityFailsAndChangesNothing)
-{
+TEST(RNArray, ResizeBeyondTheLargestCapacityFailsAndChangesNothing) {
   RNSetErrorFile(nullptr);
   RNArray<int*> a = Make({0, 1});
   EXPECT_EQ(a.Resize(INT_MAX), 0);
@@ -64,9 +59,12 @@ TEST(RNArray, ResizeBeyondTheLargestCapacityFailsAndChangesNothing)
   EXPECT_EQ(Contents(a), (std::vector<int>{0, 1}));
 }
 
-TEST(RNArray, InsertAndRemoveAtPositions)
-{
-  struct Case { std::vector<int> start; int op, index, value; std::vector<int> result; };
+TEST(RNArray, InsertAndRemoveAtPositions) {
+  struct Case {
+    std::vector<int> start;
+    int op, index, value;
+    std::vector<int> result;
+  };
   enum { kInsert, kRemove };
   const Case cases[] = {
       {{}, kInsert, 0, 7, {7}},
@@ -93,8 +91,7 @@ TEST(RNArray, InsertAndRemoveAtPositions)
   }
 }
 
-TEST(RNArray, RemoveByValueFindAndTruncate)
-{
+TEST(RNArray, RemoveByValueFindAndTruncate) {
   RNArray<int*> a = Make({4, 5, 6, 5});
   EXPECT_EQ(a.FindEntry(V(5)), a.Entries() + 1);
   EXPECT_EQ(a.FindEntry(V(9)), nullptr);
@@ -110,8 +107,7 @@ TEST(RNArray, RemoveByValueFindAndTruncate)
   EXPECT_EQ(Contents(a), (std::vector<int>{4}));
 }
 
-TEST(RNArray, EmptyKeepsOrReleasesStorage)
-{
+TEST(RNArray, EmptyKeepsOrReleasesStorage) {
   RNArray<int*> a = Make({1, 2, 3});
   a.Empty(0);
   EXPECT_EQ(a.NEntries(), 0);
@@ -124,8 +120,7 @@ TEST(RNArray, EmptyKeepsOrReleasesStorage)
   EXPECT_EQ(a.Entries(), nullptr);
 }
 
-TEST(RNArray, CopyAndAssign)
-{
+TEST(RNArray, CopyAndAssign) {
   RNArray<int*> empty;
   RNArray<int*> empty_copy(empty);
   EXPECT_EQ(empty_copy.NAllocated(), 0);
@@ -150,8 +145,7 @@ TEST(RNArray, CopyAndAssign)
   EXPECT_EQ(Contents(small), (std::vector<int>{1, 2, 3}));
 }
 
-TEST(RNArray, AppendIncludingItself)
-{
+TEST(RNArray, AppendIncludingItself) {
   RNArray<int*> a = Make({1, 2});
   RNArray<int*> b = Make({3, 4, 5});
   EXPECT_EQ(a.Append(b), 1);
@@ -162,20 +156,17 @@ TEST(RNArray, AppendIncludingItself)
   EXPECT_EQ(Contents(c), (std::vector<int>{1, 2, 3, 1, 2, 3}));
 }
 
-int CompareTargets(const void* a, const void* b)
-{
-  int x = **(int* const*) a, y = **(int* const*) b;
+int CompareTargets(const void* a, const void* b) {
+  int x = **(int*const*)a, y = **(int*const*)b;
   return (x < y) ? -1 : (x > y);
 }
 
-int CompareTargetsWithData(int* a, int* b, void* data)
-{
-  ++*(int*) data;
+int CompareTargetsWithData(int* a, int* b, void* data) {
+  ++*(int*)data;
   return (*a < *b) ? -1 : (*a > *b);
 }
 
-TEST(RNArray, SortAndBubbleSort)
-{
+TEST(RNArray, SortAndBubbleSort) {
   for (int i = 0; i < 10; i++) values[i] = (i * 7) % 10;  // 0 7 4 1 8 5 2 9 6 3
   RNArray<int*> a = Make({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
   RNArray<int*> b(a);
@@ -189,9 +180,11 @@ TEST(RNArray, SortAndBubbleSort)
   }
 }
 
-TEST(RNArray, ReverseRanges)
-{
-  struct Case { int start, length; std::vector<int> result; } cases[] = {
+TEST(RNArray, ReverseRanges) {
+  struct Case {
+    int start, length;
+    std::vector<int> result;
+  } cases[] = {
       {0, 0, {5, 4, 3, 2, 1}},  {1, 3, {1, 4, 3, 2, 5}}, {2, 0, {1, 2, 5, 4, 3}},
       {2, 10, {1, 2, 5, 4, 3}}, {5, 2, {1, 2, 3, 4, 5}}, {4, 1, {1, 2, 3, 4, 5}},
   };
@@ -205,16 +198,18 @@ TEST(RNArray, ReverseRanges)
   EXPECT_EQ(Contents(a), (std::vector<int>{3, 2, 1}));
 }
 
-TEST(RNArray, ShiftRuns)
-{
-  struct Case { int start, length, delta; std::vector<int> result; } cases[] = {
+TEST(RNArray, ShiftRuns) {
+  struct Case {
+    int start, length, delta;
+    std::vector<int> result;
+  } cases[] = {
       {0, 0, 0, {1, 2, 3, 4, 5}},
-      {0, 0, 2, {1, 2, 1, 2, 3}},   // left-behind slots keep their values
+      {0, 0, 2, {1, 2, 1, 2, 3}},  // left-behind slots keep their values
       {0, 0, -2, {3, 4, 5, 4, 5}},
       {1, 2, 1, {1, 2, 2, 3, 5}},
       {0, 1, -1, {2, 2, 3, 4, 5}},  // start raised to 1
       {3, 0, -1, {1, 2, 4, 5, 5}},
-      {4, 0, 1, {1, 2, 3, 4, 5}},   // nothing lands inside
+      {4, 0, 1, {1, 2, 3, 4, 5}},  // nothing lands inside
       {0, 0, 5, {1, 2, 3, 4, 5}},
   };
   for (const Case& c : cases) {
@@ -227,8 +222,7 @@ TEST(RNArray, ShiftRuns)
   EXPECT_EQ(Contents(a), (std::vector<int>{2, 3, 4, 4}));
 }
 
-TEST(RNArray, SwapAndAssignThroughIndex)
-{
+TEST(RNArray, SwapAndAssignThroughIndex) {
   RNArray<int*> a = Make({1, 2, 3});
   a.Swap(0, 2);
   EXPECT_EQ(Contents(a), (std::vector<int>{3, 2, 1}));

@@ -21,26 +21,25 @@ class RNErrorTest : public ::testing::Test {
   }
 };
 
-std::string Emit(Report report, const char* fmt, const char* arg)
-{
+std::string Emit(Report report, const char* fmt, const char* arg) {
   testing::internal::CaptureStderr();
   errno = EINVAL;
-  if (report == kWarning) RNWarning(fmt, arg);
-  else RNFail(fmt, arg);
+  if (report == kWarning)
+    RNWarning(fmt, arg);
+  else
+    RNFail(fmt, arg);
   return testing::internal::GetCapturedStderr();
 }
 
-std::string ReadAll(FILE* file)
-{
+std::string ReadAll(FILE* file) {
   std::string text;
   rewind(file);
   int c;
-  while ((c = fgetc(file)) != EOF) text += (char) c;
+  while ((c = fgetc(file)) != EOF) text += (char)c;
   return text;
 }
 
-TEST_F(RNErrorTest, ReportsPrefixErrnoTextAndMessage)
-{
+TEST_F(RNErrorTest, ReportsPrefixErrnoTextAndMessage) {
   const std::string errtext = strerror(EINVAL);
   struct Case {
     Report report;
@@ -61,23 +60,21 @@ TEST_F(RNErrorTest, ReportsPrefixErrnoTextAndMessage)
   }
 }
 
-TEST_F(RNErrorTest, NullFormatPrintsOnlyThePrefixLine)
-{
+TEST_F(RNErrorTest, NullFormatPrintsOnlyThePrefixLine) {
   testing::internal::CaptureStderr();
   errno = EINVAL;
   RNFail(nullptr);
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string("TALM ERROR: ") + strerror(EINVAL) + "\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            std::string("TALM ERROR: ") + strerror(EINVAL) + "\n");
 }
 
-TEST_F(RNErrorTest, NoErrorStreamSilencesReports)
-{
+TEST_F(RNErrorTest, NoErrorStreamSilencesReports) {
   RNSetErrorFile(nullptr);
   EXPECT_EQ(Emit(kFail, "%s", "x"), "");
   EXPECT_EQ(Emit(kWarning, "%s", "x"), "");
 }
 
-TEST_F(RNErrorTest, MessageGoesToErrorStreamAndPrefixToStandardError)
-{
+TEST_F(RNErrorTest, MessageGoesToErrorStreamAndPrefixToStandardError) {
   FILE* file = tmpfile();
   ASSERT_NE(file, nullptr);
   RNSetErrorFile(file);
@@ -86,14 +83,12 @@ TEST_F(RNErrorTest, MessageGoesToErrorStreamAndPrefixToStandardError)
   fclose(file);
 }
 
-TEST(RNErrorDeathTest, AbortReportsAndEndsBySignal)
-{
+TEST(RNErrorDeathTest, AbortReportsAndEndsBySignal) {
   EXPECT_EXIT(RNAbort("boom %d", 3), testing::KilledBySignal(SIGABRT),
               "TALM FATAL ERROR\\.  ABORTING:: .*\nboom 3\n");
 }
 
-TEST(RNErrorDeathTest, AbortWithoutErrorStreamIsSilentButStillAborts)
-{
+TEST(RNErrorDeathTest, AbortWithoutErrorStreamIsSilentButStillAborts) {
   EXPECT_EXIT(
       {
         RNSetErrorFile(nullptr);

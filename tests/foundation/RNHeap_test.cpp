@@ -17,21 +17,19 @@ struct Record {
 
 const std::vector<double> kKeys = {5, 3, 8, 1, 9, 2, 7, 3, 6, 0, 4, 8};
 
-std::vector<double> PopAll(RNHeap<Record*>& heap)
-{
+std::vector<double> PopAll(RNHeap<Record*>& heap) {
   std::vector<double> keys;
   while (Record* r = heap.Pop()) keys.push_back(r->key);
   return keys;
 }
 
 // Every record in the heap is registered at its own slot.
-void ExpectRegistered(const RNHeap<Record*>& heap)
-{
-  for (int i = 0; i < heap.NEntries(); i++) EXPECT_EQ(*heap.Kth(i)->slot, heap.Kth(i)) << "slot " << i;
+void ExpectRegistered(const RNHeap<Record*>& heap) {
+  for (int i = 0; i < heap.NEntries(); i++)
+    EXPECT_EQ(*heap.Kth(i)->slot, heap.Kth(i)) << "slot " << i;
 }
 
-TEST(RNHeap, PopsInKeyOrderBothWays)
-{
+TEST(RNHeap, PopsInKeyOrderBothWays) {
   for (int least_first : {1, 0}) {
     std::vector<Record> records;
     for (double k : kKeys) records.push_back({k, nullptr, nullptr});
@@ -40,7 +38,7 @@ TEST(RNHeap, PopsInKeyOrderBothWays)
       ASSERT_EQ(heap.Push(&r), 1);
       ExpectRegistered(heap);
     }
-    EXPECT_EQ(heap.NEntries(), (int) kKeys.size());
+    EXPECT_EQ(heap.NEntries(), (int)kKeys.size());
     std::vector<double> expected = kKeys;
     std::sort(expected.begin(), expected.end());
     if (!least_first) std::reverse(expected.begin(), expected.end());
@@ -50,8 +48,7 @@ TEST(RNHeap, PopsInKeyOrderBothWays)
   }
 }
 
-TEST(RNHeap, PoppingTheOnlyEntryClearsItsRegistration)
-{
+TEST(RNHeap, PoppingTheOnlyEntryClearsItsRegistration) {
   Record r = {1, nullptr, nullptr};
   RNHeap<Record*> heap(offsetof(Record, key), offsetof(Record, slot), 1);
   heap.Push(&r);
@@ -61,9 +58,11 @@ TEST(RNHeap, PoppingTheOnlyEntryClearsItsRegistration)
   EXPECT_EQ(heap.NEntries(), 0);
 }
 
-TEST(RNHeap, UpdateMovesAnEntryBothWays)
-{
-  struct Case { int index; double new_key; } cases[] = {{7, -1}, {3, 100}, {0, 4.5}, {11, 8}};
+TEST(RNHeap, UpdateMovesAnEntryBothWays) {
+  struct Case {
+    int index;
+    double new_key;
+  } cases[] = {{7, -1}, {3, 100}, {0, 4.5}, {11, 8}};
   for (const Case& c : cases) {
     std::vector<Record> records;
     for (double k : kKeys) records.push_back({k, nullptr, nullptr});
@@ -82,8 +81,7 @@ TEST(RNHeap, UpdateMovesAnEntryBothWays)
   }
 }
 
-TEST(RNHeap, UpdateIgnoresEntriesNotInTheHeap)
-{
+TEST(RNHeap, UpdateIgnoresEntriesNotInTheHeap) {
   std::vector<Record> records;
   for (double k : kKeys) records.push_back({k, nullptr, nullptr});
   RNHeap<Record*> heap(&records[0], &records[0].key, &records[0].slot, 1);
@@ -101,16 +99,14 @@ TEST(RNHeap, UpdateIgnoresEntriesNotInTheHeap)
   EXPECT_EQ(keys.size(), 4u);
 }
 
-double KeyCallback(Record* r, void* data)
-{
-  ++*(int*) data;
+double KeyCallback(Record* r, void* data) {
+  ++*(int*)data;
   return r->key;
 }
 
 Record*** SlotCallback(Record* r, void*) { return &r->callback_slot; }
 
-TEST(RNHeap, CallbacksGiveKeysAndKeepSlots)
-{
+TEST(RNHeap, CallbacksGiveKeysAndKeepSlots) {
   std::vector<Record> records;
   for (double k : kKeys) records.push_back({k, nullptr, nullptr});
   int calls = 0;
@@ -126,8 +122,7 @@ TEST(RNHeap, CallbacksGiveKeysAndKeepSlots)
   EXPECT_TRUE(std::is_sorted(keys.rbegin(), keys.rend()));
 }
 
-TEST(RNHeap, EqualKeysComeOutWithoutError)
-{
+TEST(RNHeap, EqualKeysComeOutWithoutError) {
   std::vector<Record> records(20, Record{2.0, nullptr, nullptr});
   RNHeap<Record*> heap(&records[0], &records[0].key, &records[0].slot, 1);
   for (Record& r : records) heap.Push(&r);
@@ -138,8 +133,7 @@ TEST(RNHeap, EqualKeysComeOutWithoutError)
   EXPECT_EQ(std::unique(popped.begin(), popped.end()), popped.end());
 }
 
-TEST(RNHeap, SortOrdersARangeAndReregisters)
-{
+TEST(RNHeap, SortOrdersARangeAndReregisters) {
   std::vector<double> keys = {5, 3, 3, 8, 1, 3, 9, 2, 3, 7};
   std::vector<Record> records;
   for (double k : keys) records.push_back({k, nullptr, nullptr});
@@ -159,12 +153,12 @@ TEST(RNHeap, SortOrdersARangeAndReregisters)
   for (int i = 0; i < n; i++) EXPECT_EQ(heap.Kth(i), before[i]);
 }
 
-TEST(RNHeapDeathTest, NoKeySourceAbortsOnSecondPush)
-{
+TEST(RNHeapDeathTest, NoKeySourceAbortsOnSecondPush) {
   Record a = {1, nullptr, nullptr}, b = {2, nullptr, nullptr};
   RNHeap<Record*> heap(-1, -1, 1);
   EXPECT_EQ(heap.Push(&a), 1);
-  EXPECT_EXIT(heap.Push(&b), testing::KilledBySignal(SIGABRT), "No heap value callback or offset\n\n");
+  EXPECT_EXIT(heap.Push(&b), testing::KilledBySignal(SIGABRT),
+              "No heap value callback or offset\n\n");
 }
 
 }  // namespace

@@ -10,23 +10,20 @@ int values[64];
 
 int* V(int i) { return &values[i]; }
 
-std::vector<int> Contents(const RNQueue<int*>& q)
-{
+std::vector<int> Contents(const RNQueue<int*>& q) {
   std::vector<int> out;
-  for (int i = 0; i < q.NEntries(); i++) out.push_back((int) (q[i] - values));
+  for (int i = 0; i < q.NEntries(); i++) out.push_back((int)(q[i] - values));
   return out;
 }
 
-std::vector<int> Drain(RNQueue<int*>& q)
-{
+std::vector<int> Drain(RNQueue<int*>& q) {
   std::vector<int> out;
-  while (int* p = q.Pop()) out.push_back((int) (p - values));
+  while (int* p = q.Pop()) out.push_back((int)(p - values));
   return out;
 }
 
 // 1, 2, 3, 4 in a full queue of 4 slots whose head is at slot 3.
-RNQueue<int*> Wrapped()
-{
+RNQueue<int*> Wrapped() {
   RNQueue<int*> q;
   for (int i = 0; i < 3; i++) q.Push(V(0));
   for (int i = 0; i < 3; i++) q.Pop();
@@ -34,8 +31,7 @@ RNQueue<int*> Wrapped()
   return q;
 }
 
-TEST(RNQueue, WrappedQueueKeepsOrderThroughGrowth)
-{
+TEST(RNQueue, WrappedQueueKeepsOrderThroughGrowth) {
   RNQueue<int*> q;
   for (int i = 1; i <= 4; i++) q.Push(V(i));
   EXPECT_EQ(q.NSlots(), 4);
@@ -49,8 +45,7 @@ TEST(RNQueue, WrappedQueueKeepsOrderThroughGrowth)
   EXPECT_EQ(Drain(q), (std::vector<int>{3, 4, 5, 6, 7}));
 }
 
-TEST(RNQueue, GrowthFromEveryHeadPosition)
-{
+TEST(RNQueue, GrowthFromEveryHeadPosition) {
   // A wrapped queue of 8 slots grown to 16, with the head at every slot.
   for (int start = 0; start < 8; start++) {
     RNQueue<int*> q;
@@ -61,12 +56,12 @@ TEST(RNQueue, GrowthFromEveryHeadPosition)
     ASSERT_EQ(q.NSlots(), 8);
     for (int i = 9; i <= 12; i++) q.Push(V(i));
     EXPECT_EQ(q.NSlots(), 16);
-    EXPECT_EQ(Drain(q), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})) << "head " << start;
+    EXPECT_EQ(Drain(q), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}))
+        << "head " << start;
   }
 }
 
-TEST(RNQueue, PopOfEmptyQueueReturnsNull)
-{
+TEST(RNQueue, PopOfEmptyQueueReturnsNull) {
   RNQueue<int*> q;
   EXPECT_EQ(q.Pop(), nullptr);
   q.Push(V(1));
@@ -76,9 +71,11 @@ TEST(RNQueue, PopOfEmptyQueueReturnsNull)
   EXPECT_EQ(q.NSlots(), 1);
 }
 
-TEST(RNQueue, InsertAndRemoveAtPositions)
-{
-  struct Case { int op, index, value; std::vector<int> result; };
+TEST(RNQueue, InsertAndRemoveAtPositions) {
+  struct Case {
+    int op, index, value;
+    std::vector<int> result;
+  };
   enum { kInsert, kRemove };
   const Case cases[] = {
       {kInsert, 0, 9, {9, 1, 2, 3, 4}}, {kInsert, 2, 9, {1, 2, 9, 3, 4}},
@@ -98,8 +95,7 @@ TEST(RNQueue, InsertAndRemoveAtPositions)
   }
 }
 
-TEST(RNQueue, FindReverseShiftAndCopy)
-{
+TEST(RNQueue, FindReverseShiftAndCopy) {
   RNQueue<int*> q = Wrapped();
   EXPECT_EQ(*q.FindEntry(V(3)), V(3));
   EXPECT_EQ(q.FindEntry(V(8)), nullptr);

@@ -18,16 +18,14 @@ class RNScalarTest : public ::testing::Test {
   }
 };
 
-TEST_F(RNScalarTest, StartUpTolerances)
-{
+TEST_F(RNScalarTest, StartUpTolerances) {
   EXPECT_EQ(RN_SMALL_EPSILON, 1e-9);
   EXPECT_EQ(RN_EPSILON, 1e-6);
   EXPECT_EQ(RN_BIG_EPSILON, 1e-3);
   EXPECT_EQ(RN_INFINITY, 1e6);
 }
 
-TEST_F(RNScalarTest, SettersKeepTheirRatios)
-{
+TEST_F(RNScalarTest, SettersKeepTheirRatios) {
   RNSetEpsilon(1e-4);
   EXPECT_DOUBLE_EQ(RN_EPSILON, 1e-4);
   EXPECT_DOUBLE_EQ(RN_INFINITY, 1e6);
@@ -45,11 +43,13 @@ TEST_F(RNScalarTest, SettersKeepTheirRatios)
   EXPECT_EQ(RNinfinite_interval.Max(), 1e6);
 }
 
-TEST_F(RNScalarTest, ZeroToleranceIncludesBothEnds)
-{
-  struct Case { double x; bool zero, positive, negative; } cases[] = {
-      {0.0, true, false, false},      {1e-6, true, false, false},   {-1e-6, true, false, false},
-      {2e-6, false, true, false},     {-2e-6, false, false, true},  {1.0, false, true, false},
+TEST_F(RNScalarTest, ZeroToleranceIncludesBothEnds) {
+  struct Case {
+    double x;
+    bool zero, positive, negative;
+  } cases[] = {
+      {0.0, true, false, false},  {1e-6, true, false, false},  {-1e-6, true, false, false},
+      {2e-6, false, true, false}, {-2e-6, false, false, true}, {1.0, false, true, false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(RNIsZero(c.x), c.zero) << c.x;
@@ -59,8 +59,7 @@ TEST_F(RNScalarTest, ZeroToleranceIncludesBothEnds)
   }
 }
 
-TEST_F(RNScalarTest, MathConstantsAgree)
-{
+TEST_F(RNScalarTest, MathConstantsAgree) {
   EXPECT_DOUBLE_EQ(RN_TWO_PI, 2 * RN_PI);
   EXPECT_DOUBLE_EQ(RN_PI_OVER_TWO, RN_PI / 2);
   EXPECT_DOUBLE_EQ(RN_PI_OVER_FOUR, RN_PI / 4);
@@ -73,8 +72,7 @@ TEST_F(RNScalarTest, MathConstantsAgree)
   EXPECT_NEAR(RN_SQRT_THREE, sqrt(3.0), 1e-7);
 }
 
-TEST_F(RNScalarTest, CompareFunctionsForQsort)
-{
+TEST_F(RNScalarTest, CompareFunctionsForQsort) {
   int a = 3, b = 3, c = 2;
   EXPECT_EQ(RNCompareInts(&a, &b), 0);
   EXPECT_EQ(RNCompareInts(&c, &a), -1);
@@ -90,8 +88,7 @@ TEST_F(RNScalarTest, CompareFunctionsForQsort)
   EXPECT_EQ(values, (std::vector<double>{-7, -1, 0, 2.5, 2.5, 3}));
 }
 
-TEST_F(RNScalarTest, SeededRandomSequenceRepeats)
-{
+TEST_F(RNScalarTest, SeededRandomSequenceRepeats) {
   RNSeedRandomScalar(1.5);
   std::vector<double> first;
   for (int i = 0; i < 8; i++) first.push_back(RNRandomScalar());

@@ -12,8 +12,7 @@ struct Svd {
   std::vector<double> U, W, Vt;
 };
 
-Svd Decompose(int m, int n, const std::vector<double>& A)
-{
+Svd Decompose(int m, int n, const std::vector<double>& A) {
   Svd s{m, n, std::min(m, n), {}, {}, {}};
   s.U.assign(m * s.k, NAN);
   s.W.assign(s.k, NAN);
@@ -23,8 +22,7 @@ Svd Decompose(int m, int n, const std::vector<double>& A)
 }
 
 // U W Vt rebuilds A; U's columns and Vt's rows are orthonormal; W descends and is >= 0.
-void ExpectValidDecomposition(const Svd& s, const std::vector<double>& A, const char* name)
-{
+void ExpectValidDecomposition(const Svd& s, const std::vector<double>& A, const char* name) {
   for (int i = 0; i < s.m; i++)
     for (int j = 0; j < s.n; j++) {
       double sum = 0;
@@ -46,9 +44,12 @@ void ExpectValidDecomposition(const Svd& s, const std::vector<double>& A, const 
   }
 }
 
-TEST(RNSvd, ReconstructsMatricesOfEveryShape)
-{
-  struct Case { const char* name; int m, n; std::vector<double> A; } cases[] = {
+TEST(RNSvd, ReconstructsMatricesOfEveryShape) {
+  struct Case {
+    const char* name;
+    int m, n;
+    std::vector<double> A;
+  } cases[] = {
       {"identity", 3, 3, {1, 0, 0, 0, 1, 0, 0, 0, 1}},
       {"general", 3, 3, {2, -1, 0.5, 4, 3, -2, -1, 0.25, 7}},
       {"rank two", 3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
@@ -71,9 +72,12 @@ TEST(RNSvd, ReconstructsMatricesOfEveryShape)
 // With too few QR passes the values stay unfinished, yet each must come out
 // non-negative with its vectors signed to match: the pairs still satisfy
 // (column i of U) . A (row i of Vt) = W[i], and the vectors stay orthonormal.
-TEST(RNSvd, ValuesLeftUnfinishedByThePassLimitAreNonNegative)
-{
-  struct Case { const char* name; int m, n; std::vector<double> A; } cases[] = {
+TEST(RNSvd, ValuesLeftUnfinishedByThePassLimitAreNonNegative) {
+  struct Case {
+    const char* name;
+    int m, n;
+    std::vector<double> A;
+  } cases[] = {
       {"positive square", 3, 3, {2, 1, 1, 1, 3, 1, 1, 1, 4}},
       {"positive tall", 4, 3, {5, 1, 2, 1, 4, 1, 2, 1, 3, 1, 1, 1}},
       {"positive wide", 2, 3, {3, 1, 2, 1, 2, 1}},
@@ -104,8 +108,7 @@ TEST(RNSvd, ValuesLeftUnfinishedByThePassLimitAreNonNegative)
   }
 }
 
-TEST(RNSvd, RankDeficientMatricesHaveZeroSingularValues)
-{
+TEST(RNSvd, RankDeficientMatricesHaveZeroSingularValues) {
   Svd two = Decompose(3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9});
   EXPECT_GT(two.W[1], 1e-6);
   EXPECT_NEAR(two.W[2], 0.0, 1e-12);
@@ -114,8 +117,7 @@ TEST(RNSvd, RankDeficientMatricesHaveZeroSingularValues)
   EXPECT_NEAR(one.W[1], 0.0, 1e-12);
 }
 
-TEST(RNSvd, DiagonalMatrixGivesSortedValuesAndPermutations)
-{
+TEST(RNSvd, DiagonalMatrixGivesSortedValuesAndPermutations) {
   Svd s = Decompose(3, 3, {1, 0, 0, 0, 3, 0, 0, 0, 2});
   EXPECT_EQ(s.W, (std::vector<double>{3, 2, 1}));
   const int row_of[3] = {1, 2, 0};  // singular value i sits at diagonal position row_of[i]
@@ -129,16 +131,14 @@ TEST(RNSvd, DiagonalMatrixGivesSortedValuesAndPermutations)
   }
 }
 
-TEST(RNSvd, ZeroMatrixGivesZeroValues)
-{
+TEST(RNSvd, ZeroMatrixGivesZeroValues) {
   std::vector<double> A(6, 0.0);
   Svd s = Decompose(3, 2, A);
   EXPECT_EQ(s.W, (std::vector<double>{0, 0}));
   ExpectValidDecomposition(s, A, "zero");
 }
 
-TEST(RNSvd, WideMatrixShapes)
-{
+TEST(RNSvd, WideMatrixShapes) {
   Svd s = Decompose(2, 3, {1, 2, 3, 4, 5, 6});
   EXPECT_EQ(s.U.size(), 4u);
   EXPECT_EQ(s.W.size(), 2u);
@@ -147,16 +147,18 @@ TEST(RNSvd, WideMatrixShapes)
   for (double x : s.Vt) EXPECT_FALSE(std::isnan(x));
 }
 
-TEST(RNSvd, InvalidSizesFail)
-{
+TEST(RNSvd, InvalidSizesFail) {
   double A[1] = {1}, U[1], W[1], Vt[1];
   EXPECT_EQ(RNSvdDecompose(0, 1, A, U, W, Vt), 0);
   EXPECT_EQ(RNSvdDecompose(1, -1, A, U, W, Vt), 0);
 }
 
-TEST(RNSvd, SolveGivesLeastSquaresAndMinimumNormSolutions)
-{
-  struct Case { const char* name; int m, n; std::vector<double> A, b, x; } cases[] = {
+TEST(RNSvd, SolveGivesLeastSquaresAndMinimumNormSolutions) {
+  struct Case {
+    const char* name;
+    int m, n;
+    std::vector<double> A, b, x;
+  } cases[] = {
       // Regular: the exact solution.
       {"regular", 2, 2, {2, 1, 1, 3}, {3, 5}, {0.8, 1.4}},
       // Singular: rows (1,1) twice; the least-squares, minimum-norm answer splits evenly.
@@ -175,8 +177,7 @@ TEST(RNSvd, SolveGivesLeastSquaresAndMinimumNormSolutions)
   }
 }
 
-TEST(RNSvd, BacksubstituteDropsValuesBelowTheCutoff)
-{
+TEST(RNSvd, BacksubstituteDropsValuesBelowTheCutoff) {
   // diag(4, 1e-3): with tolerance 1e-2 the second value is dropped.
   std::vector<double> A = {4, 0, 0, 1e-3}, b = {8, 1};
   Svd s = Decompose(2, 2, A);

@@ -13,9 +13,11 @@
 
 namespace {
 
-TEST(RNTime, ElapsedCombinesSecondsAndMicroseconds)
-{
-  struct Case { RNTime later, earlier; double seconds; } cases[] = {
+TEST(RNTime, ElapsedCombinesSecondsAndMicroseconds) {
+  struct Case {
+    RNTime later, earlier;
+    double seconds;
+  } cases[] = {
       {RNTime(10, 500000), RNTime(8, 250000), 2.25},
       {RNTime(10, 250000), RNTime(8, 750000), 1.5},
       {RNTime(5, 0), RNTime(5, 0), 0.0},
@@ -27,8 +29,7 @@ TEST(RNTime, ElapsedCombinesSecondsAndMicroseconds)
   }
 }
 
-TEST(RNTime, StartRecordsNowAndElapsedIsNotNegative)
-{
+TEST(RNTime, StartRecordsNowAndElapsedIsNotNegative) {
   RNTime before = RNCurrentTime();
   RNTime timer;
   timer.Start();
@@ -39,8 +40,7 @@ TEST(RNTime, StartRecordsNowAndElapsedIsNotNegative)
 
 // Durations that make no sense return at once; the alarm ends a child that would
 // otherwise sleep for ages or forever.
-TEST(RNTimeDeathTest, SleepIgnoresNegativeAndAbsurdDurations)
-{
+TEST(RNTimeDeathTest, SleepIgnoresNegativeAndAbsurdDurations) {
   const double inf = std::numeric_limits<double>::infinity();
   for (double seconds : {-1.0, -inf, std::nan(""), inf, 1e300, 3e9, 0.0}) {
     EXPECT_EXIT(
@@ -54,8 +54,7 @@ TEST(RNTimeDeathTest, SleepIgnoresNegativeAndAbsurdDurations)
   }
 }
 
-TEST(RNValues, PlainDataInOrder)
-{
+TEST(RNValues, PlainDataInOrder) {
   EXPECT_TRUE(std::is_trivially_copyable<RNInterval>::value);
   EXPECT_TRUE(std::is_trivially_copyable<RNRgb>::value);
   EXPECT_TRUE(std::is_trivially_copyable<RNFlags>::value);
@@ -73,15 +72,14 @@ TEST(RNValues, PlainDataInOrder)
   EXPECT_EQ(sizeof(RNArray<int*>), sizeof(RNVArray));
 }
 
-TEST(RNInterval, NamedIntervals)
-{
-  struct Case { RNInterval interval; double min, max; } cases[] = {
-      {RNzero_interval, 0, 0},
-      {RNunit_interval, -1, 1},
-      {RNpositive_interval, 1e-9, 1e6},
-      {RNnegative_interval, -1e6, -1e-9},
-      {RNnonpositive_interval, -1e6, 0},
-      {RNnonnegative_interval, 0, 1e6},
+TEST(RNInterval, NamedIntervals) {
+  struct Case {
+    RNInterval interval;
+    double min, max;
+  } cases[] = {
+      {RNzero_interval, 0, 0},           {RNunit_interval, -1, 1},
+      {RNpositive_interval, 1e-9, 1e6},  {RNnegative_interval, -1e6, -1e-9},
+      {RNnonpositive_interval, -1e6, 0}, {RNnonnegative_interval, 0, 1e6},
       {RNinfinite_interval, -1e6, 1e6},
   };
   for (const Case& c : cases) {
@@ -90,8 +88,7 @@ TEST(RNInterval, NamedIntervals)
   }
 }
 
-TEST(RNInterval, UnionAndIntersect)
-{
+TEST(RNInterval, UnionAndIntersect) {
   RNInterval a(1, 3);
   a.Union(5);
   a.Union(RNInterval(-2, 0));
@@ -104,8 +101,7 @@ TEST(RNInterval, UnionAndIntersect)
   EXPECT_TRUE(a.IsEmpty());
 }
 
-TEST(RNRgb, OperatorsWorkChannelByChannel)
-{
+TEST(RNRgb, OperatorsWorkChannelByChannel) {
   double rgb[3] = {0.5, 0.25, 1.0};
   RNRgb c(rgb);
   EXPECT_EQ(c, RNRgb(0.5, 0.25, 1.0));
@@ -125,8 +121,7 @@ TEST(RNRgb, OperatorsWorkChannelByChannel)
   EXPECT_EQ(RNwhite_rgb, RNcyan_rgb + RNred_rgb);
 }
 
-TEST(RNFlags, SetClearAndTestMasks)
-{
+TEST(RNFlags, SetClearAndTestMasks) {
   RNFlags flags;
   EXPECT_EQ(flags.Flags(), 0u);
   flags.Add(0x5);
@@ -139,11 +134,10 @@ TEST(RNFlags, SetClearAndTestMasks)
   flags.Add(1ull << 63);
   EXPECT_TRUE(flags.IsSet(1ull << 63));
   flags ^= 0x4;
-  EXPECT_EQ((uint64_t) flags, 1ull << 63);
+  EXPECT_EQ((uint64_t)flags, 1ull << 63);
 }
 
-TEST(RNClassType, IdsFromNamesAreConsecutiveAndExplicitIdsDoNotCount)
-{
+TEST(RNClassType, IdsFromNamesAreConsecutiveAndExplicitIdsDoNotCount) {
   RNClassType a("First");
   RNClassType explicit_id(1000, "Explicit");
   RNClassType b("Second");
@@ -164,8 +158,7 @@ TEST(RNClassType, IdsFromNamesAreConsecutiveAndExplicitIdsDoNotCount)
   EXPECT_STREQ(RNnull_class_type.Name(), "");
 }
 
-TEST(RNMem, ZeroCopyAndCompare)
-{
+TEST(RNMem, ZeroCopyAndCompare) {
   unsigned char a[4] = {1, 2, 3, 4}, b[4] = {9, 9, 9, 9};
   RNCopy(a, b, 4);
   EXPECT_EQ(memcmp(a, b, 4), 0);
@@ -174,21 +167,25 @@ TEST(RNMem, ZeroCopyAndCompare)
   EXPECT_EQ(b[1], 0);
   EXPECT_EQ(b[2], 3);
 
-  struct Case { unsigned char x[2], y[2]; int expected; } cases[] = {
-      {{1, 2}, {1, 2}, 0}, {{1, 2}, {1, 3}, -1}, {{2, 0}, {1, 9}, 1},
+  struct Case {
+    unsigned char x[2], y[2];
+    int expected;
+  } cases[] = {
+      {{1, 2}, {1, 2}, 0},
+      {{1, 2}, {1, 3}, -1},
+      {{2, 0}, {1, 9}, 1},
       // Bytes compare as unsigned.
       {{0x80, 0}, {0x01, 0}, 1},
   };
   for (const Case& c : cases) EXPECT_EQ(RNCompare(c.x, c.y, 2), c.expected);
 }
 
-TEST(RNMem, SwapThroughAnyBuffer)
-{
+TEST(RNMem, SwapThroughAnyBuffer) {
   for (int n : {1, 16, 1024, 1025, 5000}) {
     std::vector<unsigned char> a(n), b(n), a0, b0;
     for (int i = 0; i < n; i++) {
-      a[i] = (unsigned char) i;
-      b[i] = (unsigned char) (255 - i);
+      a[i] = (unsigned char)i;
+      b[i] = (unsigned char)(255 - i);
     }
     a0 = a;
     b0 = b;

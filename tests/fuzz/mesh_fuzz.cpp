@@ -8,13 +8,11 @@
 
 #include "mesh/R3Mesh.h"
 
-static std::string ScratchFile()
-{
+static std::string ScratchFile() {
   return "/tmp/sigmesh_fuzz_" + std::to_string(getpid()) + MESH_EXTENSION;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = ScratchFile();
   FILE* fp = fopen(path.c_str(), "wb");
   if (!fp) return 0;

@@ -8,8 +8,7 @@
 
 #include "tool/Points.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = "/tmp/sigmesh_fuzz_" + std::to_string(getpid()) + ".pts";
   FILE* fp = fopen(path.c_str(), "wb");
   if (!fp) return 0;

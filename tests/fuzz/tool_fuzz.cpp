@@ -13,8 +13,7 @@
 #include "tool/Pipeline.h"
 #include "tool/Settings.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string shd = "/tmp/sigmesh_fuzz_" + std::to_string(getpid()) + ".shd";
   std::vector<std::string> args = {"sigmesh", FUZZ_MESH, shd};
   std::string current;
@@ -22,9 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (data[i] == '\n') {
       args.push_back(current);
       current.clear();
-    }
-    else if (data[i] != '\0') {
-      current += (char) data[i];
+    } else if (data[i] != '\0') {
+      current += (char)data[i];
     }
   }
   if (!current.empty()) args.push_back(current);
@@ -36,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(&a[0]);
   argv.push_back(nullptr);
-  int argc = (int) args.size();
+  int argc = (int)args.size();
 
   // A dry parse decides whether the run is cheap enough. It also skips runs whose grid
   // has no extent at the center's magnitude (a far center or a tiny radius scale): the
@@ -47,8 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
       return 0;
     }
     if (world_radius_scale < 1e-3) return 0;
-    if (center_initialized && (std::fabs(center_point.X()) > 1e3 || std::fabs(center_point.Y()) > 1e3 ||
-                               std::fabs(center_point.Z()) > 1e3)) {
+    if (center_initialized &&
+        (std::fabs(center_point.X()) > 1e3 || std::fabs(center_point.Y()) > 1e3 ||
+         std::fabs(center_point.Z()) > 1e3)) {
       return 0;
     }
   }

@@ -28,11 +28,26 @@ void ExpectNear(const R4Matrix& a, const R4Matrix& b, double tol = 1e-12) {
 R4Matrix Sample(int k) {
   R4Matrix m = R4identity_matrix;
   switch (k) {
-    case 0: m.Translate(R3Vector(1, -2, 3)); break;
-    case 1: m.Rotate(R3Vector(1, 2, 3)); m.Scale(R3Vector(2, 0.5, 3)); break;
-    case 2: m.Scale(4); m.ZRotate(0.3); m.Translate(R3Vector(-5, 0, 7)); break;
-    case 3: m.XRotate(1); m.YTranslate(2); m.ZScale(-1); break;
-    default: m = R4Matrix(2, 1, 0, 1, 0, 3, 1, -1, 1, 0, 4, 2, 0, 0, 0, 1); break;
+    case 0:
+      m.Translate(R3Vector(1, -2, 3));
+      break;
+    case 1:
+      m.Rotate(R3Vector(1, 2, 3));
+      m.Scale(R3Vector(2, 0.5, 3));
+      break;
+    case 2:
+      m.Scale(4);
+      m.ZRotate(0.3);
+      m.Translate(R3Vector(-5, 0, 7));
+      break;
+    case 3:
+      m.XRotate(1);
+      m.YTranslate(2);
+      m.ZScale(-1);
+      break;
+    default:
+      m = R4Matrix(2, 1, 0, 1, 0, 3, 1, -1, 1, 0, 4, 2, 0, 0, 0, 1);
+      break;
   }
   return m;
 }
@@ -145,8 +160,8 @@ TEST(R4Matrix, ByteComparisonsDistinguishNegativeZero) {
 // proper rotations (determinant +1), never reflections.
 TEST(R4Matrix, RotationFromVectorToVector) {
   const R3Vector pairs[][2] = {
-      {R3Vector(1, 0, 0), R3Vector(0, 1, 0)},   {R3Vector(1, 2, 3), R3Vector(-2, 0.5, 1)},
-      {R3Vector(1, 0, 0), R3Vector(-1, 0, 0)},  {R3Vector(0, 0, 2), R3Vector(0, 0, -5)},
+      {R3Vector(1, 0, 0), R3Vector(0, 1, 0)},    {R3Vector(1, 2, 3), R3Vector(-2, 0.5, 1)},
+      {R3Vector(1, 0, 0), R3Vector(-1, 0, 0)},   {R3Vector(0, 0, 2), R3Vector(0, 0, -5)},
       {R3Vector(1, 1, 1), R3Vector(-1, -1, -1)}, {R3Vector(0, 3, 4), R3Vector(0, 3, 4)},
   };
   for (const auto& pair : pairs) {
@@ -425,8 +440,10 @@ TEST(R2Vector, AngleRotateAndRowVectorProducts) {
     R2Vector v;
     double angle;
   };
-  const Case cases[] = {{R2Vector(0, -1), RN_PI_OVER_TWO}, {R2Vector(-1, 0), RN_PI},
-                        {R2Vector(0, 0), 0.0}, {R2Vector(1, 1), RN_PI_OVER_FOUR},
+  const Case cases[] = {{R2Vector(0, -1), RN_PI_OVER_TWO},
+                        {R2Vector(-1, 0), RN_PI},
+                        {R2Vector(0, 0), 0.0},
+                        {R2Vector(1, 1), RN_PI_OVER_FOUR},
                         {R2Vector(1, -1), -RN_PI_OVER_FOUR}};
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(c.v.Angle(), c.angle);
   R2Vector v(1, 0);

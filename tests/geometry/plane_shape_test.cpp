@@ -29,8 +29,8 @@ TEST(R3Plane, ThroughThreePointsCounterClockwise) {
       {R3Point(0, 0, 0), R3Point(1, 0, 0), R3Point(0, 1, 0), R3Vector(0, 0, 1), 0},
       {R3Point(0, 0, 0), R3Point(0, 1, 0), R3Point(1, 0, 0), R3Vector(0, 0, -1), 0},
       {R3Point(0, 0, 2), R3Point(0, 3, 2), R3Point(0, 0, 5), R3Vector(1, 0, 0), 0},
-      {R3Point(1, 0, 0), R3Point(0, 1, 0), R3Point(0, 0, 1),
-       R3Vector(1, 1, 1) / std::sqrt(3.0), -1 / std::sqrt(3.0)},
+      {R3Point(1, 0, 0), R3Point(0, 1, 0), R3Point(0, 0, 1), R3Vector(1, 1, 1) / std::sqrt(3.0),
+       -1 / std::sqrt(3.0)},
       // Collinear points: zero normal and offset.
       {R3Point(0, 0, 0), R3Point(1, 1, 1), R3Point(2, 2, 2), R3Vector(0, 0, 0), 0},
   };

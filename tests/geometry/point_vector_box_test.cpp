@@ -85,12 +85,9 @@ TEST(R3Vector, DominantAxisSextantAndOctant) {
     int min_dim, max_dim, sextant, octant;
   };
   const Case cases[] = {
-      {R3Vector(1, -1, 0.5), 2, 0, 1, 5},
-      {R3Vector(-3, 1, 2), 1, 0, 0, 3},
-      {R3Vector(0.1, -5, 2), 0, 1, 2, 5},
-      {R3Vector(0, 0, -1), 0, 2, 4, 6},
-      {R3Vector(1, 1, 1), 0, 0, 1, 7},
-      {R3Vector(-1, -2, -2), 0, 1, 2, 0},
+      {R3Vector(1, -1, 0.5), 2, 0, 1, 5}, {R3Vector(-3, 1, 2), 1, 0, 0, 3},
+      {R3Vector(0.1, -5, 2), 0, 1, 2, 5}, {R3Vector(0, 0, -1), 0, 2, 4, 6},
+      {R3Vector(1, 1, 1), 0, 0, 1, 7},    {R3Vector(-1, -2, -2), 0, 1, 2, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.v.MinDimension(), c.min_dim) << c.v.X() << " " << c.v.Y() << " " << c.v.Z();

@@ -27,8 +27,8 @@ RNArray<R3Point*> Wrap(std::vector<R3Point>& points) {
 
 // An irregular cloud with distinct spreads along three skew directions.
 std::vector<R3Point> Cloud() {
-  return {R3Point(0, 0, 0),  R3Point(4, 1, 0),   R3Point(1, 2, 0.5), R3Point(-1, 3, 1),
-          R3Point(2, -1, 2), R3Point(3, 3, -1),  R3Point(-2, 0, 0.3), R3Point(5, 2, 1.5)};
+  return {R3Point(0, 0, 0),  R3Point(4, 1, 0),  R3Point(1, 2, 0.5),  R3Point(-1, 3, 1),
+          R3Point(2, -1, 2), R3Point(3, 3, -1), R3Point(-2, 0, 0.3), R3Point(5, 2, 1.5)};
 }
 
 TEST(R3Centroid, Weighted) {
@@ -118,7 +118,8 @@ TEST(R3AlignPoints, RecoversSimilarity) {
   for (int i = 0; i < 4; i++)
     for (int j = 0; j < 4; j++) EXPECT_NEAR(m[i][j], similarity[i][j], 1e-9) << i << "," << j;
   EXPECT_NEAR(R3AlignError(target, source, m), 0.0, 1e-9);
-  EXPECT_NEAR(R3AlignPoints(static_cast<int>(moved.size()), moved.data(), original.data(), nullptr, 1, 1, 1)[0][3],
+  EXPECT_NEAR(R3AlignPoints(static_cast<int>(moved.size()), moved.data(), original.data(), nullptr,
+                            1, 1, 1)[0][3],
               similarity[0][3], 1e-9);
 
   // A quarter turn about z and a shift: the alignment maps the copy back.
@@ -186,8 +187,11 @@ TEST(R3AlignError, Degenerate) {
   const double weights[] = {3, 1};
   EXPECT_DOUBLE_EQ(R3AlignError(aa, bb, R4identity_matrix, weights), 2.5);
   // The centred, scaled form: rotation part only.
-  EXPECT_DOUBLE_EQ(R3AlignError(aa, bb, R3Point(0, 0, 0), R3Point(0, 0, 0), 5, 1, R4identity_matrix), std::sqrt(0.5));
-  EXPECT_DOUBLE_EQ(R3AlignError(2, a.data(), b.data(), R3Point(0, 0, 0), R3Point(0, 0, 0), 5, 1, R4identity_matrix),
+  EXPECT_DOUBLE_EQ(
+      R3AlignError(aa, bb, R3Point(0, 0, 0), R3Point(0, 0, 0), 5, 1, R4identity_matrix),
+      std::sqrt(0.5));
+  EXPECT_DOUBLE_EQ(R3AlignError(2, a.data(), b.data(), R3Point(0, 0, 0), R3Point(0, 0, 0), 5, 1,
+                                R4identity_matrix),
                    std::sqrt(0.5));
   EXPECT_DOUBLE_EQ(R3AlignError(2, a.data(), b.data(), R4identity_matrix, weights), 2.5);
 }

@@ -213,14 +213,13 @@ TEST(R3GridDistance, ErodeKeepsSamplesFarFromEmptyOnes) {
   EXPECT_EQ(full.Cardinality(), 64);
 }
 
-TEST(R3GridDistance, ThreadCountDoesNotChangeTheResult)
-{
+TEST(R3GridDistance, ThreadCountDoesNotChangeTheResult) {
   // Large enough for the threaded passes; an odd shape so that the pieces are uneven.
   for (int far_seeds : {0, 1}) {
     R3Grid grid(67, 61, 71);
     srand48(7);
     for (int n = 0; n < 300; n++) {
-      grid.SetGridValue((int) (drand48() * 67), (int) (drand48() * 61), (int) (drand48() * 71), 1);
+      grid.SetGridValue((int)(drand48() * 67), (int)(drand48() * 61), (int)(drand48() * 71), 1);
     }
     if (far_seeds) grid.Clear(0);
     R3Grid one(grid);
@@ -228,7 +227,8 @@ TEST(R3GridDistance, ThreadCountDoesNotChangeTheResult)
     for (int threads : {2, 3, 7}) {
       R3Grid copy(grid);
       ASSERT_TRUE(copy.SquaredDistanceTransform(threads));
-      for (int i = 0; i < grid.NEntries(); i++) ASSERT_EQ(copy.GridValue(i), one.GridValue(i)) << threads;
+      for (int i = 0; i < grid.NEntries(); i++)
+        ASSERT_EQ(copy.GridValue(i), one.GridValue(i)) << threads;
     }
   }
 }

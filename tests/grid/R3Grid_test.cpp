@@ -142,7 +142,7 @@ TEST(R3Grid, MappingsInvertExactlyForLargeAndSmallWorlds) {
   struct Case {
     bool ball;
     double unit;  // the ball's radius or the box's edge, in world units
-  } cases[] = {{true, 3e4}, {true, 2e6}, {true, 1e-5}, {true, 1e-120}, {true, 1},
+  } cases[] = {{true, 3e4},  {true, 2e6},   {true, 1e-5},  {true, 1e-120},  {true, 1},
                {false, 1e5}, {false, 1e12}, {false, 1e-7}, {false, 1e-110}, {false, 3}};
   for (const Case& c : cases) {
     R3Grid grid(17, 13, 21);
@@ -152,8 +152,8 @@ TEST(R3Grid, MappingsInvertExactlyForLargeAndSmallWorlds) {
       grid.SetWorldToGridTransformation(origin, R3Vector(0.2, -0.3, -1), R3Vector(0.1, 1, 0),
                                         c.unit);
     else
-      grid.SetWorldToGridTransformation(
-          R3Box(origin, R3Point(origin.X() + c.unit, origin.Y() + 2 * c.unit, origin.Z() + c.unit)));
+      grid.SetWorldToGridTransformation(R3Box(
+          origin, R3Point(origin.X() + c.unit, origin.Y() + 2 * c.unit, origin.Z() + c.unit)));
     std::string messages = testing::internal::GetCapturedStderr();
     EXPECT_EQ(messages, "") << c.unit;
     EXPECT_NEAR(grid.WorldToGridScaleFactor() * grid.GridToWorldScaleFactor(), 1, 1e-15);

@@ -118,7 +118,9 @@ std::string PlyLEFace(const std::vector<int32_t>& corners) {
 }
 
 // IFS pieces.
-std::string IfsString(const std::string& s) { return LE32(static_cast<uint32_t>(s.size() + 1)) + s + '\0'; }
+std::string IfsString(const std::string& s) {
+  return LE32(static_cast<uint32_t>(s.size() + 1)) + s + '\0';
+}
 const std::string kIfsHead = IfsString("IFS") + LE32(Bits(1.0f)) + IfsString("m");
 std::string IfsVertices(uint32_t n, const std::vector<float>& xyz) {
   return IfsString("VERTICES") + LE32(n) + LEFloats(xyz);
@@ -135,7 +137,8 @@ std::string StlFacet(float x) {
 
 const char kOffVertices[] = "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n";
 const char kObjVertices[] = "v 0 0 0\nv 1 0 0\nv 0 1 0\n";
-const char kRayVertices[] = "#vertex 0 0 0 0 0 0 0 0\n#vertex 1 0 0 0 0 0 0 0\n#vertex 0 1 0 0 0 0 0 0\n";
+const char kRayVertices[] =
+    "#vertex 0 0 0 0 0 0 0 0\n#vertex 1 0 0 0 0 0 0 0\n#vertex 0 1 0 0 0 0 0 0\n";
 const char kStlStart[] = "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n";
 const char kWrlStart[] = "#VRML V1.0 ascii\nCoordinate3 {\npoint [\n";
 const char kWrlPoints[] = "0 0 0,\n1 0 0,\n0 1 0\n]\n}\n";
@@ -155,13 +158,16 @@ std::vector<BadFile> BadFiles() {
   return {
       // OFF
       {"empty.off", "", nullptr},
-      {"cut_vertex.off", "OFF\n3 1 0\n0 0 0\n1 0", "Syntax error with vertex coordinates on line 4"},
+      {"cut_vertex.off", "OFF\n3 1 0\n0 0 0\n1 0",
+       "Syntax error with vertex coordinates on line 4"},
       {"cut_faces.off", "OFF\n4 2 0\n0 0 0\n1 0 0\n0 1 0\n", nullptr},
       {"huge_counts.off", "OFF\n" + big + " " + big + " 0\n0 0 0\n", nullptr},
       {"huge_face_count.off", std::string(kOffVertices) + "2147483647 0 1 2\n",
        "Syntax error with face on line 6"},
-      {"index_high.off", std::string(kOffVertices) + "3 0 1 3\n", "Syntax error with face on line 6"},
-      {"index_negative.off", std::string(kOffVertices) + "3 0 -1 2\n", "Syntax error with face on line 6"},
+      {"index_high.off", std::string(kOffVertices) + "3 0 1 3\n",
+       "Syntax error with face on line 6"},
+      {"index_negative.off", std::string(kOffVertices) + "3 0 -1 2\n",
+       "Syntax error with face on line 6"},
       {"index_2_31.off", std::string(kOffVertices) + "3 0 1 2147483648\n",
        "Syntax error with face on line 6"},
       {"letters.off", "OFF\n3 1 0\n0 x 0\n", "Syntax error with vertex coordinates on line 3"},
@@ -171,7 +177,8 @@ std::vector<BadFile> BadFiles() {
       {"cut.obj", "v 0 0 0\nv 1 0 0\nv 0 1", "Syntax error on line 3"},
       {"index_high.obj", std::string(kObjVertices) + "f 1 2 4\n", "Syntax error on line 4"},
       {"index_negative.obj", std::string(kObjVertices) + "f 1 -2 3\n", "Syntax error on line 4"},
-      {"index_2_31.obj", std::string(kObjVertices) + "f 1 2 2147483649\n", "Syntax error on line 4"},
+      {"index_2_31.obj", std::string(kObjVertices) + "f 1 2 2147483649\n",
+       "Syntax error on line 4"},
       {"letters.obj", "v 0 y 0\n", "Syntax error on line 1"},
       {"nan.obj", "v 0 0 0\nv nan 0 0\n", "Invalid vertex coordinates on line 2"},
       // RAY (no counts in the format)
@@ -189,16 +196,22 @@ std::vector<BadFile> BadFiles() {
       {"empty.stl", "", nullptr},
       {"cut.stl", std::string(kStlStart) + "vertex 0 1", "Error in vertex of STL file"},
       {"huge_count.stl", std::string(80, 'b') + LE32(0x7fffffffu) + StlFacet(0), nullptr},
-      {"letters.stl", std::string(kStlStart) + "vertex 0 q 0\nendloop\n", "Error in vertex of STL file"},
-      {"nan.stl", std::string(kStlStart) + "vertex 0 nan 0\nendloop\n", "Invalid vertex in STL file"},
-      {"nan_binary.stl", std::string(80, 'b') + LE32(1) + StlFacet(kNaN), "Invalid vertex in STL file"},
+      {"letters.stl", std::string(kStlStart) + "vertex 0 q 0\nendloop\n",
+       "Error in vertex of STL file"},
+      {"nan.stl", std::string(kStlStart) + "vertex 0 nan 0\nendloop\n",
+       "Invalid vertex in STL file"},
+      {"nan_binary.stl", std::string(80, 'b') + LE32(1) + StlFacet(kNaN),
+       "Invalid vertex in STL file"},
       // PLY, ASCII
       {"empty.ply", "", "Unable to read ply file"},
-      {"cut_header.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty fl", "Unable to read ply file"},
-      {"cut_ascii.ply", PlyHeader("ascii", "3", "1") + kPlyAsciiVertices + "3 0 1", "Unable to read face 0"},
+      {"cut_header.ply", "ply\nformat ascii 1.0\nelement vertex 3\nproperty fl",
+       "Unable to read ply file"},
+      {"cut_ascii.ply", PlyHeader("ascii", "3", "1") + kPlyAsciiVertices + "3 0 1",
+       "Unable to read face 0"},
       {"huge_count_ascii.ply", PlyHeader("ascii", big, "1") + kPlyAsciiVertices + "3 0 1 2\n",
        "Unable to read ply file"},
-      {"huge_list_ascii.ply", PlyHeader("ascii", "3", "1", "int int") + kPlyAsciiVertices + big + " 0 1 2\n",
+      {"huge_list_ascii.ply",
+       PlyHeader("ascii", "3", "1", "int int") + kPlyAsciiVertices + big + " 0 1 2\n",
        "Unable to read face 0"},
       {"index_high_ascii.ply", PlyHeader("ascii", "3", "1") + kPlyAsciiVertices + "3 0 1 3\n",
        "Bad vertex index 3 in face 0"},
@@ -211,7 +224,9 @@ std::vector<BadFile> BadFiles() {
       // PLY, binary
       {"cut_binary.ply", PlyHeader("binary_little_endian", "3", "1") + kPlyLEVertices.substr(0, 30),
        "Unable to read ply file"},
-      {"cut_list.ply", PlyHeader("binary_little_endian", "3", "1") + kPlyLEVertices + PlyLEFace({0, 1, 2}).substr(0, 9),
+      {"cut_list.ply",
+       PlyHeader("binary_little_endian", "3", "1") + kPlyLEVertices +
+           PlyLEFace({0, 1, 2}).substr(0, 9),
        "Unable to read face 0"},
       {"huge_count_le.ply", PlyHeader("binary_little_endian", big, big) + kPlyLEVertices,
        "Unable to read ply file"},
@@ -222,9 +237,11 @@ std::vector<BadFile> BadFiles() {
            LEInts({0, 1, 2}),
        "Unable to read face 0"},
       {"huge_list_be.ply",
-       PlyHeader("binary_big_endian", "0", "1", "uint int") + BE32(0xfffffff0u) + std::string(12, '\0'),
+       PlyHeader("binary_big_endian", "0", "1", "uint int") + BE32(0xfffffff0u) +
+           std::string(12, '\0'),
        "Unable to read face 0"},
-      {"index_high_le.ply", PlyHeader("binary_little_endian", "3", "1") + kPlyLEVertices + PlyLEFace({0, 1, 3}),
+      {"index_high_le.ply",
+       PlyHeader("binary_little_endian", "3", "1") + kPlyLEVertices + PlyLEFace({0, 1, 3}),
        "Bad vertex index 3 in face 0"},
       {"index_negative_le.ply",
        PlyHeader("binary_little_endian", "3", "1") + kPlyLEVertices + PlyLEFace({0, -1, 2}),
@@ -242,24 +259,29 @@ std::vector<BadFile> BadFiles() {
       {"cut.wrl", std::string(kWrlStart) + "0 0 0,\n1 0", nullptr},
       {"index_high.wrl", std::string(kWrlStart) + kWrlPoints + kWrlFaces + "0, 1, 3, -1\n]\n}\n",
        "Bad vertex index on line 11"},
-      {"index_2_31.wrl", std::string(kWrlStart) + kWrlPoints + kWrlFaces + "0, 1, 2147483648, -1\n]\n}\n",
+      {"index_2_31.wrl",
+       std::string(kWrlStart) + kWrlPoints + kWrlFaces + "0, 1, 2147483648, -1\n]\n}\n",
        "Bad vertex index on line 11"},
       {"index_huge.wrl",
-       std::string(kWrlStart) + kWrlPoints + kWrlFaces + "0, 1, 99999999999999999999999, -1\n]\n}\n",
+       std::string(kWrlStart) + kWrlPoints + kWrlFaces +
+           "0, 1, 99999999999999999999999, -1\n]\n}\n",
        "Bad vertex index on line 11"},
       {"nan.wrl", std::string(kWrlStart) + "0 0 0,\nnan 0 0\n]\n}\n", "Bad coordinate on line 5"},
       // CATT (no counts in the format)
       {"empty.cat", "", nullptr},
       {"cut.cat", "%CORNERS\n\n1 0 0 0\n2 1 0", "Syntax error on line 4"},
       {"index_high.cat", std::string(kCatCorners) + "1 2 4\n", "Bogus vertex index on line 10"},
-      {"index_negative.cat", std::string(kCatCorners) + "1 -2 3\n", "Bogus vertex index on line 10"},
-      {"index_2_31.cat", std::string(kCatCorners) + "1 2 4294967298\n", "Bogus vertex index on line 10"},
+      {"index_negative.cat", std::string(kCatCorners) + "1 -2 3\n",
+       "Bogus vertex index on line 10"},
+      {"index_2_31.cat", std::string(kCatCorners) + "1 2 4294967298\n",
+       "Bogus vertex index on line 10"},
       {"letters.cat", "%CORNERS\n\n1 0 x 0\n", "Syntax error on line 3"},
       {"nan.cat", "%CORNERS\n\n1 0 nan 0\n", "Syntax error on line 3"},
       // IFS (binary: no text to misread)
       {"empty.ifs", "", "Unable to read header of"},
       {"cut.ifs", kIfsHead + kIfsTriangleVertices.substr(0, 30), "Unable to read vertex 1 in"},
-      {"huge_vertices.ifs", kIfsHead + IfsVertices(0x7fffffffu, {0, 0, 0}), "Unable to read vertex 1 in"},
+      {"huge_vertices.ifs", kIfsHead + IfsVertices(0x7fffffffu, {0, 0, 0}),
+       "Unable to read vertex 1 in"},
       {"huge_triangles.ifs", kIfsHead + kIfsTriangleVertices + IfsTriangles(0x7fffffffu, {0, 1}),
        "Unable to read vertex index in triangle 0 of"},
       {"huge_string.ifs", LE32(0x7ffffff0u) + "IFS", "Unable to read header of"},
@@ -267,7 +289,8 @@ std::vector<BadFile> BadFiles() {
        "Bad vertex index in triangle 0 of"},
       {"index_negative.ifs", kIfsHead + kIfsTriangleVertices + IfsTriangles(1, {0, -1, 2}),
        "Bad vertex index in triangle 0 of"},
-      {"nan.ifs", kIfsHead + IfsVertices(3, {0, 0, 0, kNaN, 0, 0, 0, 1, 0}), "Bad coordinates for vertex 1 in"},
+      {"nan.ifs", kIfsHead + IfsVertices(3, {0, 0, 0, kNaN, 0, 0, 0, 1, 0}),
+       "Bad coordinates for vertex 1 in"},
   };
 }
 

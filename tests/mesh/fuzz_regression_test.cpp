@@ -11,7 +11,8 @@
 namespace {
 
 std::string WriteTemp(const std::string& name, const std::string& bytes) {
-  std::string path = testing::TempDir() + "sigmesh_regress_" + std::to_string(getpid()) + "_" + name;
+  std::string path =
+      testing::TempDir() + "sigmesh_regress_" + std::to_string(getpid()) + "_" + name;
   FILE* fp = fopen(path.c_str(), "wb");
   EXPECT_NE(fp, nullptr) << path;
   if (!fp) return path;
@@ -23,7 +24,8 @@ std::string WriteTemp(const std::string& name, const std::string& bytes) {
 std::string Fixture(const char* name) { return std::string(SIGMESH_TEST_DATA) + "/fuzz/" + name; }
 
 const char kPlyStart[] =
-    "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n";
+    "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float "
+    "z\n";
 const char kPlyFace[] = "element face 1\nproperty list uchar int vertex_indices\n";
 const char kPlyData[] = "end_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
 
@@ -41,8 +43,8 @@ TEST(FuzzRegression, PlyElementsWithoutInstancesAreSteppedOver) {
       {"empty_twice.ply", "element edge 0\nproperty int a\nelement edge 0\nproperty int b\n", ""},
   };
   for (const Case& c : cases) {
-    std::string path =
-        WriteTemp(c.name, std::string(kPlyStart) + c.header_middle + kPlyFace + c.header_end + kPlyData);
+    std::string path = WriteTemp(
+        c.name, std::string(kPlyStart) + c.header_middle + kPlyFace + c.header_end + kPlyData);
     R3Mesh mesh;
     EXPECT_EQ(mesh.ReadFile(path.c_str()), 1) << c.name;
     EXPECT_EQ(mesh.NVertices(), 3) << c.name;
@@ -54,7 +56,8 @@ TEST(FuzzRegression, PlyElementsWithoutInstancesAreSteppedOver) {
 // of all the others (which made a 1 MB header take most of a minute).
 TEST(FuzzRegression, PlyHeaderOfManyElementsReads) {
   std::string middle;
-  for (int i = 0; i < 20000; i++) middle += "element e" + std::to_string(i) + " 0\nproperty uchar a\n";
+  for (int i = 0; i < 20000; i++)
+    middle += "element e" + std::to_string(i) + " 0\nproperty uchar a\n";
   std::string path = WriteTemp("many.ply", std::string(kPlyStart) + middle + kPlyFace + kPlyData);
   R3Mesh mesh;
   EXPECT_EQ(mesh.ReadFile(path.c_str()), 1);
@@ -70,13 +73,15 @@ TEST(FuzzRegression, ObjIndexFarBelowZeroIsASyntaxError) {
     std::string path;
   } cases[] = {
       {"fuzzer input", Fixture("obj_index_below_long_min.obj")},
-      {"LONG_MIN", WriteTemp("long_min.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 -9223372036854775808\n")},
+      {"LONG_MIN",
+       WriteTemp("long_min.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 -9223372036854775808\n")},
   };
   for (const Case& c : cases) {
     R3Mesh mesh;
     testing::internal::CaptureStderr();
     EXPECT_EQ(mesh.ReadFile(c.path.c_str()), 0) << c.name;
     std::string messages = testing::internal::GetCapturedStderr();
-    EXPECT_NE(messages.find("Syntax error on line"), std::string::npos) << c.name << ": " << messages;
+    EXPECT_NE(messages.find("Syntax error on line"), std::string::npos)
+        << c.name << ": " << messages;
   }
 }

@@ -64,12 +64,14 @@ std::vector<Corners> FaceList(const R3Mesh& mesh) {
   std::vector<Corners> list;
   for (int i = 0; i < mesh.NFaces(); i++) {
     R3MeshFace* f = mesh.Face(i);
-    list.push_back({{f->vertex[0]->id, f->vertex[1]->id, f->vertex[2]->id}, f->material, f->segment});
+    list.push_back(
+        {{f->vertex[0]->id, f->vertex[1]->id, f->vertex[2]->id}, f->material, f->segment});
   }
   return list;
 }
 
-void ExpectFaces(const R3Mesh& mesh, const std::vector<Corners>& expected, const std::string& what) {
+void ExpectFaces(const R3Mesh& mesh, const std::vector<Corners>& expected,
+                 const std::string& what) {
   std::vector<Corners> got = FaceList(mesh);
   ASSERT_EQ(got.size(), expected.size()) << what;
   for (size_t i = 0; i < got.size(); i++) {
@@ -223,7 +225,8 @@ TEST(PlyFile, EveryTypeRoundTripsInEachEncoding) {
 
 TEST(PlyFile, PropertiesNotAskedForAreSkippedAndFieldsKept) {
   int list0[] = {4, 5, 6};
-  std::vector<AllTypes> records = {{1, 2, 3, 4, 5, 6, 7, 8.5, 3, list0}, {9, 8, 7, 6, 5, 4, 3, -2.5, 0, nullptr}};
+  std::vector<AllTypes> records = {{1, 2, 3, 4, 5, 6, 7, 8.5, 3, list0},
+                                   {9, 8, 7, 6, 5, 4, 3, -2.5, 0, nullptr}};
   for (int file_type : kFileTypes) {
     std::string path = TempPath("subset" + std::to_string(file_type) + ".ply");
     WriteKitFile(path, file_type, records);
@@ -268,8 +271,7 @@ TEST(PlyFile, PropertiesNotAskedForAreSkippedAndFieldsKept) {
 // triangle, a two-corner face, an unused float list between material and segment
 // ids, and an edge element after the faces.
 TEST(R3MeshPly, FixtureReadsToSameMeshInEveryEncoding) {
-  const std::vector<Corners> expected = {
-      {{0, 1, 2}, 7, 3}, {{0, 2, 3}, 7, 3}, {{1, 0, 4}, 2, 0}};
+  const std::vector<Corners> expected = {{{0, 1, 2}, 7, 3}, {{0, 2, 3}, 7, 3}, {{1, 0, 4}, 2, 0}};
   const double positions[5][3] = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.5, 0.5, 1}};
   for (const char* name : {"ply_mixed_ascii.ply", "ply_mixed_be.ply", "ply_mixed_le.ply"}) {
     R3Mesh mesh;
@@ -368,10 +370,9 @@ struct FaceOut {
 };
 
 void WriteBinaryMesh(const R3Mesh& mesh, const std::string& path, int file_type) {
-  const PlyProperty vprops[] = {
-      {"x", PLY_FLOAT, PLY_FLOAT, offsetof(VertexOut, x), 0, 0, 0, 0},
-      {"y", PLY_FLOAT, PLY_FLOAT, offsetof(VertexOut, y), 0, 0, 0, 0},
-      {"z", PLY_FLOAT, PLY_FLOAT, offsetof(VertexOut, z), 0, 0, 0, 0}};
+  const PlyProperty vprops[] = {{"x", PLY_FLOAT, PLY_FLOAT, offsetof(VertexOut, x), 0, 0, 0, 0},
+                                {"y", PLY_FLOAT, PLY_FLOAT, offsetof(VertexOut, y), 0, 0, 0, 0},
+                                {"z", PLY_FLOAT, PLY_FLOAT, offsetof(VertexOut, z), 0, 0, 0, 0}};
   const PlyProperty fprops[] = {
       {"vertex_indices", PLY_INT, PLY_INT, offsetof(FaceOut, verts), 1, PLY_UCHAR, PLY_UCHAR,
        offsetof(FaceOut, n)},
@@ -450,11 +451,14 @@ const char* kFace = "element face 1\nproperty list uchar int vertex_indices\n";
 std::string BinaryTriangleFile(bool header_big, bool data_big, const char* count_type) {
   std::string s = std::string("ply\nformat ") +
                   (header_big ? "binary_big_endian" : "binary_little_endian") + " 1.0\n" + kXyz +
-                  "element face 1\nproperty list " + count_type + " int vertex_indices\nend_header\n";
+                  "element face 1\nproperty list " + count_type +
+                  " int vertex_indices\nend_header\n";
   const float p[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
   for (float v : p) s += Pack(v, data_big);
-  if (!strcmp(count_type, "uchar")) s += '\3';
-  else s += Pack<int32_t>(3, data_big);
+  if (!strcmp(count_type, "uchar"))
+    s += '\3';
+  else
+    s += Pack<int32_t>(3, data_big);
   for (int32_t k = 0; k < 3; k++) s += Pack(k, data_big);
   return s;
 }
@@ -462,9 +466,9 @@ std::string BinaryTriangleFile(bool header_big, bool data_big, const char* count
 // Corner lists with uchar or int counts, in both byte orders; the count is held
 // in 8 bits, so an ASCII count of 259 uses the first three corners.
 TEST(R3MeshPly, CornerCountsOfEitherTypeRead) {
-  std::string wrapped = AsciiHeader(std::string(kXyz) +
-                                    "element face 1\nproperty list int int vertex_indices\n") +
-                        "0 0 0\n1 0 0\n0 1 0\n259 0 1 2";
+  std::string wrapped =
+      AsciiHeader(std::string(kXyz) + "element face 1\nproperty list int int vertex_indices\n") +
+      "0 0 0\n1 0 0\n0 1 0\n259 0 1 2";
   for (int k = 3; k < 259; k++) wrapped += " 0";
   const struct {
     const char* what;
@@ -504,12 +508,14 @@ TEST(R3MeshPly, HostileFilesFailCleanly) {
   short_list.resize(short_list.size() - 4);
   std::string cut_vertices = BinaryTriangleFile(true, true, "uchar");
   cut_vertices.resize(cut_vertices.size() - 13 - 6);
-  std::string huge_double = "ply\nformat binary_little_endian 1.0\nelement vertex 1\nproperty double x\n"
-                            "property double y\nproperty double z\nend_header\n" +
-                            Pack(1e300, false) + Pack(0.0, false) + Pack(0.0, false);
+  std::string huge_double =
+      "ply\nformat binary_little_endian 1.0\nelement vertex 1\nproperty double x\n"
+      "property double y\nproperty double z\nend_header\n" +
+      Pack(1e300, false) + Pack(0.0, false) + Pack(0.0, false);
   const HostileCase cases[] = {
       {"not a ply file", "plx\nformat ascii 1.0\nend_header\n", "Unable to read ply file"},
-      {"no end of header", "ply\nformat ascii 1.0\n" + std::string(kXyz), "Unable to read ply file"},
+      {"no end of header", "ply\nformat ascii 1.0\n" + std::string(kXyz),
+       "Unable to read ply file"},
       {"unknown type", AsciiHeader("element vertex 1\nproperty quad x\n") + "0\n",
        "Unable to read ply file"},
       {"count is no number", AsciiHeader("element vertex many\nproperty float x\n") + "0\n",
@@ -520,37 +526,44 @@ TEST(R3MeshPly, HostileFilesFailCleanly) {
        "Unable to read ply file"},
       {"vertex count beyond the file",
        AsciiHeader("element vertex 2000000000\nproperty float x\nproperty float y\n"
-                   "property float z\n") + vertices,
+                   "property float z\n") +
+           vertices,
        "Unable to read ply file"},
       {"binary vertices cut short", cut_vertices, "Unable to read ply file"},
       {"list count beyond the file", huge_list, "Unable to read face 0"},
       {"negative list count", negative_list, "Unable to read face 0"},
       {"list cut short", short_list, "Unable to read face 0"},
-      {"little-endian data labelled big-endian, int count", [] {
+      {"little-endian data labelled big-endian, int count",
+       [] {
          std::string s = BinaryTriangleFile(true, false, "int");
          return s;
-       }(), "Unable to read face 0"},
+       }(),
+       "Unable to read face 0"},
       {"little-endian data labelled big-endian, uchar count",
        BinaryTriangleFile(true, false, "uchar"), "Bad vertex index 16777216 in face 0"},
-      {"ascii vertices cut short", AsciiHeader(std::string(kXyz) + kFace) +
-                                       "0.0000000 0.0000000 0.0000000\n1.0000000 0.0000000\n",
+      {"ascii vertices cut short",
+       AsciiHeader(std::string(kXyz) + kFace) +
+           "0.0000000 0.0000000 0.0000000\n1.0000000 0.0000000\n",
        "Unable to read vertex 1"},
-      {"ascii token that is no number", AsciiHeader(std::string(kXyz) + kFace) +
-                                            "0 0 0\n1 0 zero\n0 1 0\n3 0 1 2\n",
+      {"ascii token that is no number",
+       AsciiHeader(std::string(kXyz) + kFace) + "0 0 0\n1 0 zero\n0 1 0\n3 0 1 2\n",
        "Unable to read vertex 1"},
       {"ascii token longer than any number",
-       AsciiHeader(std::string(kXyz) + kFace) + std::string(300, '1') + " 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
+       AsciiHeader(std::string(kXyz) + kFace) + std::string(300, '1') +
+           " 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
        "Unable to read vertex 0"},
-      {"nan coordinate", AsciiHeader(std::string(kXyz) + kFace) + "0 0 0\nnan 0 0\n0 1 0\n3 0 1 2\n",
+      {"nan coordinate",
+       AsciiHeader(std::string(kXyz) + kFace) + "0 0 0\nnan 0 0\n0 1 0\n3 0 1 2\n",
        "Bad coordinates for vertex 1"},
       {"double beyond float range", huge_double, "Bad coordinates for vertex 0"},
       {"index beyond the vertices", AsciiHeader(std::string(kXyz) + kFace) + vertices + "3 0 1 7\n",
        "Bad vertex index 7 in face 0"},
       {"negative index", AsciiHeader(std::string(kXyz) + kFace) + vertices + "3 0 -1 2\n",
        "Bad vertex index -1 in face 0"},
-      {"nan index", AsciiHeader(std::string(kXyz) +
-                                "element face 1\nproperty list uchar float vertex_indices\n") +
-                        vertices + "3 0 nan 2\n",
+      {"nan index",
+       AsciiHeader(std::string(kXyz) +
+                   "element face 1\nproperty list uchar float vertex_indices\n") +
+           vertices + "3 0 nan 2\n",
        "Unable to read face 0"},
       {"faces before vertices", AsciiHeader(std::string(kFace) + kXyz) + "3 0 1 2\n" + vertices,
        "Bad vertex index 0 in face 0"},

@@ -122,13 +122,14 @@ TEST(R3MeshVrml, LinesLongerThanAnyBufferAreReadWhole) {
     points += std::to_string(i) + " 0 0, " + std::to_string(i) + " 1 0, ";
     if (i + 1 < n) {
       int a = 2 * i, b = 2 * i + 1, c = 2 * i + 2, d = 2 * i + 3;
-      indices += std::to_string(a) + ", " + std::to_string(c) + ", " + std::to_string(b) + ", -1, " +
-                 std::to_string(b) + ", " + std::to_string(c) + ", " + std::to_string(d) + ", -1, ";
+      indices += std::to_string(a) + ", " + std::to_string(c) + ", " + std::to_string(b) +
+                 ", -1, " + std::to_string(b) + ", " + std::to_string(c) + ", " +
+                 std::to_string(d) + ", -1, ";
     }
   }
   ASSERT_GT(points.size(), 3000u);
-  std::string text = "Coordinate3 {\npoint [\n" + points + "\n]\n}\nIndexedFaceSet {\ncoordIndex [\n" +
-                     indices + "\n]\n}\n";
+  std::string text = "Coordinate3 {\npoint [\n" + points +
+                     "\n]\n}\nIndexedFaceSet {\ncoordIndex [\n" + indices + "\n]\n}\n";
   std::string path = TempPath("long.wrl");
   WriteBytes(path, text);
   R3Mesh mesh;
@@ -140,7 +141,8 @@ TEST(R3MeshVrml, LinesLongerThanAnyBufferAreReadWhole) {
 }
 
 TEST(R3MeshVrml, BadFilesFail) {
-  const std::string head = "Coordinate3 {\npoint [\n0 0 0, 1 0 0, 0 1 0\n]\n}\nIndexedFaceSet {\ncoordIndex [\n";
+  const std::string head =
+      "Coordinate3 {\npoint [\n0 0 0, 1 0 0, 0 1 0\n]\n}\nIndexedFaceSet {\ncoordIndex [\n";
   ExpectFailures(kVrml, ".wrl",
                  {{"index beyond the points", head + "0, 1, 3, -1\n]\n}\n",
                    "Bad vertex index on line 8 in file %s"},
@@ -208,19 +210,20 @@ TEST(R3MeshCatt, LongIndexLineIsOnePolygon) {
 
 TEST(R3MeshCatt, BadFilesFail) {
   const std::string corners = "%CORNERS\n1 0 0 0\n2 1 0 0\n3 0 1 0\n%PLANES\n";
-  ExpectFailures(kCatt, ".cat",
-                 {{"second word not /RIGID", corners + "0 / /RIGIDX\n1 2 3\n",
-                   "Syntax error on line 6 in file %s"},
-                  {"plane line without words", corners + "0\n1 2 3\n", "Syntax error on line 6 in file %s"},
-                  {"corner line with two coordinates", "%CORNERS\n1 0 0\n",
-                   "Syntax error on line 2 in file %s"},
-                  {"nan corner", "%CORNERS\n\n1 0 nan 0\n", "Syntax error on line 3 in file %s"},
-                  {"corner number 0", corners + "0 / /RIGID\n0 1 2\n",
-                   "Bogus vertex index on line 7 in file %s"},
-                  {"corner number above the corners", corners + "0 / /RIGID\n1 2 4\n",
-                   "Bogus vertex index on line 7 in file %s"},
-                  {"blank before the line end", corners + "0 / /RIGID\n1 2 3 \n",
-                   "Bogus vertex index on line 7 in file %s"}});
+  ExpectFailures(
+      kCatt, ".cat",
+      {{"second word not /RIGID", corners + "0 / /RIGIDX\n1 2 3\n",
+        "Syntax error on line 6 in file %s"},
+       {"plane line without words", corners + "0\n1 2 3\n", "Syntax error on line 6 in file %s"},
+       {"corner line with two coordinates", "%CORNERS\n1 0 0\n",
+        "Syntax error on line 2 in file %s"},
+       {"nan corner", "%CORNERS\n\n1 0 nan 0\n", "Syntax error on line 3 in file %s"},
+       {"corner number 0", corners + "0 / /RIGID\n0 1 2\n",
+        "Bogus vertex index on line 7 in file %s"},
+       {"corner number above the corners", corners + "0 / /RIGID\n1 2 4\n",
+        "Bogus vertex index on line 7 in file %s"},
+       {"blank before the line end", corners + "0 / /RIGID\n1 2 3 \n",
+        "Bogus vertex index on line 7 in file %s"}});
 }
 
 // IFS.
@@ -237,7 +240,9 @@ std::string F32(float f) {
   return U32(u);
 }
 
-std::string Str(const std::string& s) { return U32(static_cast<uint32_t>(s.size() + 1)) + s + '\0'; }
+std::string Str(const std::string& s) {
+  return U32(static_cast<uint32_t>(s.size() + 1)) + s + '\0';
+}
 
 std::string Vertices(const std::vector<float>& xyz) {
   std::string s = Str("VERTICES") + U32(static_cast<uint32_t>(xyz.size() / 3));
@@ -260,8 +265,8 @@ TEST(R3MeshIfs, WrittenFileHasTheLayoutAndReadsBack) {
   std::string path = TempPath("round.ifs");
   ASSERT_EQ(mesh.WriteIfsFile(path.c_str()), 2);
   std::string bytes = ReadBytes(path);
-  const unsigned char start[] = {4, 0, 0, 0, 'I', 'F', 'S', 0, 0, 0, 0x80, 0x3f,
-                                 8, 0, 0, 0, 'f', 'i', 'l', 'n', 'a', 'm', 'e', 0};
+  const unsigned char start[] = {4, 0, 0, 0, 'I', 'F', 'S', 0,   0,   0,   0x80, 0x3f,
+                                 8, 0, 0, 0, 'f', 'i', 'l', 'n', 'a', 'm', 'e',  0};
   ASSERT_GE(bytes.size(), sizeof(start));
   EXPECT_EQ(memcmp(bytes.data(), start, sizeof(start)), 0);
   EXPECT_EQ(bytes.size(), sizeof(start) + 13 + 4 + 4 * 12 + 14 + 4 + 2 * 12);
@@ -291,14 +296,15 @@ TEST(R3MeshIfs, StringWriterStoresLengthWithTheZero) {
 // A file cut short keeps what was read before the first missing record.
 TEST(R3MeshIfs, CutFileKeepsTheRecordsBeforeTheCut) {
   std::string path = TempPath("cut.ifs");
-  std::string bytes = kIfsHead + Vertices({0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}) +
-                      Triangles({0, 1, 2, 2, 1, 3});
+  std::string bytes =
+      kIfsHead + Vertices({0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}) + Triangles({0, 1, 2, 2, 1, 3});
   bytes.resize(bytes.size() - 1);
   WriteBytes(path, bytes);
   R3Mesh mesh;
   std::string messages;
   EXPECT_EQ(Read(&mesh, kIfs, path, &messages), 0);
-  EXPECT_NE(messages.find("Unable to read vertex index in triangle 1 of " + path), std::string::npos)
+  EXPECT_NE(messages.find("Unable to read vertex index in triangle 1 of " + path),
+            std::string::npos)
       << messages;
   EXPECT_EQ(mesh.NVertices(), 4);
   FaceIds expected = {{0, 1, 2}};
@@ -313,8 +319,8 @@ TEST(R3MeshIfs, HeaderStringsWithExtraBytesRead) {
   std::string magic = U32(6) + std::string("IFS\0xy", 6);
   std::string vertices = U32(11) + std::string("VERTICES\0\0\0", 11) + U32(3);
   for (float v : kTriangle) vertices += F32(v);
-  WriteBytes(path, magic + F32(1.0f) + Str("model") + vertices +
-                       U32(12) + std::string("TRIANGLES\0ab", 12) + U32(1) + U32(0) + U32(1) + U32(2));
+  WriteBytes(path, magic + F32(1.0f) + Str("model") + vertices + U32(12) +
+                       std::string("TRIANGLES\0ab", 12) + U32(1) + U32(0) + U32(1) + U32(2));
   R3Mesh mesh;
   std::string messages;
   EXPECT_EQ(Read(&mesh, kIfs, path, &messages), 1) << messages;
@@ -343,23 +349,29 @@ TEST(R3MeshIfs, BadFilesFail) {
       kIfs, ".ifs",
       {{"empty file", "", "Unable to read header of %s"},
        {"negative string length", U32(0x80000000u) + "IFS", "Unable to read header of %s"},
-       {"magic without its zero byte", U32(3) + "IFS" + F32(1.0f), "Bad magic string in file header of %s"},
+       {"magic without its zero byte", U32(3) + "IFS" + F32(1.0f),
+        "Bad magic string in file header of %s"},
        {"short magic", Str("IF") + F32(1.0f), "Bad magic string in file header of %s"},
        {"other magic", Str("IFX") + F32(1.0f), "Bad magic string in file header of %s"},
        {"no version", Str("IFS") + "\1", "Unable to read version of %s"},
        {"version 2", Str("IFS") + F32(2.0f) + Str("m") + tri + Triangles({0, 1, 2}),
         "Bad version number in file header of %s"},
-       {"model name cut short", Str("IFS") + F32(1.0f) + U32(20) + "abc", "Unable to read model name of %s"},
+       {"model name cut short", Str("IFS") + F32(1.0f) + U32(20) + "abc",
+        "Unable to read model name of %s"},
        {"short vertex header", kIfsHead + Str("VERTICE") + U32(0), "Bad vertex header in %s"},
-       {"no vertex count", kIfsHead + Str("VERTICES") + "\1\2", "Unable to read number of vertices in %s"},
+       {"no vertex count", kIfsHead + Str("VERTICES") + "\1\2",
+        "Unable to read number of vertices in %s"},
        {"vertex count beyond the file", kIfsHead + Str("VERTICES") + U32(0xfffffff0u) + F32(0),
         "Bad number of vertices in %s"},
        {"vertices cut short", cut_vertices, "Unable to read vertex 2 in %s"},
-       {"vertex count above the records", kIfsHead + Str("VERTICES") + U32(1000) + F32(0) + F32(0) + F32(0),
+       {"vertex count above the records",
+        kIfsHead + Str("VERTICES") + U32(1000) + F32(0) + F32(0) + F32(0),
         "Unable to read vertex 1 in %s"},
-       {"nan coordinate", kIfsHead + Vertices({0, 0, 0, 1, nan, 0}), "Bad coordinates for vertex 1 in %s"},
+       {"nan coordinate", kIfsHead + Vertices({0, 0, 0, 1, nan, 0}),
+        "Bad coordinates for vertex 1 in %s"},
        {"no triangle header", kIfsHead + tri, "Unable to read vertex header of %s"},
-       {"other triangle header", kIfsHead + tri + Str("TRIANGLEZ") + U32(0), "Bad triangle header in %s"},
+       {"other triangle header", kIfsHead + tri + Str("TRIANGLEZ") + U32(0),
+        "Bad triangle header in %s"},
        {"face count beyond any mesh", kIfsHead + tri + Str("TRIANGLES") + U32(0x80000000u),
         "Bad number of faces in %s"},
        {"face count beyond the file", kIfsHead + tri + Str("TRIANGLES") + U32(0x7fffffffu),

@@ -11,40 +11,35 @@
 
 namespace {
 
-std::string TempPath(const char* name)
-{
+std::string TempPath(const char* name) {
   return std::string(testing::TempDir()) + "harmonics_" + name + "_" + std::to_string(getpid());
 }
 
-void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes)
-{
+void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
   FILE* fp = fopen(path.c_str(), "wb");
   ASSERT_NE(fp, nullptr);
   if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), fp);
   fclose(fp);
 }
 
-std::vector<unsigned char> ReadBytes(const std::string& path)
-{
+std::vector<unsigned char> ReadBytes(const std::string& path) {
   std::vector<unsigned char> bytes;
   FILE* fp = fopen(path.c_str(), "rb");
   if (!fp) return bytes;
   int c;
-  while ((c = fgetc(fp)) != EOF) bytes.push_back((unsigned char) c);
+  while ((c = fgetc(fp)) != EOF) bytes.push_back((unsigned char)c);
   fclose(fp);
   return bytes;
 }
 
 template <typename T>
-void Append(std::vector<unsigned char>* bytes, T value)
-{
+void Append(std::vector<unsigned char>* bytes, T value) {
   const unsigned char* p = reinterpret_cast<const unsigned char*>(&value);
   bytes->insert(bytes->end(), p, p + sizeof(T));
 }
 
 // A coefficient-set file: the bandwidth and count doubles 0.5, 1.5, ...
-std::vector<unsigned char> SetFile(int bandwidth, int count)
-{
+std::vector<unsigned char> SetFile(int bandwidth, int count) {
   std::vector<unsigned char> bytes;
   Append(&bytes, bandwidth);
   for (int i = 0; i < count; i++) Append(&bytes, i + 0.5);
@@ -52,13 +47,11 @@ std::vector<unsigned char> SetFile(int bandwidth, int count)
 }
 
 // Set whose double i is i * scale + offset.
-void Fill(R2SphericalHarmonics* h, double scale, double offset)
-{
+void Fill(R2SphericalHarmonics* h, double scale, double offset) {
   for (int i = 0; i < h->NCoefficients(); i++) h->Coefficients()[i] = i * scale + offset;
 }
 
-TEST(R2SphericalHarmonics, IndexRunsByOrderBlocks)
-{
+TEST(R2SphericalHarmonics, IndexRunsByOrderBlocks) {
   // Degree and order of each position for bandwidth 4.
   const int l[16] = {0, 1, 2, 3, 1, 2, 3, 2, 3, 3, 3, 2, 3, 1, 2, 3};
   const int m[16] = {0, 0, 0, 0, 1, 1, 1, 2, 2, 3, -3, -2, -2, -1, -1, -1};
@@ -86,8 +79,7 @@ TEST(R2SphericalHarmonics, IndexRunsByOrderBlocks)
   }
 }
 
-TEST(R2SphericalHarmonics, NormsOfAConstantSet)
-{
+TEST(R2SphericalHarmonics, NormsOfAConstantSet) {
   const int B = 5;
   R2SphericalHarmonics h(B);
   h.Clear(1.0);
@@ -101,8 +93,7 @@ TEST(R2SphericalHarmonics, NormsOfAConstantSet)
   }
 }
 
-TEST(R2SphericalHarmonics, DegreeEnergyOfARealFunction)
-{
+TEST(R2SphericalHarmonics, DegreeEnergyOfARealFunction) {
   const int B = 6;
   R2SphericalHarmonics h(B);
   for (int l = 0; l < B; l++) {
@@ -126,8 +117,7 @@ TEST(R2SphericalHarmonics, DegreeEnergyOfARealFunction)
   }
 }
 
-TEST(R2SphericalHarmonics, DistancesAndCopies)
-{
+TEST(R2SphericalHarmonics, DistancesAndCopies) {
   R2SphericalHarmonics a(3), b(3);
   Fill(&a, 1.0, 0.0);
   Fill(&b, -0.5, 2.0);
@@ -156,8 +146,7 @@ TEST(R2SphericalHarmonics, DistancesAndCopies)
   EXPECT_NE(testing::internal::GetCapturedStderr().find("different bandwidths"), std::string::npos);
 }
 
-TEST(R2SphericalHarmonics, UnusableBandwidthsGiveAnEmptySet)
-{
+TEST(R2SphericalHarmonics, UnusableBandwidthsGiveAnEmptySet) {
   for (int B : {-1, -1000, 0, 40000}) {
     R2SphericalHarmonics h(B);
     EXPECT_EQ(h.Bandwidth(), 0) << B;
@@ -166,8 +155,7 @@ TEST(R2SphericalHarmonics, UnusableBandwidthsGiveAnEmptySet)
   }
 }
 
-TEST(R2SphericalHarmonics, PrintWritesOneLinePerDegree)
-{
+TEST(R2SphericalHarmonics, PrintWritesOneLinePerDegree) {
   R2SphericalHarmonics h(2);
   Fill(&h, 1.0, 0.5);
   std::string path = TempPath("print");
@@ -181,8 +169,7 @@ TEST(R2SphericalHarmonics, PrintWritesOneLinePerDegree)
   remove(path.c_str());
 }
 
-TEST(R2SphericalHarmonics, FileRoundTrip)
-{
+TEST(R2SphericalHarmonics, FileRoundTrip) {
   for (int B : {0, 1, 4}) {
     R2SphericalHarmonics h(B);
     Fill(&h, 0.25, -3.0);
@@ -197,8 +184,7 @@ TEST(R2SphericalHarmonics, FileRoundTrip)
   }
 }
 
-TEST(R2SphericalHarmonics, HostileFilesAreRefusedAndLeaveTheSetAlone)
-{
+TEST(R2SphericalHarmonics, HostileFilesAreRefusedAndLeaveTheSetAlone) {
   struct Case {
     const char* name;
     std::vector<unsigned char> bytes;
@@ -231,22 +217,21 @@ TEST(R2SphericalHarmonics, HostileFilesAreRefusedAndLeaveTheSetAlone)
   testing::internal::CaptureStderr();
   R2SphericalHarmonics h(2);
   EXPECT_EQ(h.ReadFile("/nonexistent/dir/file.sph"), 0);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("Unable to open file /nonexistent/dir/file.sph"),
-            std::string::npos);
+  EXPECT_NE(
+      testing::internal::GetCapturedStderr().find("Unable to open file /nonexistent/dir/file.sph"),
+      std::string::npos);
 }
 
 // A stream that cannot seek: its data are read as they come.
-FILE* PipeWith(const std::vector<unsigned char>& bytes)
-{
+FILE* PipeWith(const std::vector<unsigned char>& bytes) {
   int fds[2];
   if (pipe(fds) != 0) return nullptr;
-  EXPECT_EQ(write(fds[1], bytes.data(), bytes.size()), (ssize_t) bytes.size());
+  EXPECT_EQ(write(fds[1], bytes.data(), bytes.size()), (ssize_t)bytes.size());
   close(fds[1]);
   return fdopen(fds[0], "rb");
 }
 
-TEST(R2SphericalHarmonics, ReadsFromAStreamThatCannotSeek)
-{
+TEST(R2SphericalHarmonics, ReadsFromAStreamThatCannotSeek) {
   FILE* fp = PipeWith(SetFile(3, 18));
   ASSERT_NE(fp, nullptr);
   R2SphericalHarmonics h(1);
@@ -266,8 +251,7 @@ TEST(R2SphericalHarmonics, ReadsFromAStreamThatCannotSeek)
   EXPECT_EQ(h.Bandwidth(), 3);
 }
 
-TEST(R3SphericalHarmonics, ConstructionAndAccessors)
-{
+TEST(R3SphericalHarmonics, ConstructionAndAccessors) {
   R3SphericalHarmonics h(4, 3);
   EXPECT_EQ(h.NShells(), 3);
   EXPECT_EQ(h.Bandwidth(), 4);
@@ -289,8 +273,7 @@ TEST(R3SphericalHarmonics, ConstructionAndAccessors)
   EXPECT_EQ(copy.L2NormSquared(2), 4.0 * 32);
 }
 
-TEST(R3SphericalHarmonics, VolumeWeightedNorm)
-{
+TEST(R3SphericalHarmonics, VolumeWeightedNorm) {
   for (int n : {2, 3, 8}) {
     R3SphericalHarmonics h(3, n);
     h.Clear(0.5);  // every shell has energy 18 * 0.25
@@ -311,18 +294,19 @@ TEST(R3SphericalHarmonics, VolumeWeightedNorm)
   EXPECT_EQ(none.L2Norm(), 0.0);
 }
 
-TEST(R3SphericalHarmonics, DistancesSumOverShellsAndCheckShapes)
-{
+TEST(R3SphericalHarmonics, DistancesSumOverShellsAndCheckShapes) {
   R3SphericalHarmonics a(3, 2), b(3, 2);
   Fill(a.ShellHarmonics(0), 1.0, 0.0);
   Fill(a.ShellHarmonics(1), 2.0, 1.0);
   Fill(b.ShellHarmonics(0), -1.0, 3.0);
   Fill(b.ShellHarmonics(1), 0.5, 0.0);
-  EXPECT_EQ(a.Dot(b), a.ShellHarmonics(0)->Dot(*b.ShellHarmonics(0)) + a.ShellHarmonics(1)->Dot(*b.ShellHarmonics(1)));
+  EXPECT_EQ(a.Dot(b), a.ShellHarmonics(0)->Dot(*b.ShellHarmonics(0)) +
+                          a.ShellHarmonics(1)->Dot(*b.ShellHarmonics(1)));
   EXPECT_EQ(a.L1Distance(b), a.ShellHarmonics(0)->L1Distance(*b.ShellHarmonics(0)) +
                                  a.ShellHarmonics(1)->L1Distance(*b.ShellHarmonics(1)));
-  EXPECT_EQ(a.L2DistanceSquared(b), a.ShellHarmonics(0)->L2DistanceSquared(*b.ShellHarmonics(0)) +
-                                        a.ShellHarmonics(1)->L2DistanceSquared(*b.ShellHarmonics(1)));
+  EXPECT_EQ(a.L2DistanceSquared(b),
+            a.ShellHarmonics(0)->L2DistanceSquared(*b.ShellHarmonics(0)) +
+                a.ShellHarmonics(1)->L2DistanceSquared(*b.ShellHarmonics(1)));
   EXPECT_GT(a.L2DistanceSquared(b), 0.0);
 
   R3SphericalHarmonics fewer(3, 1), other(2, 2);
@@ -337,8 +321,7 @@ TEST(R3SphericalHarmonics, DistancesSumOverShellsAndCheckShapes)
   }
 }
 
-TEST(R3SphericalHarmonics, FileRoundTripKeepsEachShellsBandwidth)
-{
+TEST(R3SphericalHarmonics, FileRoundTripKeepsEachShellsBandwidth) {
   // A file whose shells have different bandwidths.
   std::vector<unsigned char> bytes;
   Append(&bytes, 2);
@@ -371,8 +354,7 @@ TEST(R3SphericalHarmonics, FileRoundTripKeepsEachShellsBandwidth)
   remove(copy.c_str());
 }
 
-TEST(R3SphericalHarmonics, HostileFilesAreRefusedAndLeaveTheSetAlone)
-{
+TEST(R3SphericalHarmonics, HostileFilesAreRefusedAndLeaveTheSetAlone) {
   struct Case {
     const char* name;
     std::vector<unsigned char> bytes;
@@ -420,8 +402,7 @@ TEST(R3SphericalHarmonics, HostileFilesAreRefusedAndLeaveTheSetAlone)
   EXPECT_NE(message.find("Unable to open voxel file /nonexistent/dir/file.sph"), std::string::npos);
 }
 
-TEST(R3SphericalHarmonics, FailedWriteIsReported)
-{
+TEST(R3SphericalHarmonics, FailedWriteIsReported) {
   // /dev/full accepts the open and fails every write.
   FILE* fp = fopen("/dev/full", "wb");
   if (!fp) GTEST_SKIP() << "no /dev/full";
@@ -433,7 +414,8 @@ TEST(R3SphericalHarmonics, FailedWriteIsReported)
   EXPECT_EQ(h.ShellHarmonics(0)->Write(fp), 0);
   std::string message = testing::internal::GetCapturedStderr();
   EXPECT_NE(message.find("Unable to write nshells to spherical harmonics file"), std::string::npos);
-  EXPECT_NE(message.find("Unable to write bandwidth to spherical harmonics file"), std::string::npos);
+  EXPECT_NE(message.find("Unable to write bandwidth to spherical harmonics file"),
+            std::string::npos);
   fclose(fp);
 
   // Buffered, the count and the bandwidth go through and the coefficients fail:
@@ -445,7 +427,8 @@ TEST(R3SphericalHarmonics, FailedWriteIsReported)
   testing::internal::CaptureStderr();
   EXPECT_EQ(large.Write(fp), 0);
   message = testing::internal::GetCapturedStderr();
-  EXPECT_NE(message.find("Unable to write coefficients to spherical harmonics file"), std::string::npos);
+  EXPECT_NE(message.find("Unable to write coefficients to spherical harmonics file"),
+            std::string::npos);
   fclose(fp);
 }
 

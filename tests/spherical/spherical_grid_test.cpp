@@ -20,22 +20,19 @@ const double kInf = std::numeric_limits<double>::infinity();
 double Distance(const R3Point& a, const R3Point& b) { return (a - b).Length(); }
 
 // Sample values that differ everywhere and are exact in single precision.
-void FillDistinct(R3SphericalGrid& grid)
-{
+void FillDistinct(R3SphericalGrid& grid) {
   for (int k = 0; k < grid.ZResolution(); k++)
     for (int j = 0; j < grid.YResolution(); j++)
       for (int i = 0; i < grid.XResolution(); i++)
         grid.SetGridValue(i, j, k, 1 + i + 8 * j + 64 * k);
 }
 
-double Sample(const R3SphericalGrid& grid, int i, int j, int k)
-{
-  return grid.GridValues()[i + j * grid.XResolution() +
-                           k * grid.XResolution() * grid.YResolution()];
+double Sample(const R3SphericalGrid& grid, int i, int j, int k) {
+  return grid
+      .GridValues()[i + j * grid.XResolution() + k * grid.XResolution() * grid.YResolution()];
 }
 
-bool SameMatrix(const R4Matrix& a, const R4Matrix& b)
-{
+bool SameMatrix(const R4Matrix& a, const R4Matrix& b) {
   for (int i = 0; i < 4; i++)
     for (int j = 0; j < 4; j++)
       if (a[i][j] != b[i][j]) return false;
@@ -50,8 +47,7 @@ struct Corners {
   double weight[8];
 };
 
-bool CornersOf(const R3SphericalGrid& grid, double x, double y, double z, Corners* c)
-{
+bool CornersOf(const R3SphericalGrid& grid, double x, double y, double z, Corners* c) {
   const int xres = grid.XResolution(), yres = grid.YResolution(), zres = grid.ZResolution();
   while (x < 0) x += xres;
   while (x >= xres) x -= xres;
@@ -77,19 +73,18 @@ bool CornersOf(const R3SphericalGrid& grid, double x, double y, double z, Corner
 
 // Random coordinates around and beyond the grid, with fractions that single
 // precision cannot hold.
-std::vector<R3Point> RandomCoordinates(const R3SphericalGrid& grid, unsigned seed, int count)
-{
+std::vector<R3Point> RandomCoordinates(const R3SphericalGrid& grid, unsigned seed, int count) {
   std::mt19937 generator(seed);
   std::uniform_real_distribution<double> x(-2.0 * grid.XResolution(), 3.0 * grid.XResolution());
   std::uniform_real_distribution<double> y(-1.5, grid.YResolution() + 0.5);
   std::uniform_real_distribution<double> z(-0.2, grid.ZResolution() - 0.9);
   std::vector<R3Point> points;
-  for (int n = 0; n < count; n++) points.push_back(R3Point(x(generator), y(generator), z(generator)));
+  for (int n = 0; n < count; n++)
+    points.push_back(R3Point(x(generator), y(generator), z(generator)));
   return points;
 }
 
-void FillRandom(R3SphericalGrid& grid, unsigned seed)
-{
+void FillRandom(R3SphericalGrid& grid, unsigned seed) {
   std::mt19937 generator(seed);
   std::uniform_real_distribution<double> value(-10.0, 10.0);
   for (int n = 0; n < grid.NEntries(); n++) grid.GridValues()[n] = value(generator);
@@ -97,8 +92,7 @@ void FillRandom(R3SphericalGrid& grid, unsigned seed)
 
 }  // namespace
 
-TEST(R3SphericalGrid, NewGridIsZeroWithShellsAtTheirIndexRadius)
-{
+TEST(R3SphericalGrid, NewGridIsZeroWithShellsAtTheirIndexRadius) {
   R3SphericalGrid grid(8, 6, 4);
   for (int n = 0; n < 8 * 6 * 4; n++) EXPECT_EQ(grid.GridValues()[n], 0.0);
   for (int k = 0; k < 4; k++) {
@@ -112,9 +106,12 @@ TEST(R3SphericalGrid, NewGridIsZeroWithShellsAtTheirIndexRadius)
   }
 }
 
-TEST(R3SphericalGrid, BallMappingPlacesShellsAroundTheCentre)
-{
-  struct Case { R3Point centre; double radius; int xres, yres, zres; };
+TEST(R3SphericalGrid, BallMappingPlacesShellsAroundTheCentre) {
+  struct Case {
+    R3Point centre;
+    double radius;
+    int xres, yres, zres;
+  };
   const Case cases[] = {
       {R3Point(0, 0, 0), 1.0, 8, 8, 2},
       {R3Point(1.5, -2, 7), 3.25, 16, 16, 5},
@@ -128,8 +125,8 @@ TEST(R3SphericalGrid, BallMappingPlacesShellsAroundTheCentre)
       for (int i = 0; i < c.xres; i++) {
         EXPECT_LE(Distance(grid.WorldPosition(i, j, 0), c.centre), tol);
         for (int k = 1; k < c.zres; k++) {
-          EXPECT_NEAR(Distance(grid.WorldPosition(i, j, k), c.centre),
-                      k * c.radius / (c.zres - 1), tol);
+          EXPECT_NEAR(Distance(grid.WorldPosition(i, j, k), c.centre), k * c.radius / (c.zres - 1),
+                      tol);
         }
       }
       // Longitude 0 lies in the +x half of the x-y plane through the centre.
@@ -146,8 +143,7 @@ TEST(R3SphericalGrid, BallMappingPlacesShellsAroundTheCentre)
   }
 }
 
-TEST(R3SphericalGrid, BallMappingFollowsTheFrameOfTheAxes)
-{
+TEST(R3SphericalGrid, BallMappingFollowsTheFrameOfTheAxes) {
   const R3Point centre(1, 2, 3);
   const R3Vector axis1(1, 2, -0.5), axis2(0.3, -1, 2);
   const double radius = 2.5;
@@ -171,8 +167,8 @@ TEST(R3SphericalGrid, BallMappingFollowsTheFrameOfTheAxes)
         const double phi = RN_TWO_PI * i / xres;
         const double theta = (2 * j + 1) * RN_PI / (2 * yres);
         const R3Point expected =
-            centre + (k * radius / (zres - 1)) *
-                         (sin(theta) * cos(phi) * a0 + cos(theta) * a1 + sin(theta) * sin(phi) * a2);
+            centre + (k * radius / (zres - 1)) * (sin(theta) * cos(phi) * a0 + cos(theta) * a1 +
+                                                  sin(theta) * sin(phi) * a2);
         EXPECT_LE(Distance(grid.WorldPosition(i, j, k), expected), 1e-12)
             << i << " " << j << " " << k;
       }
@@ -182,23 +178,24 @@ TEST(R3SphericalGrid, BallMappingFollowsTheFrameOfTheAxes)
 
 // The descriptor samples rely on WorldPosition being exactly the spherical point
 // carried through the base grid's mapping, bit for bit, small ball or large.
-TEST(R3SphericalGrid, WorldPositionIsTheBaseMappingOfTheSphericalPoint)
-{
+TEST(R3SphericalGrid, WorldPositionIsTheBaseMappingOfTheSphericalPoint) {
   const int xres = 8, yres = 8, zres = 5;
   for (double radius : {1.9, 4e4}) {
     R3SphericalGrid grid(xres, yres, zres);
-    grid.SetWorldToGridTransformation(R3Point(0.3, -1.7, 2.2), R3negz_vector, R3posy_vector, radius);
+    grid.SetWorldToGridTransformation(R3Point(0.3, -1.7, 2.2), R3negz_vector, R3posy_vector,
+                                      radius);
     R3Grid base(xres, yres, zres);
     base.SetWorldToGridTransformation(grid.WorldToGridTransformation());
-    EXPECT_TRUE(SameMatrix(grid.GridToWorldTransformation().Matrix(), base.GridToWorldTransformation().Matrix()))
+    EXPECT_TRUE(SameMatrix(grid.GridToWorldTransformation().Matrix(),
+                           base.GridToWorldTransformation().Matrix()))
         << radius;
     for (double z : {0.0, 1.0, 2.5, 4.0}) {
       for (double y : {0.0, 3.0, 7.0, 2.25}) {
         for (double x : {0.0, 1.0, 7.5, -3.0, 11.0}) {
           const double phi = x * RN_TWO_PI / xres;
           const double theta = (2 * y + 1) * RN_PI / (2 * yres);
-          const R3Point expected =
-              base.WorldPosition(z * sin(theta) * cos(phi), z * cos(theta), z * sin(theta) * sin(phi));
+          const R3Point expected = base.WorldPosition(z * sin(theta) * cos(phi), z * cos(theta),
+                                                      z * sin(theta) * sin(phi));
           const R3Point p = grid.WorldPosition(x, y, z);
           EXPECT_EQ(p.X(), expected.X()) << radius;
           EXPECT_EQ(p.Y(), expected.Y()) << radius;
@@ -209,9 +206,11 @@ TEST(R3SphericalGrid, WorldPositionIsTheBaseMappingOfTheSphericalPoint)
   }
 }
 
-TEST(R3SphericalGrid, DegenerateBallMappingsKeepThePreviousMapping)
-{
-  struct Case { int zres; double radius; };
+TEST(R3SphericalGrid, DegenerateBallMappingsKeepThePreviousMapping) {
+  struct Case {
+    int zres;
+    double radius;
+  };
   const Case cases[] = {{0, 1.0}, {1, 1.0}, {4, 0.0}, {4, 5e-7}, {4, -5e-7}};
   for (const Case& c : cases) {
     R3SphericalGrid grid(4, 4, c.zres);
@@ -228,18 +227,17 @@ TEST(R3SphericalGrid, DegenerateBallMappingsKeepThePreviousMapping)
 // A ball of radius R on S shells scales by (S - 1) / R, so the determinant is
 // tiny for large balls; the mapping must still invert, whether the ball is given
 // by its centre and radius or by the cube around it.
-TEST(R3SphericalGrid, MappingOfALargeBallInverts)
-{
+TEST(R3SphericalGrid, MappingOfALargeBallInverts) {
   for (double radius : {2000.0, 5e4, 3e5, 1e7}) {
     for (bool box : {false, true}) {
       const R3Point centre(1000, -2e4, 350);
       R3SphericalGrid grid(16, 16, 32);
       testing::internal::CaptureStderr();
       if (box) {
-        grid.SetWorldToGridTransformation(R3Box(centre.X() - radius, centre.Y() - radius, centre.Z() - radius,
-                                                centre.X() + radius, centre.Y() + radius, centre.Z() + radius));
-      }
-      else {
+        grid.SetWorldToGridTransformation(R3Box(centre.X() - radius, centre.Y() - radius,
+                                                centre.Z() - radius, centre.X() + radius,
+                                                centre.Y() + radius, centre.Z() + radius));
+      } else {
         grid.SetWorldToGridTransformation(centre, R3negz_vector, R3posy_vector, radius);
       }
       EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << radius << " box " << box;
@@ -253,7 +251,8 @@ TEST(R3SphericalGrid, MappingOfALargeBallInverts)
         for (int j : {0, 5, 15}) {
           for (int i : {0, 3, 11}) {
             const R3Point w = grid.WorldPosition(i, j, k);
-            EXPECT_NEAR(Distance(w, centre), k * radius / 31, 1e-9 * radius) << radius << " box " << box;
+            EXPECT_NEAR(Distance(w, centre), k * radius / 31, 1e-9 * radius)
+                << radius << " box " << box;
             const R3Point g = grid.GridPosition(w.X(), w.Y(), w.Z());
             EXPECT_NEAR(g.X(), i, 1e-6) << radius << " box " << box;
             EXPECT_NEAR(g.Y(), j, 1e-6) << radius << " box " << box;
@@ -265,9 +264,11 @@ TEST(R3SphericalGrid, MappingOfALargeBallInverts)
   }
 }
 
-TEST(R3SphericalGrid, BoxMappingFitsTheBallOfTheLargestSide)
-{
-  struct Case { R3Box box; int zres; };
+TEST(R3SphericalGrid, BoxMappingFitsTheBallOfTheLargestSide) {
+  struct Case {
+    R3Box box;
+    int zres;
+  };
   const Case cases[] = {
       {R3Box(0, 0, 0, 4, 2, 2), 5},
       {R3Box(-1, -3, 2, 1, 3, 2.5), 9},
@@ -292,9 +293,11 @@ TEST(R3SphericalGrid, BoxMappingFitsTheBallOfTheLargestSide)
   }
 }
 
-TEST(R3SphericalGrid, DegenerateBoxMappingsKeepThePreviousMapping)
-{
-  struct Case { R3Box box; int zres; };
+TEST(R3SphericalGrid, DegenerateBoxMappingsKeepThePreviousMapping) {
+  struct Case {
+    R3Box box;
+    int zres;
+  };
   const Case cases[] = {
       {R3Box(0, 0, 0, 1, 1, 1), 0},
       {R3Box(0, 0, 0, 1, 1, 1), 1},  // one shell: the ball would have no radius
@@ -312,8 +315,7 @@ TEST(R3SphericalGrid, DegenerateBoxMappingsKeepThePreviousMapping)
   }
 }
 
-TEST(R3SphericalGrid, GridPositionInvertsWorldPosition)
-{
+TEST(R3SphericalGrid, GridPositionInvertsWorldPosition) {
   const int xres = 16, yres = 8, zres = 6;
   R3SphericalGrid grid(xres, yres, zres);
   const R3Point centre(2, -1, 4);
@@ -337,7 +339,8 @@ TEST(R3SphericalGrid, GridPositionInvertsWorldPosition)
   std::mt19937 generator(12);
   std::uniform_real_distribution<double> offset(-8.0, 8.0);
   for (int n = 0; n < 300; n++) {
-    const R3Point w(centre.X() + offset(generator), centre.Y() + offset(generator), centre.Z() + offset(generator));
+    const R3Point w(centre.X() + offset(generator), centre.Y() + offset(generator),
+                    centre.Z() + offset(generator));
     const R3Point g = grid.R3Grid::GridPosition(w.X(), w.Y(), w.Z());
     const double r = sqrt(g.X() * g.X() + g.Y() * g.Y() + g.Z() * g.Z());
     const double ux = g.X() / r, uy = g.Y() / r, uz = g.Z() / r;
@@ -355,14 +358,16 @@ TEST(R3SphericalGrid, GridPositionInvertsWorldPosition)
   }
 }
 
-TEST(R3SphericalGrid, GridPositionOnTheAxisAndNearThePoles)
-{
+TEST(R3SphericalGrid, GridPositionOnTheAxisAndNearThePoles) {
   const int yres = 8, zres = 5;
   const R3Point c(3, 4, 5);
   const double R = 2.0;
   R3SphericalGrid grid(8, yres, zres);
   grid.SetWorldToGridTransformation(c, R3negz_vector, R3posy_vector, R);
-  struct Case { R3Vector offset; double x, y, z; };
+  struct Case {
+    R3Vector offset;
+    double x, y, z;
+  };
   const Case cases[] = {
       {R3Vector(0, 1, 0), 0, 0, (zres - 1) / R},
       {R3Vector(0, -1, 0), 0, yres - 1, (zres - 1) / R},
@@ -379,8 +384,7 @@ TEST(R3SphericalGrid, GridPositionOnTheAxisAndNearThePoles)
   }
 }
 
-TEST(R3SphericalGrid, GridValueWrapsLongitudeAndClampsLatitude)
-{
+TEST(R3SphericalGrid, GridValueWrapsLongitudeAndClampsLatitude) {
   const int xres = 8, yres = 4, zres = 3;
   R3SphericalGrid grid(xres, yres, zres);
   FillDistinct(grid);
@@ -390,14 +394,16 @@ TEST(R3SphericalGrid, GridValueWrapsLongitudeAndClampsLatitude)
         EXPECT_EQ(grid.GridValue(i, j, k), (double)(float)Sample(grid, i, j, k));
 
   const double mean = 0.5 * (Sample(grid, xres - 1, 2, 1) + Sample(grid, 0, 2, 1));
-  struct Case { double x, y, z, expected; };
+  struct Case {
+    double x, y, z, expected;
+  };
   const Case cases[] = {
-      {xres - 0.5, 2, 1, mean},                      // across the seam
-      {-0.5, 2, 1, mean},                            // negative longitude
-      {xres - 0.5 + 3 * xres, 2, 1, mean},           // several turns
-      {3, -3, 1, Sample(grid, 3, 0, 1)},             // above the first latitude
+      {xres - 0.5, 2, 1, mean},             // across the seam
+      {-0.5, 2, 1, mean},                   // negative longitude
+      {xres - 0.5 + 3 * xres, 2, 1, mean},  // several turns
+      {3, -3, 1, Sample(grid, 3, 0, 1)},    // above the first latitude
       {3, yres + 10.0, 1, Sample(grid, 3, yres - 1, 1)},
-      {3, 1, zres - 1 + 1e-9, 0},                    // beyond the outer shell
+      {3, 1, zres - 1 + 1e-9, 0},  // beyond the outer shell
       {3, 1, -1e-9, 0},
   };
   for (const Case& c : cases) {
@@ -411,19 +417,22 @@ TEST(R3SphericalGrid, GridValueWrapsLongitudeAndClampsLatitude)
     Corners c;
     float expected = 0;
     if (CornersOf(random, p.X(), p.Y(), p.Z(), &c)) {
-      for (int n = 0; n < 8; n++) expected = (float)(expected + c.weight[n] * random.GridValues()[c.index[n]]);
+      for (int n = 0; n < 8; n++)
+        expected = (float)(expected + c.weight[n] * random.GridValues()[c.index[n]]);
     }
-    EXPECT_EQ(random.GridValue(p.X(), p.Y(), p.Z()), expected) << p.X() << " " << p.Y() << " " << p.Z();
+    EXPECT_EQ(random.GridValue(p.X(), p.Y(), p.Z()), expected)
+        << p.X() << " " << p.Y() << " " << p.Z();
   }
 }
 
 // Coordinates without a place on the sphere must neither hang nor index outside.
-TEST(R3SphericalGrid, NonFiniteAndExtremeCoordinates)
-{
+TEST(R3SphericalGrid, NonFiniteAndExtremeCoordinates) {
   const int xres = 8, yres = 4, zres = 3;
   R3SphericalGrid grid(xres, yres, zres);
   FillDistinct(grid);
-  struct Case { double x, y, z; };
+  struct Case {
+    double x, y, z;
+  };
   const Case nowhere[] = {
       {kNaN, 1, 1}, {kInf, 1, 1}, {-kInf, 1, 1}, {1, kNaN, 1}, {1, 1, kNaN}, {1, 1, kInf},
   };
@@ -431,11 +440,13 @@ TEST(R3SphericalGrid, NonFiniteAndExtremeCoordinates)
     EXPECT_EQ(grid.GridValue(c.x, c.y, c.z), 0.0) << c.x << " " << c.y << " " << c.z;
     R3SphericalGrid copy(grid);
     copy.RasterizeGridPoint(c.x, c.y, c.z, 5.0);
-    for (int n = 0; n < xres * yres * zres; n++) ASSERT_EQ(copy.GridValues()[n], grid.GridValues()[n]);
+    for (int n = 0; n < xres * yres * zres; n++)
+      ASSERT_EQ(copy.GridValues()[n], grid.GridValues()[n]);
   }
   // Huge longitudes are taken modulo the longitude count; a tiny negative one is 0.
   for (double x : {1e300, -1e300, 3.0e17 + 0.0}) {
-    EXPECT_EQ(grid.GridValue(x, 1, 1), grid.GridValue(std::fmod(std::fmod(x, xres) + xres, xres), 1, 1));
+    EXPECT_EQ(grid.GridValue(x, 1, 1),
+              grid.GridValue(std::fmod(std::fmod(x, xres) + xres, xres), 1, 1));
   }
   EXPECT_EQ(grid.GridValue(-1e-20, 1, 1), grid.GridValue(0, 1, 1));
   // An infinite latitude clamps like any other.
@@ -447,13 +458,15 @@ TEST(R3SphericalGrid, NonFiniteAndExtremeCoordinates)
   EXPECT_EQ(Sample(splat, 0, 1, 1), 2.0);
 }
 
-TEST(R3SphericalGrid, RasterizeGridPointSpreadsTheTrilinearWeights)
-{
+TEST(R3SphericalGrid, RasterizeGridPointSpreadsTheTrilinearWeights) {
   const int xres = 8, yres = 4, zres = 3;
   R3SphericalGrid grid(xres, yres, zres);
   grid.RasterizeGridPoint(xres - 0.5, 1.25, 0.5, 8.0);
   EXPECT_DOUBLE_EQ(grid.L1Norm(), 8.0);
-  struct Corner { int i, j, k; double weight; };
+  struct Corner {
+    int i, j, k;
+    double weight;
+  };
   const Corner corners[] = {
       {7, 1, 0, 0.5 * 0.75 * 0.5}, {7, 1, 1, 0.5 * 0.75 * 0.5}, {7, 2, 0, 0.5 * 0.25 * 0.5},
       {7, 2, 1, 0.5 * 0.25 * 0.5}, {0, 1, 0, 0.5 * 0.75 * 0.5}, {0, 1, 1, 0.5 * 0.75 * 0.5},
@@ -478,19 +491,20 @@ TEST(R3SphericalGrid, RasterizeGridPointSpreadsTheTrilinearWeights)
     splat.RasterizeGridPoint(p.X(), p.Y(), p.Z(), value);
     Corners c;
     if (!CornersOf(splat, p.X(), p.Y(), p.Z(), &c)) continue;
-    for (int corner = 0; corner < 8; corner++) expected[c.index[corner]] += value * c.weight[corner];
+    for (int corner = 0; corner < 8; corner++)
+      expected[c.index[corner]] += value * c.weight[corner];
   }
   for (int i = 0; i < splat.NEntries(); i++) EXPECT_EQ(splat.GridValues()[i], expected[i]) << i;
 }
 
-TEST(R3SphericalGrid, AddResamplesACartesianGrid)
-{
+TEST(R3SphericalGrid, AddResamplesACartesianGrid) {
   // A linear function of world position, which trilinear interpolation reproduces.
   auto f = [](const R3Point& p) { return 1 + p.X() - 2 * p.Y() + 0.5 * p.Z(); };
   R3Grid cartesian(11, 11, 11, R3Box(-5, -5, -5, 5, 5, 5));
   for (int k = 0; k < 11; k++)
     for (int j = 0; j < 11; j++)
-      for (int i = 0; i < 11; i++) cartesian.SetGridValue(i, j, k, f(cartesian.WorldPosition(i, j, k)));
+      for (int i = 0; i < 11; i++)
+        cartesian.SetGridValue(i, j, k, f(cartesian.WorldPosition(i, j, k)));
 
   const R3Point centre(1, 0.5, -1);
   R3SphericalGrid grid(8, 8, 4);
@@ -512,9 +526,10 @@ TEST(R3SphericalGrid, AddResamplesACartesianGrid)
   EXPECT_EQ(Sample(far, 1, 1, 1), 2.0);
 }
 
-TEST(R3SphericalGrid, IntegralWeighsEachSampleByItsCellVolume)
-{
-  struct Case { int xres, yres, zres; };
+TEST(R3SphericalGrid, IntegralWeighsEachSampleByItsCellVolume) {
+  struct Case {
+    int xres, yres, zres;
+  };
   const Case cases[] = {{8, 8, 2}, {16, 16, 5}, {6, 10, 9}};
   for (const Case& c : cases) {
     R3SphericalGrid grid(c.xres, c.yres, c.zres);
@@ -529,7 +544,8 @@ TEST(R3SphericalGrid, IntegralWeighsEachSampleByItsCellVolume)
     for (int k = 0; k < c.zres; k++) {
       for (int j = 0; j < c.yres; j++)
         for (int i = 0; i < c.xres; i++) grid.SetGridValue(i, j, k, k);
-      expected += (k > 0) ? 4.0 / 3.0 * RN_PI * (std::pow(k, 3) - std::pow(k - 1, 3)) * k * k * cap : 0;
+      expected +=
+          (k > 0) ? 4.0 / 3.0 * RN_PI * (std::pow(k, 3) - std::pow(k - 1, 3)) * k * k * cap : 0;
     }
     EXPECT_NEAR(grid.Integral(R3SphericalGrid::L2NormFunction), expected, 1e-9 * expected);
     EXPECT_NEAR(grid.Integral(grid, R3SphericalGrid::DotFunction), expected, 1e-9 * expected);
@@ -551,7 +567,9 @@ TEST(R3SphericalGrid, IntegralWeighsEachSampleByItsCellVolume)
       const double w = (above - below) * 0.5 * (1.0 / a.XResolution()) * d;
       for (int i = 0; i < a.XResolution(); i++) {
         one += R3SphericalGrid::L1NormFunction(Sample(a, i, j, k)) * w;
-        if (k > 0) two += R3SphericalGrid::L2DistanceFunction(Sample(a, i, j, k), Sample(b, i % 4, j, k)) * w;
+        if (k > 0)
+          two +=
+              R3SphericalGrid::L2DistanceFunction(Sample(a, i, j, k), Sample(b, i % 4, j, k)) * w;
       }
     }
   }
@@ -571,9 +589,11 @@ TEST(R3SphericalGrid, IntegralWeighsEachSampleByItsCellVolume)
   }
 }
 
-TEST(R3SphericalGrid, Integrands)
-{
-  struct One { double (*f)(double); double v, expected; };
+TEST(R3SphericalGrid, Integrands) {
+  struct One {
+    double (*f)(double);
+    double v, expected;
+  };
   const One ones[] = {
       {R3SphericalGrid::L1NormFunction, -2.5, 2.5}, {R3SphericalGrid::L1NormFunction, 3, 3},
       {R3SphericalGrid::L2NormFunction, -3, 9},     {R3SphericalGrid::VolumeFunction, 0.0, 0},
@@ -583,7 +603,10 @@ TEST(R3SphericalGrid, Integrands)
   for (const One& c : ones) EXPECT_EQ(c.f(c.v), c.expected) << c.v;
   EXPECT_FALSE(std::signbit(R3SphericalGrid::L1NormFunction(-0.0)));
 
-  struct Two { double (*f)(double, double); double a, b, expected; };
+  struct Two {
+    double (*f)(double, double);
+    double a, b, expected;
+  };
   const Two twos[] = {
       {R3SphericalGrid::DotFunction, 3, -2, -6},
       {R3SphericalGrid::L1DistanceFunction, 1, 4, 3},
@@ -593,8 +616,7 @@ TEST(R3SphericalGrid, Integrands)
   for (const Two& c : twos) EXPECT_EQ(c.f(c.a, c.b), c.expected) << c.a << " " << c.b;
 }
 
-TEST(R3SphericalGrid, TwoGridIntegralReadsTheOtherGridWithItsOwnLayout)
-{
+TEST(R3SphericalGrid, TwoGridIntegralReadsTheOtherGridWithItsOwnLayout) {
   const int xres = 8, yres = 4, zres = 3;
   R3SphericalGrid a(xres, yres, zres);
   FillDistinct(a);
@@ -612,15 +634,16 @@ TEST(R3SphericalGrid, TwoGridIntegralReadsTheOtherGridWithItsOwnLayout)
   R3SphericalGrid rings(1, yres, zres);
   for (int k = 0; k < zres; k++)
     for (int j = 0; j < yres; j++) rings.SetGridValue(0, j, k, 1.0);
-  EXPECT_NEAR(a.Integral(rings, R3SphericalGrid::DotFunction), a.Integral(R3SphericalGrid::L1NormFunction),
-              1e-12 * self);
+  EXPECT_NEAR(a.Integral(rings, R3SphericalGrid::DotFunction),
+              a.Integral(R3SphericalGrid::L1NormFunction), 1e-12 * self);
 }
 
-TEST(R3SphericalGrid, TwoGridIntegralRefusesASmallerGrid)
-{
+TEST(R3SphericalGrid, TwoGridIntegralRefusesASmallerGrid) {
   R3SphericalGrid a(8, 8, 4);
   a.Clear(1.0);
-  struct Case { int xres, yres, zres; };
+  struct Case {
+    int xres, yres, zres;
+  };
   const Case smaller[] = {{8, 7, 4}, {8, 8, 3}, {0, 8, 4}, {1, 1, 1}};
   for (const Case& c : smaller) {
     R3SphericalGrid b(c.xres, c.yres, c.zres);
@@ -633,8 +656,7 @@ TEST(R3SphericalGrid, TwoGridIntegralRefusesASmallerGrid)
   }
 }
 
-TEST(R3SphericalGrid, CopiesKeepValuesAndMapping)
-{
+TEST(R3SphericalGrid, CopiesKeepValuesAndMapping) {
   R3SphericalGrid a(8, 4, 3);
   FillDistinct(a);
   a.SetWorldToGridTransformation(R3Point(1, 2, 3), R3negz_vector, R3posy_vector, 4.0);
@@ -650,8 +672,7 @@ TEST(R3SphericalGrid, CopiesKeepValuesAndMapping)
   }
 }
 
-TEST(R3SphericalGrid, ForwardTransformTakesEveryShell)
-{
+TEST(R3SphericalGrid, ForwardTransformTakesEveryShell) {
   const int B = 4, zres = 3;
   R3SphericalGrid grid(2 * B, 2 * B, zres);
   for (int k = 0; k < zres; k++)

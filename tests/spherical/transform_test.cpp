@@ -18,22 +18,22 @@ namespace {
 
 using Complex = std::complex<double>;
 
-const R2SphericalTransformMethod kMethods[] = {R2_SPHERICAL_TRANSFORM_AUTOMATIC,
-                                               R2_SPHERICAL_TRANSFORM_TABLE,
-                                               R2_SPHERICAL_TRANSFORM_LIBRARY};
+const R2SphericalTransformMethod kMethods[] = {
+    R2_SPHERICAL_TRANSFORM_AUTOMATIC, R2_SPHERICAL_TRANSFORM_TABLE, R2_SPHERICAL_TRANSFORM_LIBRARY};
 
-const char* MethodName(R2SphericalTransformMethod method)
-{
+const char* MethodName(R2SphericalTransformMethod method) {
   switch (method) {
-    case R2_SPHERICAL_TRANSFORM_TABLE: return "table";
-    case R2_SPHERICAL_TRANSFORM_LIBRARY: return "library";
-    default: return "automatic";
+    case R2_SPHERICAL_TRANSFORM_TABLE:
+      return "table";
+    case R2_SPHERICAL_TRANSFORM_LIBRARY:
+      return "library";
+    default:
+      return "automatic";
   }
 }
 
 // Methods that can compute bandwidth B.
-std::vector<R2SphericalTransformMethod> MethodsFor(int B)
-{
+std::vector<R2SphericalTransformMethod> MethodsFor(int B) {
   std::vector<R2SphericalTransformMethod> methods;
   for (auto method : kMethods) {
     if ((method != R2_SPHERICAL_TRANSFORM_TABLE) || (B <= kMaxTableTransformBandwidth)) {
@@ -46,8 +46,7 @@ std::vector<R2SphericalTransformMethod> MethodsFor(int B)
 double Theta(int j, int B) { return (2 * j + 1) * M_PI / (4.0 * B); }
 double Phi(int k, int B) { return M_PI * k / B; }
 
-double Factorial(int n)
-{
+double Factorial(int n) {
   double f = 1.0;
   for (int i = 2; i <= n; i++) f *= i;
   return f;
@@ -57,8 +56,7 @@ double Factorial(int n)
 // harmonics evaluated term by term from their defining formulas, and the
 // coefficients as the plain double sum over all samples. O(B^4): small B only.
 struct Reference {
-  explicit Reference(int bandwidth) : B(bandwidth), legendre(B * B * 2 * B, 0.0), weight(2 * B)
-  {
+  explicit Reference(int bandwidth) : B(bandwidth), legendre(B * B * 2 * B, 0.0), weight(2 * B) {
     for (int j = 0; j < 2 * B; j++) {
       double theta = Theta(j, B), sum = 0.0;
       for (int h = 0; h < B; h++) sum += sin((2 * h + 1) * theta) / (2 * h + 1);
@@ -73,8 +71,8 @@ struct Reference {
           double a = sqrt((2.0 * l + 3) / (2.0 * l + 1) * (l - m + 1.0) / (l + m + 1.0)) *
                      (2.0 * l + 1) / (l - m + 1.0);
           double c = (l == 0) ? 0.0
-                              : -sqrt((2.0 * l + 3) / (2.0 * l - 1) * (l - m + 1.0) / (l + m + 1.0) *
-                                      (l - m) / (double) (l + m)) *
+                              : -sqrt((2.0 * l + 3) / (2.0 * l - 1) * (l - m + 1.0) /
+                                      (l + m + 1.0) * (l - m) / (double)(l + m)) *
                                     (l + m) / (l - m + 1.0);
           double next = a * x * current + c * previous;
           previous = current;
@@ -84,15 +82,13 @@ struct Reference {
     }
   }
   double& P(int l, int m, int j) { return legendre[(l * B + m) * 2 * B + j]; }
-  Complex Y(int l, int m, int j, int k)
-  {
+  Complex Y(int l, int m, int j, int k) {
     int am = std::abs(m);
     Complex y = P(l, am, j) * std::exp(Complex(0.0, am * Phi(k, B))) / sqrt(2.0 * M_PI);
     if (m < 0) y = ((am % 2) ? -1.0 : 1.0) * std::conj(y);
     return y;
   }
-  std::vector<double> Forward(const std::vector<double>& samples)
-  {
+  std::vector<double> Forward(const std::vector<double>& samples) {
     std::vector<double> c(2 * B * B);
     for (int l = 0; l < B; l++) {
       for (int m = -l; m <= l; m++) {
@@ -109,8 +105,7 @@ struct Reference {
     }
     return c;
   }
-  std::vector<double> Inverse(const std::vector<double>& c)
-  {
+  std::vector<double> Inverse(const std::vector<double>& c) {
     std::vector<double> samples(4 * B * B);
     for (int j = 0; j < 2 * B; j++) {
       for (int k = 0; k < 2 * B; k++) {
@@ -130,22 +125,19 @@ struct Reference {
   std::vector<double> legendre, weight;
 };
 
-double MaxAbs(const std::vector<double>& v)
-{
+double MaxAbs(const std::vector<double>& v) {
   double m = 0.0;
   for (double x : v) m = std::max(m, std::fabs(x));
   return m;
 }
 
-double MaxDifference(const std::vector<double>& a, const std::vector<double>& b)
-{
+double MaxDifference(const std::vector<double>& a, const std::vector<double>& b) {
   double m = 0.0;
   for (size_t i = 0; i < a.size(); i++) m = std::max(m, std::fabs(a[i] - b[i]));
   return m;
 }
 
-std::vector<double> RandomSamples(int B, unsigned seed)
-{
+std::vector<double> RandomSamples(int B, unsigned seed) {
   std::mt19937 generator(seed);
   std::uniform_real_distribution<double> uniform(-1.0, 1.0);
   std::vector<double> samples(4 * B * B);
@@ -154,8 +146,7 @@ std::vector<double> RandomSamples(int B, unsigned seed)
 }
 
 // Coefficients of a random real function of bandwidth B.
-std::vector<double> RandomRealCoefficients(int B, unsigned seed)
-{
+std::vector<double> RandomRealCoefficients(int B, unsigned seed) {
   std::mt19937 generator(seed);
   std::uniform_real_distribution<double> uniform(-1.0, 1.0);
   std::vector<double> c(2 * B * B);
@@ -176,22 +167,21 @@ std::vector<double> RandomRealCoefficients(int B, unsigned seed)
   return c;
 }
 
-std::vector<double> Forward(const std::vector<double>& samples, int B, R2SphericalTransformMethod method)
-{
+std::vector<double> Forward(const std::vector<double>& samples, int B,
+                            R2SphericalTransformMethod method) {
   std::vector<double> c(2 * B * B, NAN);
   EXPECT_EQ(R2ForwardSphericalHarmonicTransform(samples.data(), c.data(), 2 * B, method), 2 * B);
   return c;
 }
 
-std::vector<double> Inverse(const std::vector<double>& c, int B, R2SphericalTransformMethod method)
-{
+std::vector<double> Inverse(const std::vector<double>& c, int B,
+                            R2SphericalTransformMethod method) {
   std::vector<double> samples(4 * B * B, NAN);
   EXPECT_EQ(R2InverseSphericalHarmonicTransform(c.data(), samples.data(), 2 * B, method), 2 * B);
   return samples;
 }
 
-TEST(SphericalTransform, ForwardMatchesDirectQuadrature)
-{
+TEST(SphericalTransform, ForwardMatchesDirectQuadrature) {
   for (int B : {1, 2, 4, 5, 8, 12, 16, 32}) {
     std::vector<double> samples = RandomSamples(B, 17 + B);
     const std::vector<double> original = samples;
@@ -199,14 +189,14 @@ TEST(SphericalTransform, ForwardMatchesDirectQuadrature)
     double scale = MaxAbs(expected);
     for (auto method : MethodsFor(B)) {
       std::vector<double> c = Forward(samples, B, method);
-      EXPECT_LE(MaxDifference(c, expected), 1e-12 * scale) << "B " << B << " " << MethodName(method);
+      EXPECT_LE(MaxDifference(c, expected), 1e-12 * scale)
+          << "B " << B << " " << MethodName(method);
       EXPECT_EQ(samples, original) << "input changed, B " << B << " " << MethodName(method);
     }
   }
 }
 
-TEST(SphericalTransform, InverseMatchesDirectSynthesis)
-{
+TEST(SphericalTransform, InverseMatchesDirectSynthesis) {
   // Coefficients of a complex function: the negative orders are independent.
   for (int B : {1, 4, 6, 16}) {
     std::vector<double> c = RandomSamples(B, 5 + B);
@@ -215,7 +205,8 @@ TEST(SphericalTransform, InverseMatchesDirectSynthesis)
     double scale = MaxAbs(expected);
     for (auto method : MethodsFor(B)) {
       std::vector<double> samples = Inverse(c, B, method);
-      EXPECT_LE(MaxDifference(samples, expected), 1e-12 * scale) << "B " << B << " " << MethodName(method);
+      EXPECT_LE(MaxDifference(samples, expected), 1e-12 * scale)
+          << "B " << B << " " << MethodName(method);
     }
   }
 }
@@ -231,56 +222,57 @@ const double kS = 1.4472025091165353;  // sqrt(2 pi / 3)
 const ExactCase kExact[] = {
     {"constant", [](double, double) { return 1.0; }, {{0, 0, 3.5449077018110318, 0}}},
     {"cos theta", [](double t, double) { return cos(t); }, {{1, 0, 2.046653415892977, 0}}},
-    {"sin theta cos phi", [](double t, double p) { return sin(t) * cos(p); },
+    {"sin theta cos phi",
+     [](double t, double p) { return sin(t) * cos(p); },
      {{1, 1, -kS, 0}, {1, -1, kS, 0}}},
-    {"sin theta sin phi", [](double t, double p) { return sin(t) * sin(p); },
+    {"sin theta sin phi",
+     [](double t, double p) { return sin(t) * sin(p); },
      {{1, 1, 0, kS}, {1, -1, 0, kS}}},
 };
 
-TEST(SphericalTransform, ExactCoefficientsAtEverySupportedBandwidth)
-{
+TEST(SphericalTransform, ExactCoefficientsAtEverySupportedBandwidth) {
   // The supported bandwidths, and others on either side of the table's bound.
   for (int B : {4, 8, 16, 32, 64, 128, 256, 512, 1024, 3, 6, 136}) {
     for (const ExactCase& e : kExact) {
       if ((B == 1024) && (e.nonzero.size() > 1)) continue;  // keeps the suite fast
-      std::vector<double> samples(4 * (size_t) B * B);
+      std::vector<double> samples(4 * (size_t)B * B);
       for (int j = 0; j < 2 * B; j++) {
-        for (int k = 0; k < 2 * B; k++) samples[(size_t) j * 2 * B + k] = e.f(Theta(j, B), Phi(k, B));
+        for (int k = 0; k < 2 * B; k++)
+          samples[(size_t)j * 2 * B + k] = e.f(Theta(j, B), Phi(k, B));
       }
-      std::vector<double> expected(2 * (size_t) B * B, 0.0);
+      std::vector<double> expected(2 * (size_t)B * B, 0.0);
       for (const auto& nz : e.nonzero) {
-        int i = R2SphericalHarmonics::CoefficientIndex(B, (int) nz[0], (int) nz[1]);
+        int i = R2SphericalHarmonics::CoefficientIndex(B, (int)nz[0], (int)nz[1]);
         expected[i] = nz[2];
         expected[i + 1] = nz[3];
       }
       for (auto method : MethodsFor(B)) {
         if ((B >= 512) && (method == R2_SPHERICAL_TRANSFORM_AUTOMATIC)) continue;
         std::vector<double> c = Forward(samples, B, method);
-        EXPECT_LE(MaxDifference(c, expected), 1e-12) << e.name << " B " << B << " " << MethodName(method);
+        EXPECT_LE(MaxDifference(c, expected), 1e-12)
+            << e.name << " B " << B << " " << MethodName(method);
       }
     }
   }
 }
 
-TEST(SphericalTransform, RoundTripOfBandLimitedFunctions)
-{
+TEST(SphericalTransform, RoundTripOfBandLimitedFunctions) {
   for (int B : {3, 4, 16, 32, 64, 128, 136, 256}) {
     std::vector<double> c = RandomRealCoefficients(B, 3 + B);
     for (auto method : MethodsFor(B)) {
       std::vector<double> samples = Inverse(c, B, method);
       std::vector<double> back = Forward(samples, B, method);
-      EXPECT_LE(MaxDifference(back, c), 1e-12 * MaxAbs(c) * sqrt((double) B))
+      EXPECT_LE(MaxDifference(back, c), 1e-12 * MaxAbs(c) * sqrt((double)B))
           << "B " << B << " " << MethodName(method);
       // The samples are those of a real band-limited function: exact both ways.
       std::vector<double> again = Inverse(back, B, method);
-      EXPECT_LE(MaxDifference(again, samples), 1e-12 * MaxAbs(samples) * sqrt((double) B))
+      EXPECT_LE(MaxDifference(again, samples), 1e-12 * MaxAbs(samples) * sqrt((double)B))
           << "B " << B << " " << MethodName(method);
     }
   }
 }
 
-TEST(SphericalTransform, MethodsAgree)
-{
+TEST(SphericalTransform, MethodsAgree) {
   for (int B : {48, 64, 128}) {
     std::vector<double> samples = RandomSamples(B, 11);
     std::vector<double> a = Forward(samples, B, R2_SPHERICAL_TRANSFORM_TABLE);
@@ -289,8 +281,7 @@ TEST(SphericalTransform, MethodsAgree)
   }
 }
 
-TEST(SphericalTransform, UnsupportedSizesAreRefusedWithoutWriting)
-{
+TEST(SphericalTransform, UnsupportedSizesAreRefusedWithoutWriting) {
   const int sizes[] = {0, -2, 1, 7, 2 * kMaxTransformBandwidth + 2};
   std::vector<double> in(4096 * 16, 1.0), out(4096 * 16, 7.0);
   for (int size : sizes) {
@@ -298,20 +289,22 @@ TEST(SphericalTransform, UnsupportedSizesAreRefusedWithoutWriting)
     EXPECT_EQ(R2ForwardSphericalHarmonicTransform(in.data(), out.data(), size), 0) << size;
     EXPECT_EQ(R2InverseSphericalHarmonicTransform(in.data(), out.data(), size), 0) << size;
     std::string message = testing::internal::GetCapturedStderr();
-    EXPECT_NE(message.find("Unsupported spherical harmonic transform size"), std::string::npos) << size;
+    EXPECT_NE(message.find("Unsupported spherical harmonic transform size"), std::string::npos)
+        << size;
     EXPECT_EQ(out[0], 7.0) << size;
     EXPECT_EQ(R2SphericalHarmonicTransformSize(size), 0) << size;
   }
   // The table method has no table beyond its bound.
   const int B = 2 * kMaxTableTransformBandwidth;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(R2ForwardSphericalHarmonicTransform(in.data(), out.data(), 2 * B, R2_SPHERICAL_TRANSFORM_TABLE), 0);
+  EXPECT_EQ(R2ForwardSphericalHarmonicTransform(in.data(), out.data(), 2 * B,
+                                                R2_SPHERICAL_TRANSFORM_TABLE),
+            0);
   EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
   EXPECT_EQ(out[0], 7.0);
 }
 
-TEST(SphericalTransform, ResultDoesNotDependOnAlignmentOrBatching)
-{
+TEST(SphericalTransform, ResultDoesNotDependOnAlignmentOrBatching) {
   for (int B : {8, 16, 64}) {
     const int n = 4 * B * B, nspheres = 3;
     std::vector<double> samples = RandomSamples(B, 23);
@@ -325,22 +318,26 @@ TEST(SphericalTransform, ResultDoesNotDependOnAlignmentOrBatching)
     std::vector<std::vector<double>> batch(nspheres, std::vector<double>(2 * B * B));
     std::vector<double*> outputs;
     for (int s = 0; s < nspheres; s++) {
-      EXPECT_EQ(R2ForwardSphericalHarmonicTransform(samples.data() + s * n, single[s].data(), 2 * B), 2 * B);
+      EXPECT_EQ(
+          R2ForwardSphericalHarmonicTransform(samples.data() + s * n, single[s].data(), 2 * B),
+          2 * B);
       outputs.push_back(batch[s].data());
     }
-    EXPECT_EQ(R2ForwardSphericalHarmonicTransforms(shifted.data() + 1, nspheres, outputs.data(), 2 * B),
-              nspheres * 2 * B);
-    for (int s = 0; s < nspheres; s++) EXPECT_EQ(batch[s], single[s]) << "B " << B << " sphere " << s;
+    EXPECT_EQ(
+        R2ForwardSphericalHarmonicTransforms(shifted.data() + 1, nspheres, outputs.data(), 2 * B),
+        nspheres * 2 * B);
+    for (int s = 0; s < nspheres; s++)
+      EXPECT_EQ(batch[s], single[s]) << "B " << B << " sphere " << s;
 
     std::vector<double> synthesized(n), shifted_out(n + 1);
     R2InverseSphericalHarmonicTransform(single[0].data(), synthesized.data(), 2 * B);
     R2InverseSphericalHarmonicTransform(single[0].data(), shifted_out.data() + 1, 2 * B);
-    EXPECT_TRUE(std::equal(synthesized.begin(), synthesized.end(), shifted_out.begin() + 1)) << "B " << B;
+    EXPECT_TRUE(std::equal(synthesized.begin(), synthesized.end(), shifted_out.begin() + 1))
+        << "B " << B;
   }
 }
 
-TEST(SphericalTransform, ConcurrentFirstUseGivesTheSameResults)
-{
+TEST(SphericalTransform, ConcurrentFirstUseGivesTheSameResults) {
   // Bandwidths that no other test uses, so that the tables are built under
   // contention: two with the cached table, one with the library.
   for (int B : {20, 40, 96}) {
@@ -368,8 +365,7 @@ TEST(SphericalTransform, ConcurrentFirstUseGivesTheSameResults)
   }
 }
 
-TEST(SphericalTransform, GridWrappersTransformEveryShell)
-{
+TEST(SphericalTransform, GridWrappersTransformEveryShell) {
   const int B = 8, S = 3, n = 4 * B * B;
   R3SphericalGrid grid(2 * B, 2 * B, S);
   std::vector<double> samples = RandomSamples(B, 41);
@@ -391,11 +387,11 @@ TEST(SphericalTransform, GridWrappersTransformEveryShell)
   EXPECT_EQ(InverseSphericalHarmonicTransform(harmonics, back), S * 2 * B);
   R3SphericalHarmonics again(B, S);
   ForwardSphericalHarmonicTransform(back, again);
-  EXPECT_LE(again.L2DistanceSquared(harmonics), 1e-24 * harmonics.ShellHarmonics(S - 1)->L2NormSquared());
+  EXPECT_LE(again.L2DistanceSquared(harmonics),
+            1e-24 * harmonics.ShellHarmonics(S - 1)->L2NormSquared());
 }
 
-TEST(SphericalTransform, GridWrappersRefuseMismatchedSizes)
-{
+TEST(SphericalTransform, GridWrappersRefuseMismatchedSizes) {
   struct Case {
     const char* name;
     int xres, yres, zres, bandwidth, nshells;

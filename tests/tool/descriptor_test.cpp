@@ -18,8 +18,7 @@ const std::string kKnot = std::string(SIGMESH_TEST_DATA) + "/../../examples/knot
 
 class DescriptorTest : public testing::Test {
  protected:
-  void SetUp() override
-  {
+  void SetUp() override {
     ASSERT_GT(mesh_.ReadFile(kKnot.c_str()), 0);
     radius_ = WorldRadius(&mesh_, 1.0);
     for (int v = 0; v < mesh_.NVertices(); v += 97) {
@@ -29,13 +28,11 @@ class DescriptorTest : public testing::Test {
     grid_.reset(CreateGrid(&mesh_, &points_, radius_, radius_ / 8, 512));
     ASSERT_TRUE(grid_);
   }
-  void TearDown() override
-  {
+  void TearDown() override {
     for (int i = 0; i < points_.NEntries(); i++) delete points_[i];
   }
 
-  DescriptorParameters Parameters(int type, int normalization) const
-  {
+  DescriptorParameters Parameters(int type, int normalization) const {
     return DescriptorParameters{8, 8, radius_, 2.8284271247461903, type, normalization, 0};
   }
 
@@ -48,15 +45,15 @@ class DescriptorTest : public testing::Test {
 // The lean path must reproduce the straightforward one bit for bit, and leave the grid
 // as it found it.
 void ExpectSameAsReference(R3Grid& grid, const RNArray<Point*>& points,
-                           const DescriptorParameters& parameters, bool expect_floats = true)
-{
+                           const DescriptorParameters& parameters, bool expect_floats = true) {
   const int n = DescriptorLength(parameters);
   std::vector<std::vector<float>> reference(points.NEntries(), std::vector<float>(n));
   const char* error = nullptr;
   for (int i = 0; i < points.NEntries(); i++) {
     std::string log;
-    ASSERT_EQ(ComputeDescriptor(grid, points[i]->position, parameters, reference[i].data(), &log,
-                                &error), n);
+    ASSERT_EQ(
+        ComputeDescriptor(grid, points[i]->position, parameters, reference[i].data(), &log, &error),
+        n);
   }
   const R3Grid original(grid);
   {
@@ -73,8 +70,7 @@ void ExpectSameAsReference(R3Grid& grid, const RNArray<Point*>& points,
   for (int i = 0; i < grid.NEntries(); i++) ASSERT_EQ(grid.GridValue(i), original.GridValue(i));
 }
 
-TEST_F(DescriptorTest, LeanPathGivesTheReferenceValues)
-{
+TEST_F(DescriptorTest, LeanPathGivesTheReferenceValues) {
   for (int type = 0; type < 4; type++) {
     for (int normalization : {0, 1, 2, 3}) {
       SCOPED_TRACE(testing::Message() << "type " << type << " normalization " << normalization);
@@ -83,15 +79,13 @@ TEST_F(DescriptorTest, LeanPathGivesTheReferenceValues)
   }
 }
 
-TEST_F(DescriptorTest, LeanPathOnGridsThatSinglePrecisionCannotHold)
-{
+TEST_F(DescriptorTest, LeanPathOnGridsThatSinglePrecisionCannotHold) {
   R3Grid grid(*grid_);
   grid.Multiply(1.0 / 3.0);  // no longer integers: the double samples are read
   ExpectSameAsReference(grid, points_, Parameters(3, 0), false);
 }
 
-TEST_F(DescriptorTest, LeanPathUnderARotatedGridMapping)
-{
+TEST_F(DescriptorTest, LeanPathUnderARotatedGridMapping) {
   // The sampling skips the zero terms of axis-aligned mappings; a rotated mapping takes the
   // general path, which must agree as well.
   R3Grid grid(*grid_);
@@ -101,21 +95,20 @@ TEST_F(DescriptorTest, LeanPathUnderARotatedGridMapping)
   ExpectSameAsReference(grid, points_, Parameters(3, 0));
 }
 
-TEST_F(DescriptorTest, ShellZeroIsAConstantFunction)
-{
+TEST_F(DescriptorTest, ShellZeroIsAConstantFunction) {
   DescriptorParameters parameters = Parameters(3, 0);
   std::vector<float> values(DescriptorLength(parameters));
   const char* error = nullptr;
-  ASSERT_GT(ComputeDescriptor(*grid_, points_[0]->position, parameters, values.data(), nullptr,
-                              &error), 0);
+  ASSERT_GT(
+      ComputeDescriptor(*grid_, points_[0]->position, parameters, values.data(), nullptr, &error),
+      0);
   // Shell 0 holds B^2 (real, imaginary) pairs; all but the first, degree 0, vanish.
   const int B = parameters.bandwidth;
   EXPECT_GT(std::fabs(values[0]), 0.0f);
   for (int i = 1; i < 2 * B * B; i++) EXPECT_NEAR(values[i], 0.0f, 1e-6f * std::fabs(values[0]));
 }
 
-TEST_F(DescriptorTest, DebugBlocksDescribeThePoint)
-{
+TEST_F(DescriptorTest, DebugBlocksDescribeThePoint) {
   DescriptorParameters parameters = Parameters(1, 2);
   parameters.print_debug = 1;
   std::vector<float> values(DescriptorLength(parameters));
@@ -124,18 +117,17 @@ TEST_F(DescriptorTest, DebugBlocksDescribeThePoint)
   DescriptorGrid fast(*grid_);
   DescriptorComputer computer(fast, parameters);
   ASSERT_EQ(computer.Compute(R3Point(0.5, 0.25, 0), values.data(), &log, &error), 64);
-  for (const char* line : {"Created spherical grid ...\n", "  # Voxels = 16 16 8\n",
-                           "  World center = 0.5 0.25 0\n", "  # Coefficients = 1024\n",
-                           "Created spherical harmonic descriptor ...\n", "  # Values = 64\n",
-                           "Normalized spherical harmonic descriptor ...\n",
-                           "  Normalization type = 2\n"}) {
+  for (const char* line :
+       {"Created spherical grid ...\n", "  # Voxels = 16 16 8\n", "  World center = 0.5 0.25 0\n",
+        "  # Coefficients = 1024\n", "Created spherical harmonic descriptor ...\n",
+        "  # Values = 64\n", "Normalized spherical harmonic descriptor ...\n",
+        "  Normalization type = 2\n"}) {
     EXPECT_NE(log.find(line), std::string::npos) << line;
   }
 }
 
 // Every rounding step spelled out through volatile floats, as the values are defined.
-TEST(ReduceCoefficients, SingleAndDoublePrecisionSteps)
-{
+TEST(ReduceCoefficients, SingleAndDoublePrecisionSteps) {
   const int B = 4, S = 3;
   R3SphericalHarmonics harmonics(B, S);
   srand48(3);
@@ -144,8 +136,8 @@ TEST(ReduceCoefficients, SingleAndDoublePrecisionSteps)
     for (int i = 0; i < 2 * B * B; i++) c[i] = drand48() * 2 - 1;
   }
   auto weight = [](int s) {
-    volatile float m = (float) (s + 0.5);
-    volatile float w = (float) (m * ((M_PI * 4.0) * m));
+    volatile float m = (float)(s + 0.5);
+    volatile float w = (float)(m * ((M_PI * 4.0) * m));
     return w;
   };
   for (int type = 0; type < 4; type++) {
@@ -155,9 +147,9 @@ TEST(ReduceCoefficients, SingleAndDoublePrecisionSteps)
     for (int s = 0; s < S; s++) {
       const R2SphericalHarmonics* shell = harmonics.ShellHarmonics(s);
       volatile float w = weight(s);
-      volatile float w2 = (float) ((double) w * (double) w);
+      volatile float w2 = (float)((double)w * (double)w);
       auto add = [&](double squared_norm) {
-        volatile float v = (float) ((double) w2 * squared_norm);
+        volatile float v = (float)((double)w2 * squared_norm);
         expected.push_back(sqrtf(v));
         sum = sum + v;
       };
@@ -167,10 +159,10 @@ TEST(ReduceCoefficients, SingleAndDoublePrecisionSteps)
         for (int m = -l; (type > 1) && (m <= l); m++) {
           if (type == 2) add(harmonics.L2NormSquared(s, l, m));
           if (type == 3) {
-            volatile float a = (float) ((double) w * shell->RealCoefficient(l, m));
-            volatile float b = (float) ((double) w * shell->ImaginaryCoefficient(l, m));
-            expected.push_back((float) a);
-            expected.push_back((float) b);
+            volatile float a = (float)((double)w * shell->RealCoefficient(l, m));
+            volatile float b = (float)((double)w * shell->ImaginaryCoefficient(l, m));
+            expected.push_back((float)a);
+            expected.push_back((float)b);
             volatile float a2 = a * a, b2 = b * b;
             sum = sum + a2;
             sum = sum + b2;
@@ -181,14 +173,14 @@ TEST(ReduceCoefficients, SingleAndDoublePrecisionSteps)
     float got = ReduceCoefficients(harmonics, type, values.data());
     values.resize(expected.size());
     EXPECT_EQ(values, expected);
-    EXPECT_EQ(got, (float) sum);
+    EXPECT_EQ(got, (float)sum);
   }
 }
 
-TEST(DescriptorLength, ValuesPerShellOfEachType)
-{
+TEST(DescriptorLength, ValuesPerShellOfEachType) {
   const long long expected[4] = {1, 16, 256, 512};
-  for (int type = 0; type < 4; type++) EXPECT_EQ(DescriptorValuesPerShell(type, 16), expected[type]);
+  for (int type = 0; type < 4; type++)
+    EXPECT_EQ(DescriptorValuesPerShell(type, 16), expected[type]);
   EXPECT_EQ(DescriptorValuesPerShell(4, 16), 0);
 }
 

@@ -8,8 +8,7 @@
 namespace {
 
 // The settings keep pointers into the arguments, so they outlive each parse.
-int Parse(std::vector<std::string> args)
-{
+int Parse(std::vector<std::string> args) {
   static std::vector<std::string> kept;
   kept = std::move(args);
   kept.insert(kept.begin(), "sigmesh");
@@ -17,11 +16,10 @@ int Parse(std::vector<std::string> args)
   for (std::string& a : kept) argv.push_back(&a[0]);
   argv.push_back(nullptr);
   ResetSettings();
-  return ParseArgs((int) kept.size(), argv.data());
+  return ParseArgs((int)kept.size(), argv.data());
 }
 
-TEST(Settings, DefaultsAfterTwoPositionals)
-{
+TEST(Settings, DefaultsAfterTwoPositionals) {
   ASSERT_EQ(Parse({"m.off", "s.shd"}), -1);
   EXPECT_STREQ(mesh_name, "m.off");
   EXPECT_STREQ(shd_name, "s.shd");
@@ -36,8 +34,7 @@ TEST(Settings, DefaultsAfterTwoPositionals)
   EXPECT_FALSE(center_initialized || write_header || print_verbose || print_debug);
 }
 
-TEST(Settings, SigAndSigmaNeverMix)
-{
+TEST(Settings, SigAndSigmaNeverMix) {
   ASSERT_EQ(Parse({"m.off", "s.shd", "-sig", "2"}), -1);
   EXPECT_EQ(descriptor_type, 2);
   EXPECT_EQ(gedt_sigma, 2.8284271247461903);
@@ -46,11 +43,11 @@ TEST(Settings, SigAndSigmaNeverMix)
   EXPECT_EQ(gedt_sigma, 2.0);
 }
 
-TEST(Settings, OptionsAndPositionalsMixAndLastValueWins)
-{
-  ASSERT_EQ(Parse({"-v", "m.off", "-points", "a.pts", "-header", "s.shd", "-points", "b.pts",
-                   "-center", "-1", "2", "-3", "-nshells", "8", "-nshells", "12", "-debug",
-                   "-normalize", "3", "-scale", "2.5", "-bandwidth", "32", "-max_resolution",
+TEST(Settings, OptionsAndPositionalsMixAndLastValueWins) {
+  ASSERT_EQ(Parse({"-v",       "m.off",  "-points",  "a.pts",      "-header", "s.shd",
+                   "-points",  "b.pts",  "-center",  "-1",         "2",       "-3",
+                   "-nshells", "8",      "-nshells", "12",         "-debug",  "-normalize",
+                   "3",        "-scale", "2.5",      "-bandwidth", "32",      "-max_resolution",
                    "64x"}),
             -1);
   EXPECT_STREQ(mesh_name, "m.off");
@@ -67,13 +64,22 @@ TEST(Settings, OptionsAndPositionalsMixAndLastValueWins)
   EXPECT_EQ(max_grid_resolution, 64);  // trailing text is ignored, as strtol does
 }
 
-TEST(Settings, RefusedValues)
-{
+TEST(Settings, RefusedValues) {
   const std::vector<std::vector<std::string>> refused = {
-      {"-sig", "-1"},        {"-sig", "4"},           {"-nshells", "1"},   {"-nshells", "x"},
-      {"-bandwidth", "0"},   {"-bandwidth", "-8"},    {"-bandwidth", "2048"},
-      {"-max_resolution", "1"}, {"-sigma", "0"},      {"-sigma", "inf"},   {"-scale", "0"},
-      {"-scale", "nan"},     {"-center", "0", "nan", "0"}, {"-threads", "-2"},
+      {"-sig", "-1"},
+      {"-sig", "4"},
+      {"-nshells", "1"},
+      {"-nshells", "x"},
+      {"-bandwidth", "0"},
+      {"-bandwidth", "-8"},
+      {"-bandwidth", "2048"},
+      {"-max_resolution", "1"},
+      {"-sigma", "0"},
+      {"-sigma", "inf"},
+      {"-scale", "0"},
+      {"-scale", "nan"},
+      {"-center", "0", "nan", "0"},
+      {"-threads", "-2"},
       {"-sig", "3", "-nshells", "1024", "-bandwidth", "1024"},
   };
   for (const auto& options : refused) {
