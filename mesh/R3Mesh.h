@@ -361,8 +361,8 @@ class R3Mesh {
   // Splits the longest edge while one is longer than max_length, which must be positive and
   // finite (otherwise nothing happens).
   void SubdivideLongEdges(double max_length);
-  // Collapses the shortest edge while one is shorter than min_length; edges shortened or
-  // made by earlier collapses join the queue, and refused collapses are skipped.
+  // Collapses the shortest edge while one is shorter than min_length, the lengths taken as
+  // the collapses change them; edges whose collapse is refused stay.
   void CollapseShortEdges(double min_length);
 
   // Drawing.

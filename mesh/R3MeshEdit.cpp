@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <queue>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "mesh/R3Mesh.h"
@@ -368,33 +368,52 @@ void R3Mesh::SubdivideLongEdges(double max_length) {
 namespace {
 
 // An edge waiting for its collapse, with its length when it was queued: a collapse moves
-// vertices, and a key read from the records would change under the heap.
+// vertices, and a key read from the records would change under the queue (and could not be
+// read at all from a record already freed). An edge may wait more than once; the entries
+// with an outdated length are passed over. The entries are held by value, so the queue's
+// comparisons stay within its own array.
 struct CollapseCandidate {
   R3MeshEdge* edge;
   double length;
 };
 
+struct LongerFirst {
+  bool operator()(const CollapseCandidate& x, const CollapseCandidate& y) const {
+    return x.length > y.length;
+  }
+};
+
 }  // namespace
 
 void R3Mesh::CollapseShortEdges(double min_length) {
-  std::deque<CollapseCandidate> candidates;  // stable addresses for the heap
-  RNHeap<CollapseCandidate*> heap(static_cast<int>(offsetof(CollapseCandidate, length)), -1, 1);
+  // Shortest on top; the first entries are ordered in one pass.
+  std::vector<CollapseCandidate> first;
+  for (int i = 0; i < NEdges(); i++) {
+    double length = EdgeLength(Edge(i));
+    if (length < min_length) first.push_back(CollapseCandidate{Edge(i), length});
+  }
+  std::priority_queue<CollapseCandidate, std::vector<CollapseCandidate>, LongerFirst> heap(
+      LongerFirst(), std::move(first));
   auto queue = [&](R3MeshEdge* e) {
     double length = EdgeLength(e);
-    if (!(length < min_length)) return;
-    candidates.push_back(CollapseCandidate{e, length});
-    heap.Push(&candidates.back());
+    if (length < min_length) heap.push(CollapseCandidate{e, length});
   };
-  for (int i = 0; i < NEdges(); i++) queue(Edge(i));
 
   // Edges removed by earlier collapses, recognised by address alone: their records may be
   // freed. A collapse removes only edges of its two endpoints, so the edges of both that
   // the surviving vertex no longer has are the ones gone.
   std::unordered_set<const R3MeshEdge*> removed;
+  removed.reserve(NEdges());
   std::vector<R3MeshEdge*> before;
-  while (!heap.IsEmpty()) {
-    R3MeshEdge* e = heap.Pop()->edge;
+  while (!heap.empty()) {
+    CollapseCandidate top = heap.top();
+    heap.pop();
+    R3MeshEdge* e = top.edge;
     if (removed.count(e)) continue;
+    // A collapse changes the lengths of the survivor's edges only, and queues again those
+    // still short: an entry whose length is outdated is passed over, so an edge that grew
+    // past the limit is not collapsed, and the shortest edge is always the next one.
+    if (EdgeLength(e) != top.length) continue;
     before.clear();
     for (int k = 0; k < 2; k++) {
       const R3MeshVertex* end = e->vertex[k];

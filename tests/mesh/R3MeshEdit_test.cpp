@@ -359,6 +359,29 @@ TEST(R3MeshEdit, CollapseShortEdgesNeverTouchesARemovedEdge) {
   EXPECT_EQ(CountsOf(mesh).v, now.v);
 }
 
+// The lengths are those of the moment: an edge that grew past the limit while it waited stays,
+// and every short edge left is one whose collapse is refused.
+TEST(R3MeshEdit, CollapseShortEdgesStopsAtTheLimit) {
+  R3Mesh mesh;
+  Build(&mesh, mesh_test::BumpySphere(2));
+  mesh.SubdivideLongEdges(0.3 * LongestEdge(mesh));
+  double sum = 0;
+  for (int k = 0; k < mesh.NEdges(); k++) sum += mesh.EdgeLength(mesh.Edge(k));
+  double limit = sum / mesh.NEdges();
+  int before = mesh.NFaces();
+  mesh.CollapseShortEdges(limit);
+  EXPECT_LT(mesh.NFaces(), before);
+  // Had every queued edge been collapsed, few faces would be left.
+  EXPECT_GT(mesh.NFaces(), before / 8);
+  for (int k = 0; k < mesh.NEdges(); k++) {
+    R3MeshEdge* e = mesh.Edge(k);
+    if (mesh.EdgeLength(e) < limit) {
+      ASSERT_EQ(mesh.CollapseEdge(e), nullptr) << k;
+    }
+  }
+  EXPECT_EQ(CheckMesh(mesh), "");
+}
+
 // A symmetric vertex is pulled toward its neighbours' mean (the origin) with weight 1 for
 // itself and exp(-1/2) for each of its four neighbours at the mean edge length.
 TEST(R3MeshEdit, SmoothAndSharpenFollowTheGaussianWeights) {
