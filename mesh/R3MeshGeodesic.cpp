@@ -1,4 +1,5 @@
 // Geodesic distances along the mesh edges with Dijkstra's algorithm.
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -12,11 +13,20 @@ namespace {
 // The largest finite float: the distance of a vertex not reached.
 constexpr double kUnreached = 3.4028234663852886e38;
 
-DijkstraData*** DijkstraDataSlot(DijkstraData* data, void*) { return &data->heap_slot; }
-
-// The search heap reaches each record's slot through the entry callback, so that lowering
-// a distance costs a logarithmic sift rather than a search of the whole heap.
+// The records wait keyed by their distance field, the heap keeping each record's slot
+// address in its heap_slot field.
 typedef RNHeap<DijkstraData*> DijkstraHeap;
+
+constexpr int kDistanceOffset = static_cast<int>(offsetof(DijkstraData, distance));
+constexpr int kSlotOffset = static_cast<int>(offsetof(DijkstraData, heap_slot));
+
+// Restores the order after the distance of a waiting record went down. The record's slot
+// index follows from its registered slot and the top record's, which is the first slot:
+// a logarithmic sift up, where Update would first search the whole heap for the record.
+void Lowered(DijkstraHeap& heap, DijkstraData* d) {
+  if (!d->heap_slot) return;
+  heap.BubbleUp(static_cast<int>(d->heap_slot - heap.Peek()->heap_slot));
+}
 
 void Report(const char* message) { fwrite(message, 1, strlen(message), stderr); }
 
@@ -46,7 +56,7 @@ int Relax(const R3Mesh& mesh, DijkstraData* records, const DijkstraData* r, Dijk
     d->edge = e;
     d->distance = candidate;
     if (waiting)
-      heap.Update(d);
+      Lowered(heap, d);
     else if (!heap.Push(d))
       return 0;
   }
@@ -57,7 +67,8 @@ int Relax(const R3Mesh& mesh, DijkstraData* records, const DijkstraData* r, Dijk
 
 double* R3Mesh::DijkstraDistances(const RNArray<R3MeshVertex*>& sources, double max_distance,
                                   R3MeshEdge** path_edges) const {
-  static DijkstraHeap heap(DijkstraDataValue, DijkstraDataSlot, nullptr, 1);
+  // One heap per operation for the life of the process: its entries are allocated once.
+  static DijkstraHeap heap(kDistanceOffset, kSlotOffset, 1);
   int n = NVertices();
   double* distances = new (std::nothrow) double[n > 0 ? n : 1];
   if (!distances) {
@@ -105,7 +116,7 @@ double* R3Mesh::DijkstraDistances(const R3MeshVertex* source, double max_distanc
 
 double R3Mesh::DijkstraDistance(const R3MeshVertex* source, const R3MeshVertex* sink,
                                 RNArray<R3MeshEdge*>* path) const {
-  static DijkstraHeap heap(DijkstraDataValue, DijkstraDataSlot, nullptr, 1);
+  static DijkstraHeap heap(kDistanceOffset, kSlotOffset, 1);
   DijkstraData* records = CreateRecords(vertices);
   if (!records) return RN_INFINITY;
 
