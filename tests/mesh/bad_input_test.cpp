@@ -16,48 +16,22 @@
 #include <vector>
 
 #include "mesh/R3Mesh.h"
+#include "tests/support/replaced_new.h"
+#include "tests/support/test_files.h"
 
 // Every operator new of this program is counted while counting is on, so that a test
 // can see how much a read asked for, including requests that fail.
 namespace {
 std::atomic<bool> counting{false};
 std::atomic<size_t> requested_bytes{0};
-
-void* CountedNew(size_t size) {
-  if (counting) requested_bytes += size;
-  return malloc(size ? size : 1);
-}
 }  // namespace
 
-// The replacements pair malloc with free underneath; the compiler sees only the names.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(size_t size) {
-  void* p = CountedNew(size);
-  if (!p) throw std::bad_alloc();
-  return p;
+void* TestAllocate(size_t size) {
+  if (counting) requested_bytes += size;
+  return malloc(size);
 }
-void* operator new[](size_t size) { return operator new(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return CountedNew(size); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return CountedNew(size); }
-void operator delete(void* p) noexcept { free(p); }
-void operator delete[](void* p) noexcept { free(p); }
-void operator delete(void* p, size_t) noexcept { free(p); }
-void operator delete[](void* p, size_t) noexcept { free(p); }
 
 namespace {
-
-std::string TempPath(const std::string& name) {
-  return testing::TempDir() + "sigmesh_bad_" + std::to_string(getpid()) + "_" + name;
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  FILE* fp = fopen(path.c_str(), "wb");
-  ASSERT_NE(fp, nullptr) << path;
-  ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), fp), bytes.size());
-  ASSERT_EQ(fclose(fp), 0);
-}
 
 // Reads path through the dispatcher; *messages gets all that the read printed on
 // either stream, since the readers report on one or the other.
@@ -68,25 +42,6 @@ int ReadCapturing(R3Mesh* mesh, const std::string& path, std::string* messages) 
   *messages = testing::internal::GetCapturedStderr();
   *messages += testing::internal::GetCapturedStdout();
   return result;
-}
-
-// Little- and big-endian binary fields.
-std::string LE32(uint32_t u) {
-  std::string s(4, '\0');
-  for (int k = 0; k < 4; k++) s[k] = static_cast<char>(u >> (8 * k));
-  return s;
-}
-
-std::string BE32(uint32_t u) {
-  std::string s(4, '\0');
-  for (int k = 0; k < 4; k++) s[3 - k] = static_cast<char>(u >> (8 * k));
-  return s;
-}
-
-uint32_t Bits(float f) {
-  uint32_t u;
-  memcpy(&u, &f, 4);
-  return u;
 }
 
 std::string LEFloats(const std::vector<float>& values) {
