@@ -5,31 +5,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "mesh/R3Mesh.h"
-#include "tests/support/replaced_new.h"
-#include "tests/support/test_files.h"
-
-// Every operator new of this program is counted while counting is on, so that a test
-// can see how much a read asked for, including requests that fail.
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<size_t> requested_bytes{0};
-}  // namespace
-
-void* TestAllocate(size_t size) {
-  if (counting) requested_bytes += size;
-  return malloc(size);
-}
+#include "support/counted_new.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -282,13 +268,12 @@ TEST(BadMeshInput, ReadsAskForMemoryInProportionToTheFile) {
     std::string messages;
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    requested_bytes = 0;
-    counting = true;
+    StartCountingNew();
     mesh.ReadFile(path.c_str());
-    counting = false;
+    size_t requested_bytes = StopCountingNew();
     testing::internal::GetCapturedStderr();
     testing::internal::GetCapturedStdout();
-    EXPECT_LE(requested_bytes.load(), (1u << 20) + 1024 * bad.bytes.size()) << bad.name;
+    EXPECT_LE(requested_bytes, (1u << 20) + 1024 * bad.bytes.size()) << bad.name;
     EXPECT_LE(mesh.NVertices(), 4) << bad.name;
     remove(path.c_str());
   }

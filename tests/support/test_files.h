@@ -1,7 +1,7 @@
 // Files for tests: temporary paths of their own, whole-file writes, and the fields of the
 // binary formats.
-#ifndef SIGMESH_TESTS_SUPPORT_TEST_FILES_H
-#define SIGMESH_TESTS_SUPPORT_TEST_FILES_H
+#ifndef SIGMESH_SUPPORT_TEST_FILES_H
+#define SIGMESH_SUPPORT_TEST_FILES_H
 
 #include <gtest/gtest.h>
 #include <unistd.h>

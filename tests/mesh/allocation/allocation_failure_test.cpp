@@ -1,8 +1,8 @@
-// Mesh building when memory runs out. This program replaces every allocation function
-// (operator new in all its forms here, and malloc, calloc and realloc of the library
-// through the linker's wrapping), so that any one allocation, or every one from some
-// point on, can be made to fail. A read must then either give the whole mesh or fail
-// with "Unable to allocate ...": never a partial mesh that passes for the file.
+// Mesh building when memory runs out. This program wraps malloc, calloc and realloc of
+// everything linked into it statically (the library, and the replacement operator new
+// of the test support, which allocates through malloc), so that any one allocation, or
+// every one from some point on, can be made to fail. A read must then either give the whole mesh or
+// fail with "Unable to allocate ...": never a partial mesh that passes for the file.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -18,8 +18,7 @@
 #include <vector>
 
 #include "mesh/R3Mesh.h"
-#include "tests/support/replaced_new.h"
-#include "tests/support/test_files.h"
+#include "support/test_files.h"
 
 extern "C" {
 void* __real_malloc(size_t size);
@@ -81,8 +80,6 @@ void* __wrap_realloc(void* p, size_t size) {
   }
   return __real_realloc(p, size);
 }
-
-void* TestAllocate(size_t size) { return __wrap_malloc(size); }
 
 namespace {
 
