@@ -116,7 +116,11 @@ R3MeshVertex* R3Mesh::AllocateVertexBlock(int n) {
   if (n <= 0) return nullptr;
   R3MeshVertex* block = new (std::nothrow) R3MeshVertex[n];
   if (!block) return nullptr;
-  if (vertex_block) old_vertex_blocks.Insert(vertex_block);
+  // The block before it stays in use; it must not be lost when it cannot be listed.
+  if (vertex_block && !old_vertex_blocks.Insert(vertex_block)) {
+    delete[] block;
+    return nullptr;
+  }
   vertex_block = block;
   return block;
 }
@@ -125,7 +129,10 @@ R3MeshFace* R3Mesh::AllocateFaceBlock(int n) {
   if (n <= 0) return nullptr;
   R3MeshFace* block = new (std::nothrow) R3MeshFace[n];
   if (!block) return nullptr;
-  if (face_block) old_face_blocks.Insert(face_block);
+  if (face_block && !old_face_blocks.Insert(face_block)) {
+    delete[] block;
+    return nullptr;
+  }
   face_block = block;
   return block;
 }

@@ -27,13 +27,17 @@ void* __real_realloc(void* p, size_t size);
 void* __wrap_malloc(size_t size);
 void* __wrap_calloc(size_t count, size_t size);
 void* __wrap_realloc(void* p, size_t size);
+void __real_free(void* p);
+void __wrap_free(void* p);
 }
 
 namespace {
 
 // While armed, allocations are counted from 1; allocation number fail_at fails, and with
-// fail_after also every later one.
+// fail_after also every later one. Armed or not, live counts the blocks allocated and not
+// yet freed, so that a test can see a failed read leave nothing behind.
 struct FailingAllocator {
+  long live = 0;
   bool armed = false;
   long count = 0;
   long fail_at = 0;  // 0: none fails
@@ -57,28 +61,38 @@ FailingAllocator allocator;
 
 }  // namespace
 
+namespace {
+
+void* Counted(void* block) {
+  if (block) allocator.live++;
+  return block;
+}
+
+void* Refused() {
+  errno = ENOMEM;
+  return nullptr;
+}
+
+}  // namespace
+
 void* __wrap_malloc(size_t size) {
-  if (allocator.NextFails()) {
-    errno = ENOMEM;
-    return nullptr;
-  }
-  return __real_malloc(size);
+  return allocator.NextFails() ? Refused() : Counted(__real_malloc(size));
 }
 
 void* __wrap_calloc(size_t count, size_t size) {
-  if (allocator.NextFails()) {
-    errno = ENOMEM;
-    return nullptr;
-  }
-  return __real_calloc(count, size);
+  return allocator.NextFails() ? Refused() : Counted(__real_calloc(count, size));
 }
 
 void* __wrap_realloc(void* p, size_t size) {
-  if (allocator.NextFails()) {
-    errno = ENOMEM;
-    return nullptr;
-  }
-  return __real_realloc(p, size);
+  if (allocator.NextFails()) return Refused();
+  void* block = __real_realloc(p, size);
+  // Growing a block keeps the count; only a realloc of null makes a new one.
+  return p ? block : Counted(block);
+}
+
+void __wrap_free(void* p) {
+  if (p) allocator.live--;
+  __real_free(p);
 }
 
 namespace {
@@ -305,41 +319,65 @@ int ArmedRead(R3Mesh* mesh, const std::string& path, long fail_at, bool fail_aft
   return result;
 }
 
+// A read with allocation n failing (and every later one with fail_after), into a fresh
+// mesh or, with twice, one that holds the file already: the result and the mesh are
+// those of a clean read, or the read failed with the message; the mesh is consistent.
+void CheckFailingRead(const std::string& path, bool twice, int clean_result, const Snapshot& whole,
+                      long n, bool fail_after, const std::string& where) {
+  R3Mesh mesh;
+  std::string messages;
+  if (twice) {
+    ASSERT_EQ(ArmedRead(&mesh, path, 0, false, &messages, nullptr), 6) << where;
+  }
+  int result = ArmedRead(&mesh, path, n, fail_after, &messages, nullptr);
+  ASSERT_NE(result, -1) << where << ": an exception left the reader";
+  if (result > 0) {
+    // Only allocations made ahead of need failed (or none at all).
+    EXPECT_EQ(result, clean_result) << where;
+    EXPECT_TRUE(Snapshot(mesh) == whole) << where << ": a different mesh";
+    EXPECT_EQ(messages, "") << where;
+  } else {
+    EXPECT_EQ(result, 0) << where;
+    EXPECT_NE(messages.find("Unable to allocate"), std::string::npos)
+        << where << " printed: " << messages;
+  }
+  ExpectConsistent(mesh, where);
+}
+
 }  // namespace
 
 TEST(MeshAllocationFailure, EveryReadIsWholeOrFailsWithTheMessage) {
   for (const FormatCase& format : Formats()) {
     std::string path = TempPath(format.name);
     WriteBytes(path, format.bytes);
-    R3Mesh clean;
-    std::string messages;
-    long allocations = 0;
-    ASSERT_EQ(ArmedRead(&clean, path, 0, false, &messages, &allocations), 6) << format.name;
-    ASSERT_EQ(clean.NVertices(), format.nvertices) << format.name;
-    ASSERT_EQ(clean.NEdges(), format.nedges) << format.name;
-    ASSERT_GT(allocations, 3) << format.name;
-    Snapshot whole(clean);
+    for (bool twice : {false, true}) {
+      R3Mesh clean;
+      std::string messages;
+      long allocations = 0;
+      if (twice) {
+        ASSERT_EQ(clean.ReadFile(path.c_str()), 6) << format.name;
+      }
+      // Read again, a file's indices name the vertices of the first read (but for VRML's
+      // and STL's own): its faces are refused, with the mesh in the midst of allocating.
+      int clean_result = ArmedRead(&clean, path, 0, false, &messages, &allocations);
+      ASSERT_GT(clean_result, 0) << format.name;
+      ASSERT_EQ(clean.NVertices(), (twice ? 2 : 1) * format.nvertices) << format.name;
+      if (!twice) {
+        ASSERT_EQ(clean_result, 6) << format.name;
+        ASSERT_EQ(clean.NEdges(), format.nedges) << format.name;
+      }
+      ASSERT_GT(allocations, twice ? 0 : 3) << format.name;
+      Snapshot whole(clean);
 
-    for (bool fail_after : {false, true}) {
-      for (long n = 1; n <= allocations; n++) {
-        std::string where = std::string(format.name) +
-                            (fail_after ? ", from allocation " : ", allocation ") +
-                            std::to_string(n);
-        R3Mesh mesh;
-        int result = ArmedRead(&mesh, path, n, fail_after, &messages, nullptr);
-        ASSERT_NE(result, -1) << where << ": an exception left the reader";
-        if (result > 0) {
-          // Only an allocation made ahead of need may fail without failing the read.
-          EXPECT_FALSE(fail_after) << where << " read " << result << " faces";
-          EXPECT_EQ(result, 6) << where;
-          EXPECT_TRUE(Snapshot(mesh) == whole) << where << ": a different mesh";
-          EXPECT_EQ(messages, "") << where;
-        } else {
-          EXPECT_EQ(result, 0) << where;
-          EXPECT_NE(messages.find("Unable to allocate"), std::string::npos)
-              << where << " printed: " << messages;
+      for (bool fail_after : {false, true}) {
+        for (long n = 1; n <= allocations; n++) {
+          std::string where = std::string(format.name) + (twice ? " read again" : "") +
+                              (fail_after ? ", from allocation " : ", allocation ") +
+                              std::to_string(n);
+          long live = allocator.live;
+          CheckFailingRead(path, twice, clean_result, whole, n, fail_after, where);
+          EXPECT_EQ(allocator.live, live) << where << ": blocks left allocated";
         }
-        ExpectConsistent(mesh, where);
       }
     }
     remove(path.c_str());
