@@ -39,8 +39,7 @@ int RNVArray::Resize(int n) {
   return 0;
 }
 
-int RNVArray::Reserve(int n) {
-  if (n <= nallocated) return 1;
+int RNVArray::Grow(int n) {
   if (n > MaxCapacity()) return 0;
   int capacity = GrownCapacity(n);
   void** grown = (void**)malloc((size_t)capacity * sizeof(void*));

@@ -82,7 +82,7 @@ int R3Mesh::ReadPlyFile(const char* filename) {
   float version;
   int file_type;
   ply_get_info(ply, &version, &file_type);
-  RNArray<R3MeshVertex*> corners;  // of one face, reused
+  R3MeshVertex* corners[UCHAR_MAX];  // of one face: the record holds its count in 8 bits
 
   for (int e = 0; e < nelems; e++) {
     const char* elem_name = elem_list[e];
@@ -156,12 +156,9 @@ int R3Mesh::ReadPlyFile(const char* filename) {
             return 0;
           }
         }
-        corners.Truncate(0);
-        bool ok = true;
-        for (int k = 0; ok && k < n; k++) ok = corners.Insert(vertices[record.verts[k]]) != nullptr;
+        for (int k = 0; k < n; k++) corners[k] = vertices[record.verts[k]];
         free(record.verts);
-        if (!ok ||
-            mesh_reader::AddFan(this, corners.Entries(), n, record.material, record.segment) < 0) {
+        if (mesh_reader::AddFan(this, corners, n, record.material, record.segment) < 0) {
           RNFail("Unable to create face %d in ply file %s", i, filename);
           ply_close(ply);
           return 0;
