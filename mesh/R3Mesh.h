@@ -187,8 +187,8 @@ class R3Mesh {
   // Creation. A null record argument makes the mesh allocate (and later free) the
   // record; a supplied record is filled in and linked but never freed by the mesh.
   // When the storage for a record or for its place in a list cannot be had, the
-  // operation reports "Unable to allocate mesh ...", changes nothing (a face keeps
-  // the edges it created) and returns null with AllocationFailed() set.
+  // operation reports "Unable to allocate mesh ...", sets AllocationFailed() and
+  // returns null, the mesh as it was but for the edges a face made before the failure.
   virtual R3MeshVertex* CreateVertex(const R3Point& position, R3MeshVertex* vertex = nullptr);
   // Stores the normal unchanged and marks it current.
   virtual R3MeshVertex* CreateVertex(const R3Point& position, const R3Vector& normal,
@@ -258,7 +258,9 @@ class R3Mesh {
 
   // Reads a mesh whose format is chosen by the file name's extension, adding to the
   // current contents. Returns the number of faces read (nonzero), 0 on failure (the
-  // reason has been reported).
+  // reason has been reported). Every reader refuses a path that is no regular file (a
+  // directory, a device, a pipe) and fails when memory runs out, never passing part
+  // of the file for the whole.
   virtual int ReadFile(const char* filename);
   virtual int ReadObjFile(const char* filename);
   virtual int ReadOffFile(const char* filename);
