@@ -1,0 +1,85 @@
+// Runs under resource limits: the memory the process may have decides the thread count or
+// refuses the run before any work, and threads that cannot be started are done without.
+
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+
+#include <string>
+#include <vector>
+
+#include "run_tool.h"
+
+namespace {
+
+const std::string kKnot = std::string(SIGMESH_TEST_DATA) + "/../../examples/knot.off";
+const unsigned long long kMiB = 1024 * 1024;
+
+std::string WritePoints(const ScratchDir& dir, size_t n) {
+  std::string bytes;
+  for (size_t i = 0; i < n; i++) {
+    float record[6] = {0.01f * i, -0.02f * i, 0.03f * i, 0, 0, 1};
+    bytes.append((const char*)record, sizeof(record));
+  }
+  WriteBytes(dir.Path("p.pts"), bytes);
+  return dir.Path("p.pts");
+}
+
+// Each point at bandwidth 1024 with 2 shells holds about 264 MiB (samples, coefficients,
+// sample positions, transform scratch, stack): four threads need more than 1 GiB, one
+// thread about a quarter of it.
+TEST(Limits, ThreadsFollowTheAddressSpaceLeft) {
+  if (UnderAddressSanitizer()) GTEST_SKIP() << "AddressSanitizer needs more address space";
+  ScratchDir dir;
+  const std::string points = WritePoints(dir, 4);
+  ToolRun run = RunTool({kKnot, dir.Path("out.shd"), "-points", points, "-bandwidth", "1024",
+                         "-nshells", "2", "-threads", "4"},
+                        {{RLIMIT_AS, 600 * kMiB}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  auto records = ReadRecords(ReadBytes(dir.Path("out.shd")));
+  ASSERT_EQ(records.size(), 4u);
+  for (const auto& record : records) EXPECT_EQ(record.size(), 2u);
+}
+
+TEST(Limits, RunThatCannotHoldOnePointIsRefusedBeforeWork) {
+  if (UnderAddressSanitizer()) GTEST_SKIP() << "AddressSanitizer needs more address space";
+  ScratchDir dir;
+  WriteBytes(dir.Path("out.shd"), "previous output");
+  const std::vector<std::vector<std::string>> options = {
+      {"-bandwidth", "1024", "-nshells", "2"},
+      // 128 x 128 x 20000 samples alone take 2.4 GiB.
+      {"-bandwidth", "64", "-nshells", "20000"},
+  };
+  for (const auto& extra : options) {
+    SCOPED_TRACE(extra[1]);
+    std::vector<std::string> args = {kKnot, dir.Path("out.shd")};
+    args.insert(args.end(), extra.begin(), extra.end());
+    ToolRun run = RunTool(args, {{RLIMIT_AS, 200 * kMiB}});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("Not enough memory for one point: " + extra[3] +
+                                " shells of bandwidth " + extra[1] + " need ",
+                            0),
+              0u)
+        << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(ReadBytes(dir.Path("out.shd")), "previous output");
+    EXPECT_EQ(ListDir(dir.Path("")), std::vector<std::string>{"out.shd"});
+  }
+}
+
+// With a thread stack of 1 GiB in an address space of 2 GiB, a second thread cannot be
+// started, neither by the distance transform nor by the descriptor stage.
+TEST(Limits, ThreadsThatCannotBeStartedAreDoneWithout) {
+  if (UnderAddressSanitizer()) GTEST_SKIP() << "AddressSanitizer needs more address space";
+  ScratchDir dir;
+  const std::string points = WritePoints(dir, 40);
+  std::vector<std::string> args = {kKnot, dir.Path("one.shd"), "-points", points, "-threads", "1"};
+  ASSERT_EQ(RunTool(args).status, 0);
+  args[1] = dir.Path("eight.shd");
+  args.back() = "8";
+  ToolRun run = RunTool(args, {{RLIMIT_STACK, 1024 * kMiB}, {RLIMIT_AS, 2048 * kMiB}});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(ReadBytes(dir.Path("eight.shd")) == ReadBytes(dir.Path("one.shd")));
+}
+
+}  // namespace
