@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +20,7 @@
 namespace {
 
 pid_t Spawn(const std::vector<std::string>& args, const std::vector<ToolLimit>& limits,
-            std::string* out_name, std::string* err_name) {
+            bool ignore_xfsz, std::string* out_name, std::string* err_name) {
   char out_template[] = "/tmp/sigmesh_out_XXXXXX";
   char err_template[] = "/tmp/sigmesh_err_XXXXXX";
   int out_fd = mkstemp(out_template);
@@ -37,6 +38,8 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<ToolLimit>& 
   if (pid == 0) {
     dup2(out_fd, 1);
     dup2(err_fd, 2);
+    // The disposition and the limits are inherited through exec.
+    if (ignore_xfsz) signal(SIGXFSZ, SIG_IGN);
     for (const ToolLimit& limit : limits) {
       struct rlimit value = {(rlim_t)limit.value, (rlim_t)limit.value};
       if (setrlimit(limit.resource, &value) != 0) _exit(126);
@@ -53,13 +56,21 @@ pid_t Spawn(const std::vector<std::string>& args, const std::vector<ToolLimit>& 
 
 ToolRun RunTool(const std::vector<std::string>& args, const std::vector<ToolLimit>& limits) {
   StartedTool started;
-  started.pid = Spawn(args, limits, &started.out_name, &started.err_name);
+  started.pid = Spawn(args, limits, false, &started.out_name, &started.err_name);
+  return FinishTool(started);
+}
+
+ToolRun RunTool(const std::vector<std::string>& args, long max_file_size) {
+  StartedTool started;
+  std::vector<ToolLimit> limits;
+  if (max_file_size > 0) limits.push_back({RLIMIT_FSIZE, (unsigned long long)max_file_size});
+  started.pid = Spawn(args, limits, max_file_size > 0, &started.out_name, &started.err_name);
   return FinishTool(started);
 }
 
 StartedTool StartTool(const std::vector<std::string>& args) {
   StartedTool started;
-  started.pid = Spawn(args, {}, &started.out_name, &started.err_name);
+  started.pid = Spawn(args, {}, false, &started.out_name, &started.err_name);
   return started;
 }
 

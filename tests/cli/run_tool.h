@@ -19,6 +19,10 @@ struct ToolLimit {
 
 ToolRun RunTool(const std::vector<std::string>& args, const std::vector<ToolLimit>& limits = {});
 
+// With max_file_size > 0 the program may write no file beyond that many bytes: a write
+// past it fails (SIGXFSZ is ignored), as on a full disk.
+ToolRun RunTool(const std::vector<std::string>& args, long max_file_size);
+
 // Starts the program without waiting; FinishTool waits for it and collects what it printed.
 struct StartedTool {
   int pid = -1;
