@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <string>
 
 #include "grid/R3Grid.h"
@@ -117,7 +118,13 @@ R3Grid* CreateGrid(R3Mesh* mesh, const RNArray<Point*>* points, double radius, d
     grid->RasterizeGridTriangle(corners[0], corners[1], corners[2], 1.0);
   }
 
-  if (!grid->SquaredDistanceTransform(RunThreads())) {
+  // The transform's scratch comes from the C++ library too, which throws when it runs out.
+  int transformed = 0;
+  try {
+    transformed = grid->SquaredDistanceTransform(RunThreads());
+  } catch (const std::bad_alloc&) {
+  }
+  if (!transformed) {
     fprintf(stderr, "Unable to allocate grid\n");
     ExitRun(255);
   }

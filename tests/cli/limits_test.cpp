@@ -25,16 +25,15 @@ std::string WritePoints(const ScratchDir& dir, size_t n) {
   return dir.Path("p.pts");
 }
 
-// Each point at bandwidth 1024 with 2 shells holds about 264 MiB (samples, coefficients,
-// sample positions, transform scratch, stack): four threads need more than 1 GiB, one
-// thread about a quarter of it.
+// Each point at bandwidth 512 with 2 shells holds about 75 MiB (samples, coefficients,
+// sample positions, transform scratch, stack): four threads need 300 MiB, two fit.
 TEST(Limits, ThreadsFollowTheAddressSpaceLeft) {
   if (UnderAddressSanitizer()) GTEST_SKIP() << "AddressSanitizer needs more address space";
   ScratchDir dir;
   const std::string points = WritePoints(dir, 4);
-  ToolRun run = RunTool({kKnot, dir.Path("out.shd"), "-points", points, "-bandwidth", "1024",
+  ToolRun run = RunTool({kKnot, dir.Path("out.shd"), "-points", points, "-bandwidth", "512",
                          "-nshells", "2", "-threads", "4"},
-                        {{RLIMIT_AS, 600 * kMiB}});
+                        {{RLIMIT_AS, 200 * kMiB}});
   ASSERT_EQ(run.status, 0) << run.err;
   auto records = ReadRecords(ReadBytes(dir.Path("out.shd")));
   ASSERT_EQ(records.size(), 4u);
@@ -65,6 +64,20 @@ TEST(Limits, RunThatCannotHoldOnePointIsRefusedBeforeWork) {
     EXPECT_EQ(ReadBytes(dir.Path("out.shd")), "previous output");
     EXPECT_EQ(ListDir(dir.Path("")), std::vector<std::string>{"out.shd"});
   }
+}
+
+// 500,000 points take about 38 MiB: a points file is checked against the memory left
+// before it is read, and a pipe at every doubling of its array.
+TEST(Limits, PointsBeyondTheMemoryLeftAreRefused) {
+  if (UnderAddressSanitizer()) GTEST_SKIP() << "AddressSanitizer needs more address space";
+  ScratchDir dir;
+  const std::string points = WritePoints(dir, 500000);
+  WriteBytes(dir.Path("out.shd"), "previous output");
+  ToolRun run = RunTool({kKnot, dir.Path("out.shd"), "-points", points}, {{RLIMIT_AS, 24 * kMiB}});
+  EXPECT_EQ(run.status, 255);
+  EXPECT_EQ(run.err.rfind("Unable to allocate 500000 points for " + points + " (", 0), 0u)
+      << run.err;
+  EXPECT_EQ(ReadBytes(dir.Path("out.shd")), "previous output");
 }
 
 // With a thread stack of 1 GiB in an address space of 2 GiB, a second thread cannot be

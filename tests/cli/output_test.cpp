@@ -69,19 +69,21 @@ TEST(OutputFile, SignalLeavesNeitherTheTemporaryNorAFileUnderTheName) {
 
 TEST(OutputFile, ConcurrentRunsEachLeaveACompleteFile) {
   ScratchDir dir;
-  const std::string points = WritePoints(dir, "p.pts", 60);
-  const std::vector<std::string> types = {"1", "3"};
+  const std::string points = WritePoints(dir, "p.pts", 40);
+  // Files of the same size, which written in place would end up a mix of both.
+  const std::vector<std::string> sigmas = {"2", "3"};
   std::vector<std::string> references;
-  for (const std::string& type : types) {
-    std::string path = dir.Path("ref" + type + ".shd");
-    ASSERT_EQ(RunTool({kKnot, path, "-points", points, "-sig", type}).status, 0);
+  for (const std::string& sigma : sigmas) {
+    std::string path = dir.Path("ref" + sigma + ".shd");
+    ASSERT_EQ(RunTool({kKnot, path, "-points", points, "-sig", "3", "-sigma", sigma}).status, 0);
     references.push_back(ReadBytes(path));
   }
+  ASSERT_EQ(references[0].size(), references[1].size());
   const std::string shared = dir.Path("shared.shd");
   for (int round = 0; round < 3; round++) {
     std::vector<StartedTool> runs;
-    for (const std::string& type : types) {
-      runs.push_back(StartTool({kKnot, shared, "-points", points, "-sig", type}));
+    for (const std::string& sigma : sigmas) {
+      runs.push_back(StartTool({kKnot, shared, "-points", points, "-sig", "3", "-sigma", sigma}));
     }
     for (const StartedTool& started : runs) {
       ToolRun run = FinishTool(started);
