@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
-#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
