@@ -443,6 +443,14 @@ void DescriptorComputer::Fill(const Sample* grid_values) {
   }
 }
 
+int DescriptorComputer::Allocate() {
+  const int S = parameters_.nshells;
+  const int B = parameters_.bandwidth;
+  if (!sgrid_) sgrid_.reset(NewSphericalGrid(B, S));
+  if (!harmonics_) harmonics_.reset(NewHarmonics(B, S));
+  return sgrid_ && harmonics_;
+}
+
 int DescriptorComputer::Compute(const R3Point& position, float* values, std::string* log,
                                 const char** error) {
   const int S = parameters_.nshells;

@@ -85,6 +85,10 @@ class DescriptorComputer {
   DescriptorComputer(const DescriptorGrid& grid, const DescriptorParameters& parameters);
   ~DescriptorComputer();
 
+  // Allocates the spherical grid and the coefficient set that every Compute reuses (it
+  // allocates them itself otherwise). Returns 0 when they cannot be had.
+  int Allocate();
+
   // As ComputeDescriptor.
   int Compute(const R3Point& position, float* values, std::string* log, const char** error);
 

@@ -141,6 +141,17 @@ void ForgetTemporary() {
   RestoreHandlers();
 }
 
+// A library that ends the process with exit() in the middle of a run (the spherical
+// transform library does when an allocation fails) still leaves no temporary file, and
+// the run ends as a failure.
+void ExitDuringRun() {
+  if (!output.fp) return;
+  AbandonOutput();
+  fflush(stdout);
+  fflush(stderr);
+  _exit(255);
+}
+
 FILE* OpenFailed(const char* path) {
   fprintf(stderr, "Unable to open SHD file %s\n", path);
   return nullptr;
@@ -169,6 +180,8 @@ int CheckOutputIsNoInput(const char* output_path, const char* mesh, const char* 
 
 FILE* OpenOutput(const char* path) {
   if (output.fp) AbandonOutput();
+  static bool exit_handler = (atexit(ExitDuringRun) == 0);
+  (void)exit_handler;
   output.path = path;
   output.target = path;
   output.temporary = false;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "grid/R3Grid.h"
+#include "spherical/SphericalTransform.h"
 #include "tool/Descriptors.h"
 #include "tool/Memory.h"
 #include "tool/OutputFile.h"
@@ -167,8 +168,8 @@ void ComputePoint(DescriptorComputer& computer, const Point& point, int length,
 
 // Computes the points on worker threads and hands them to `write` in point order. At most
 // a few points per thread wait to be written, so memory does not grow with the point count.
-// Runs on as many of the threads as can be started; returns 0, having done nothing, when
-// not even one can.
+// Runs on as many of the threads as can be started and can allocate their buffers; returns
+// the number of points written, which is short of all of them only when no thread could.
 template <typename Write>
 int ComputeInOrder(const DescriptorGrid& grid, const RNArray<Point*>* points,
                    const DescriptorParameters& parameters, int threads, Write write) {
@@ -178,64 +179,87 @@ int ComputeInOrder(const DescriptorGrid& grid, const RNArray<Point*>* points,
   std::mutex mutex;
   std::condition_variable changed;
   int next_to_write = 0;
+  int working = 0;  // started threads that have not given up
   std::atomic<int> next_to_compute{0};
 
   const int length = DescriptorLength(parameters);
   auto worker = [&]() {
-    // Without its tables a worker still takes its next point, whose failure ends the run.
+    // A thread without its buffers gives up before it takes a point: the others go on.
     std::unique_ptr<DescriptorComputer> computer;
     try {
       computer.reset(new DescriptorComputer(grid, parameters));
+      if (!computer->Allocate()) computer.reset();
     } catch (const std::bad_alloc&) {
+      computer.reset();
     }
-    for (;;) {
+    while (computer) {
       int i = next_to_compute.fetch_add(1);
-      if (i >= npoints) return;
+      if (i >= npoints) break;
       {
         std::unique_lock<std::mutex> lock(mutex);
         changed.wait(lock, [&] { return i < next_to_write + window; });
       }
       PointResult& slot = slots[i % window];
-      if (computer) {
-        ComputePoint(*computer, *(*points)[i], length, slot);
-      } else {
-        slot.error = "Unable to allocate descriptor tables\n";
-      }
+      ComputePoint(*computer, *(*points)[i], length, slot);
       {
         std::lock_guard<std::mutex> lock(mutex);
         slot.done = true;
       }
       changed.notify_all();
     }
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      working--;
+    }
+    changed.notify_all();
   };
 
   std::vector<std::thread> workers;
   workers.reserve(threads);
   for (int t = 0; t < threads; t++) {
     try {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        working++;
+      }
       workers.emplace_back(worker);
     } catch (const std::exception&) {
       // The system has no more threads for the run: it goes on with those it has.
+      std::lock_guard<std::mutex> lock(mutex);
+      working--;
       break;
     }
   }
-  if (workers.empty()) return 0;
-  for (int i = 0; i < npoints; i++) {
-    PointResult& slot = slots[i % window];
+  // Points are taken in order and every point taken is finished, so once no thread works,
+  // no later point has been taken either.
+  int written = 0;
+  for (; written < npoints; written++) {
+    PointResult& slot = slots[written % window];
     {
       std::unique_lock<std::mutex> lock(mutex);
-      changed.wait(lock, [&] { return slot.done; });
+      changed.wait(lock, [&] { return slot.done || (working == 0); });
+      if (!slot.done) break;
     }
-    write(i, slot);
+    write(written, slot);
     {
       std::lock_guard<std::mutex> lock(mutex);
       slot = PointResult();
-      next_to_write = i + 1;
+      next_to_write = written + 1;
     }
     changed.notify_all();
   }
   for (std::thread& t : workers) t.join();
-  return 1;
+  return written;
+}
+
+// Builds the transform's shared tables and plans on this thread, before the workers hold
+// their buffers: the Fourier library ends the process when its planner runs out of memory.
+int PrepareTransform(int bandwidth) {
+  const size_t n = 2 * (size_t)bandwidth;
+  std::unique_ptr<double[]> samples(new (std::nothrow) double[n * n]());
+  std::unique_ptr<double[]> coefficients(new (std::nothrow) double[n * bandwidth]);
+  if (!samples || !coefficients) return 0;
+  return R2ForwardSphericalHarmonicTransform(samples.get(), coefficients.get(), (int)n) != 0;
 }
 
 }  // namespace
@@ -277,6 +301,11 @@ int WriteDescriptors(R3Grid* grid, const RNArray<Point*>* points, int with_heade
   parameters.normalization_type = normalization_type;
   parameters.print_debug = print_debug;
 
+  if (!PrepareTransform(band_limit)) {
+    fprintf(stderr, "Unable to allocate spherical harmonic transform\n");
+    ExitRun(255);
+  }
+
   const int npoints = points->NEntries();
   // By default one core is left to the thread that writes the records: a worker that
   // has to share its core with it stalls the points behind it.
@@ -289,10 +318,13 @@ int WriteDescriptors(R3Grid* grid, const RNArray<Point*>* points, int with_heade
     WritePoint(file, result);
     progress.Update(i + 1);
   };
-  if ((threads == 1) || !ComputeInOrder(descriptor_grid, points, parameters, threads, write)) {
+  // Points that no worker thread could take are computed here.
+  const int done =
+      (threads == 1) ? 0 : ComputeInOrder(descriptor_grid, points, parameters, threads, write);
+  if (done < npoints) {
     DescriptorComputer computer(descriptor_grid, parameters);
     const int length = DescriptorLength(parameters);
-    for (int i = 0; i < npoints; i++) {
+    for (int i = done; i < npoints; i++) {
       PointResult result;
       ComputePoint(computer, *(*points)[i], length, result);
       write(i, result);

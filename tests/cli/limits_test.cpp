@@ -80,6 +80,37 @@ TEST(Limits, PointsBeyondTheMemoryLeftAreRefused) {
   EXPECT_EQ(ReadBytes(dir.Path("out.shd")), "previous output");
 }
 
+// Whatever memory the process has, a run either succeeds, is refused before any work, or
+// fails with a message: never a signal, never a file under the target's name that the
+// run did not finish, never a temporary file left behind.
+TEST(Limits, EveryAddressSpaceLimitEndsInAReportedOutcome) {
+  if (UnderAddressSanitizer()) GTEST_SKIP() << "AddressSanitizer needs more address space";
+  ScratchDir dir;
+  const std::string points = WritePoints(dir, 10);
+  for (unsigned long long mib = 14; mib <= 34; mib += 2) {
+    SCOPED_TRACE(mib);
+    remove(dir.Path("out.shd").c_str());
+    remove(dir.Path("out.shd.partial").c_str());
+    ToolRun run = RunTool({kKnot, dir.Path("out.shd"), "-points", points, "-bandwidth", "64",
+                           "-nshells", "8", "-sig", "3", "-threads", "4"},
+                          {{RLIMIT_AS, mib * kMiB}});
+    const std::vector<std::string> files = ListDir(dir.Path(""));
+    if (run.status == 0) {
+      EXPECT_EQ(ReadRecords(ReadBytes(dir.Path("out.shd"))).size(), 10u);
+      EXPECT_EQ(files, (std::vector<std::string>{"out.shd", "p.pts"}));
+      continue;
+    }
+    ASSERT_TRUE(run.status == 1 || run.status == 255) << run.status << " " << run.err;
+    if (run.status == 1) {
+      EXPECT_EQ(run.err.rfind("Not enough memory for one point", 0), 0u);
+    }
+    EXPECT_FALSE(run.err.empty());
+    for (const std::string& name : files) {
+      EXPECT_TRUE(name == "p.pts" || name == "out.shd.partial") << name;
+    }
+  }
+}
+
 // With a thread stack of 1 GiB in an address space of 2 GiB, a second thread cannot be
 // started, neither by the distance transform nor by the descriptor stage.
 TEST(Limits, ThreadsThatCannotBeStartedAreDoneWithout) {
