@@ -81,7 +81,7 @@ void PrintUsage(FILE* fp) {
       "both; default 0\n"
       "  -header               write the run's parameters and the points before the descriptors; "
       "default off\n"
-      "  -threads n            threads; default: every core the process may use\n"
+      "  -threads n            threads, at most 1024; default: every core the process may use\n"
       "  -v                    print the run's stages; default off\n"
       "  -debug                print every point's stages; default off\n"
       "  -h, --help            print this text\n");
