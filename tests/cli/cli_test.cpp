@@ -557,27 +557,40 @@ TEST(Pipeline, EveryScaleGivesTheSameDescriptor) {
   ScratchDir dir;
   const TestMesh mesh = ReadOff(kKnot);
   const double c[3] = {0.25, -0.1, 0.05};
+  // The descriptor of one run with -sig type, at c times factor or at the centroid.
+  auto descriptor = [&](const std::string& path, const char* type, bool at_centroid,
+                        double factor) {
+    std::vector<std::string> args = {path, dir.Path("d.shd"), "-sig", type};
+    if (!at_centroid) {
+      args.push_back("-center");
+      for (int k = 0; k < 3; k++) {
+        char text[32];
+        snprintf(text, sizeof(text), "%.17g", c[k] * factor);
+        args.push_back(text);
+      }
+    }
+    ToolRun run = RunTool(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    auto records = ReadRecords(ReadBytes(dir.Path("d.shd")));
+    return records.empty() ? std::vector<float>() : records[0];
+  };
+  std::vector<std::vector<float>> originals;
+  for (const char* type : {"0", "1"}) {
+    for (bool at_centroid : {false, true})
+      originals.push_back(descriptor(kKnot, type, at_centroid, 1));
+  }
   for (double factor : {1e-7, 1e-30, 1e30}) {
     SCOPED_TRACE(factor);
     TestMesh scaled = mesh;
     for (double& v : scaled.xyz) v *= factor;
     WriteOff(dir.Path("scaled.off"), scaled);
-    char center[3][32];
-    for (int k = 0; k < 3; k++) snprintf(center[k], sizeof(center[k]), "%.17g", c[k] * factor);
+    size_t k = 0;
     for (const char* type : {"0", "1"}) {
-      SCOPED_TRACE(type);
       for (bool at_centroid : {false, true}) {
-        std::vector<std::string> original = {kKnot, dir.Path("a.shd"), "-sig", type};
-        std::vector<std::string> other = {dir.Path("scaled.off"), dir.Path("b.shd"), "-sig", type};
-        if (!at_centroid) {
-          original.insert(original.end(), {"-center", "0.25", "-0.1", "0.05"});
-          other.insert(other.end(), {"-center", center[0], center[1], center[2]});
-        }
-        ASSERT_EQ(RunTool(original).status, 0);
-        ToolRun run = RunTool(other);
-        ASSERT_EQ(run.status, 0) << run.err;
-        auto a = ReadRecords(ReadBytes(dir.Path("a.shd"))).at(0);
-        auto b = ReadRecords(ReadBytes(dir.Path("b.shd"))).at(0);
+        SCOPED_TRACE(testing::Message()
+                     << "type " << type << (at_centroid ? " at the centroid" : ""));
+        const std::vector<float>& a = originals[k++];
+        std::vector<float> b = descriptor(dir.Path("scaled.off"), type, at_centroid, factor);
         ASSERT_EQ(a.size(), b.size());
         EXPECT_LT(RelativeDifference(a, b), 1e-4);
       }
