@@ -1,6 +1,7 @@
 #include "tool/OutputFile.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -124,9 +125,17 @@ int CreateTemporary(const std::string& target, const struct stat* existing) {
   }
   InstallHandlers();
   memcpy(temporary_path, name.c_str(), name.size() + 1);
+  // A signal that comes while the file is created waits until the handler knows of it.
+  sigset_t signals, previous;
+  sigemptyset(&signals);
+  for (int signal_number : kCleanupSignals) sigaddset(&signals, signal_number);
+  pthread_sigmask(SIG_BLOCK, &signals, &previous);
   int fd = mkstemps(temporary_path, 4);
+  int error = errno;
+  if (fd >= 0) temporary_exists = 1;
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  errno = error;
   if (fd < 0) return -1;
-  temporary_exists = 1;
   mode_t mode = existing ? (existing->st_mode & 0777) : (0666 & ~CurrentUmask());
   if (existing && (fchown(fd, existing->st_uid, existing->st_gid) != 0)) {
     // Only the owner's group or root can keep them; the file is then ours, as it would be
