@@ -42,6 +42,23 @@ TEST(R2Affine, AppliesAsMatrixTimesColumn) {
   R2Affine stretch(R3identity_matrix, 0);
   stretch.YScale(2.0);
   EXPECT_FALSE(stretch.IsIsotropic());
+  R2Affine shear(R3Matrix(1, 0.5, 0, 0, 0.8660254037844386, 0, 0, 0, 1), 0);
+  EXPECT_FALSE(shear.IsIsotropic());  // columns of equal length, not at right angles
+  // A similarity found numerically has columns unequal by a few ulps: still isotropic,
+  // and a circle it moves is not reported.
+  const R2Point corners[] = {R2Point(0, 0), R2Point(3, 0), R2Point(3, 1), R2Point(1, 2)};
+  R3Matrix f = R3identity_matrix;
+  f.Rotate(0.1);
+  f.Scale(1.7);
+  R2Point q[4];
+  for (int i = 0; i < 4; i++) q[i] = f * corners[i];
+  R2Affine fitted(R2AlignPoints(4, corners, q, nullptr, 1, 1, 1), 0);
+  EXPECT_TRUE(fitted.IsIsotropic());
+  R2Circle circle(R2unit_circle);
+  testing::internal::CaptureStderr();
+  circle.Transform(fitted);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_NEAR(circle.Radius(), 1 / 1.7, 1e-6);
 }
 
 TEST(R2Affine, ComposesAndInverts) {
