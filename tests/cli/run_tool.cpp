@@ -1,10 +1,12 @@
 #include "run_tool.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +15,7 @@
 #include <sstream>
 #include <utility>
 
-ToolRun RunTool(const std::vector<std::string>& args) {
+ToolRun RunTool(const std::vector<std::string>& args, long max_file_size) {
   char out_name[] = "/tmp/sigmesh_out_XXXXXX";
   char err_name[] = "/tmp/sigmesh_err_XXXXXX";
   int out_fd = mkstemp(out_name);
@@ -30,6 +32,12 @@ ToolRun RunTool(const std::vector<std::string>& args) {
   if (pid == 0) {
     dup2(out_fd, 1);
     dup2(err_fd, 2);
+    if (max_file_size > 0) {
+      // Both are inherited through exec.
+      struct rlimit limit = {(rlim_t)max_file_size, (rlim_t)max_file_size};
+      signal(SIGXFSZ, SIG_IGN);
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    }
     execv(argv[0], argv.data());
     _exit(127);
   }

@@ -11,7 +11,9 @@ struct ToolRun {
   std::string err;
 };
 
-ToolRun RunTool(const std::vector<std::string>& args);
+// With max_file_size > 0 the program may write no file beyond that many bytes: a write
+// past it fails (SIGXFSZ is ignored), as on a full disk.
+ToolRun RunTool(const std::vector<std::string>& args, long max_file_size = 0);
 
 // A fresh directory for one test's files, removed with its contents at the end.
 class ScratchDir {
