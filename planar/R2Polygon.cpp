@@ -76,7 +76,7 @@ int R2Polygon::Chords(int k, double radius, R2Vector* u, R2Vector* v) const {
   *u = Neighbour(k, -1, radius) - corner;
   *v = Neighbour(k, 1, radius) - corner;
   double lu = u->Length(), lv = v->Length();
-  return !(lu >= -RN_EPSILON && lu <= RN_EPSILON) && !(lv >= -RN_EPSILON && lv <= RN_EPSILON);
+  return !RNIsZero(lu) && !RNIsZero(lv);
 }
 
 R2Vector R2Polygon::Normal(int k, double radius) const {
