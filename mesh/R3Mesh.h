@@ -323,6 +323,8 @@ class R3Mesh {
   virtual void MergeVertex(R3MeshVertex* vertex1, R3MeshVertex* vertex2);
 
   // Editing operations. None reports a message; a refused edit leaves the mesh unchanged.
+  // When memory runs out in the middle of an edit, the creation that failed reports it and
+  // the edit stops there, the mesh consistent but short of the faces it was remaking.
   // Merges every vertex into the first earlier vertex whose coordinates differ from its own
   // by at most epsilon each (RN_EPSILON when epsilon is negative).
   virtual void MergeCoincidentVertices(double epsilon = -1);
