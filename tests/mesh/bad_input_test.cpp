@@ -5,46 +5,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "mesh/R3Mesh.h"
+#include "tests/support/CountedNew.h"
 
-// Every operator new of this program is counted while counting is on, so that a test
-// can see how much a read asked for, including requests that fail.
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<size_t> requested_bytes{0};
-
-void* CountedNew(size_t size) {
-  if (counting) requested_bytes += size;
-  return malloc(size ? size : 1);
-}
-}  // namespace
-
-// The replacements pair malloc with free underneath; the compiler sees only the names.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(size_t size) {
-  void* p = CountedNew(size);
-  if (!p) throw std::bad_alloc();
-  return p;
-}
-void* operator new[](size_t size) { return operator new(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return CountedNew(size); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return CountedNew(size); }
-void operator delete(void* p) noexcept { free(p); }
-void operator delete[](void* p) noexcept { free(p); }
-void operator delete(void* p, size_t) noexcept { free(p); }
-void operator delete[](void* p, size_t) noexcept { free(p); }
+using counted_new::counting;
+using counted_new::requested_bytes;
 
 namespace {
 
