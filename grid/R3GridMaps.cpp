@@ -123,21 +123,22 @@ int R3Grid::ReadCCP4File(const char* filename) {
     fprintf(stderr, "Invalid number of symmetry bytes (%d) in CCP4 file: %s\n", nsymbt, filename);
     return 0;
   }
-  // axis[f] is the grid axis of file axis f (columns, rows, sections).
-  int axis[3] = {header.Int(CCP4_MAPC) - 1, header.Int(CCP4_MAPC + 1) - 1,
-                 header.Int(CCP4_MAPC + 2) - 1};
+  // axis[f] is the grid axis of file axis f (columns, rows, sections), MAPC - 1 and so on.
+  int order[3] = {header.Int(CCP4_MAPC), header.Int(CCP4_MAPC + 1), header.Int(CCP4_MAPC + 2)};
+  int axis[3];
   bool seen[3] = {false, false, false};
   bool permutation = true;
   for (int f = 0; f < 3; f++) {
-    if (axis[f] < 0 || axis[f] > 2 || seen[axis[f]]) {
+    if (order[f] < 1 || order[f] > 3 || seen[order[f] - 1]) {
       permutation = false;
       break;
     }
+    axis[f] = order[f] - 1;
     seen[axis[f]] = true;
   }
   if (!permutation) {
-    fprintf(stderr, "Invalid axis order (%d %d %d) in CCP4 file: %s\n", axis[0] + 1, axis[1] + 1,
-            axis[2] + 1, filename);
+    fprintf(stderr, "Invalid axis order (%d %d %d) in CCP4 file: %s\n", order[0], order[1],
+            order[2], filename);
     return 0;
   }
   int res[3], start[3];

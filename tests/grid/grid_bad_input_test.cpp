@@ -124,6 +124,8 @@ std::vector<BadFile> BadFiles() {
        "Invalid axis order (1 1 3) in CCP4 file: "},
       {"zero_axis.map", CCP4(2, 2, 2, 2, 0, 0, 2, 3, 8),
        "Invalid axis order (0 2 3) in CCP4 file: "},
+      {"axis_int_min.map", CCP4(2, 2, 2, 2, 0, INT32_MIN, 2, 3, 8),
+       "Invalid axis order (-2147483648 2 3) in CCP4 file: "},
       {"axis_four.map", CCP4(2, 2, 2, 2, 0, 4, 2, 1, 8),
        "Invalid axis order (4 2 1) in CCP4 file: "},
       {"huge.map", CCP4(65536, 65536, 65536), "Invalid grid size (65536 x 65536 x 65536) in file"},
