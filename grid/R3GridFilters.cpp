@@ -11,8 +11,9 @@
 
 namespace {
 
-// Lines swept together along the strided axes: a block row of 16 doubles is two cache lines.
-const int kBlockWidth = 16;
+// Lines swept together along the strided axes: a block row of 32 doubles is four cache lines,
+// and the block of a line of 256 samples still fits the second-level cache.
+const int kBlockWidth = 32;
 
 // Owned array that reports nothing itself; null when memory runs out.
 template <typename T>
@@ -45,26 +46,48 @@ void ForEachBlock(const int res[3], int axis, Sweep sweep) {
   }
 }
 
-// Copies `width` lines of n samples, stride apart, into block[y * width + b] and back.
-void Gather(const double* values, size_t first, int width, size_t stride, int n, double* block) {
+// Copies `width` lines of n samples, stride apart, into block[y * width + b] and back. A
+// full block has a constant width, so that its rows are copied as a few vector moves.
+template <int kWidth>
+void CopyRows(const double* values, size_t first, int width, size_t stride, int n, double* block,
+              bool gather, double* out) {
+  const int w = kWidth ? kWidth : width;
   for (int y = 0; y < n; y++) {
-    const double* src = values + first + y * stride;
-    for (int b = 0; b < width; b++) block[(size_t)y * width + b] = src[b];
+    double* row = block + (size_t)y * w;
+    size_t at = first + y * stride;
+    for (int b = 0; b < w; b++) {
+      if (gather)
+        row[b] = values[at + b];
+      else
+        out[at + b] = row[b];
+    }
   }
 }
+void Gather(const double* values, size_t first, int width, size_t stride, int n, double* block) {
+  if (width == 1 && stride == 1)
+    memcpy(block, values + first, sizeof(double) * n);
+  else if (width == kBlockWidth)
+    CopyRows<kBlockWidth>(values, first, width, stride, n, block, true, nullptr);
+  else
+    CopyRows<0>(values, first, width, stride, n, block, true, nullptr);
+}
 void Scatter(const double* block, size_t first, int width, size_t stride, int n, double* values) {
-  for (int y = 0; y < n; y++) {
-    double* dst = values + first + y * stride;
-    for (int b = 0; b < width; b++) dst[b] = block[(size_t)y * width + b];
-  }
+  double* rows = const_cast<double*>(block);
+  if (width == 1 && stride == 1)
+    memcpy(values + first, block, sizeof(double) * n);
+  else if (width == kBlockWidth)
+    CopyRows<kBlockWidth>(values, first, width, stride, n, rows, false, values);
+  else
+    CopyRows<0>(values, first, width, stride, n, rows, false, values);
 }
 
 // One blur pass over `width` interleaved lines of n samples (in[k * width + b]). Per sample
 // the terms are added in a fixed order: the centre, then the lower neighbours outwards, then
 // the upper ones; sums[k] is the sum of the weights that fall inside the line. Looping over
 // the offset outside keeps the inner loops contiguous.
-void BlurLines(const double* in, double* out, int n, int width, const double* w, int r,
-               const double* sums) {
+__attribute__((target_clones("avx2", "default"))) void BlurLines(const double* in, double* out,
+                                                                 int n, int width, const double* w,
+                                                                 int r, const double* sums) {
   size_t total = (size_t)n * width;
   for (size_t i = 0; i < total; i++) out[i] = w[0] * in[i];
   for (int d = 1; d <= r; d++) {
@@ -224,12 +247,11 @@ int R3Grid::ConnectedComponents(double isolevel, int max_components, int* seeds,
 
 namespace {
 
-typedef __int128 Wide;
-
 // Lower envelope of the parabolas (x - p)^2 + f[p] over the sites p of a line (f[p] >= 0;
 // -1 marks a sample that is no site): dist[x] = min over p, label[x] = the label of a
 // minimising site; a line without a site is left as it is. The intersections are compared
 // as exact fractions. site, start_num and start_den hold n entries each.
+template <typename Wide>
 void LabelledEnvelope(int64_t* f, double* label, int n, int* site, Wide* start_num, Wide* start_den,
                       int64_t* dist, double* out_label) {
   int k = -1;
@@ -269,41 +291,21 @@ void LabelledEnvelope(int64_t* f, double* label, int n, int* site, Wide* start_n
   }
 }
 
-}  // namespace
-
-int R3Grid::Voronoi(R3Grid* squared_distances) {
-  R3Grid own(squared_distances ? 0 : resolution[0], squared_distances ? 0 : resolution[1],
-             squared_distances ? 0 : resolution[2]);
-  R3Grid* distances = squared_distances ? squared_distances : &own;
-  if (squared_distances) {
-    if (distances->resolution[0] != resolution[0] || distances->resolution[1] != resolution[1] ||
-        distances->resolution[2] != resolution[2]) {
-      RNFail("Voronoi distances need a grid of %d x %d x %d samples, not %d x %d x %d",
-             resolution[0], resolution[1], resolution[2], distances->resolution[0],
-             distances->resolution[1], distances->resolution[2]);
-      return 0;
-    }
-  } else if (own.size != size) {
-    return 0;
-  }
-  distances->SetWorldToGridTransformation(world_to_grid);
-  if (size == 0) return 1;
-  int m = resolution[0];
-  if (resolution[1] > m) m = resolution[1];
-  if (resolution[2] > m) m = resolution[2];
+// The three sweeps of Voronoi(): d gets the squared distance to the nearest seed (or -1 when
+// there is none), values the label of that seed. Returns 0 when buffers cannot be had.
+template <typename Wide>
+int VoronoiSweeps(double* values, double* d, const int resolution[3], int m) {
   size_t block = (size_t)m * kBlockWidth;
   Buffer<int64_t> f(block), dist(m);
   Buffer<double> label(block), out_label(m);
   Buffer<int> site(m);
   Buffer<Wide> start_num(m), start_den(m);
   if (!f.data || !dist.data || !label.data || !out_label.data || !site.data || !start_num.data ||
-      !start_den.data) {
-    RNFail("Unable to allocate Voronoi buffers for %d samples", m);
+      !start_den.data)
     return 0;
-  }
   // The seeds (nonzero samples, NaN included) have distance 0; -1 marks no distance yet.
-  double* d = distances->values;
-  for (int i = 0; i < size; i++) d[i] = (values[i] == 0) ? -1 : 0;
+  size_t size = (size_t)resolution[0] * resolution[1] * resolution[2];
+  for (size_t i = 0; i < size; i++) d[i] = (values[i] == 0) ? -1 : 0;
   for (int axis = 0; axis < 3; axis++) {
     ForEachBlock(resolution, axis, [&](size_t first, int width, size_t stride, int n) {
       // Line by line in the block: line b at f[b * n], its samples stride apart.
@@ -327,6 +329,40 @@ int R3Grid::Voronoi(R3Grid* squared_distances) {
       }
     });
   }
+  return 1;
+}
+
+}  // namespace
+
+int R3Grid::Voronoi(R3Grid* squared_distances) {
+  R3Grid own(squared_distances ? 0 : resolution[0], squared_distances ? 0 : resolution[1],
+             squared_distances ? 0 : resolution[2]);
+  R3Grid* distances = squared_distances ? squared_distances : &own;
+  if (squared_distances) {
+    if (distances->resolution[0] != resolution[0] || distances->resolution[1] != resolution[1] ||
+        distances->resolution[2] != resolution[2]) {
+      RNFail("Voronoi distances need a grid of %d x %d x %d samples, not %d x %d x %d",
+             resolution[0], resolution[1], resolution[2], distances->resolution[0],
+             distances->resolution[1], distances->resolution[2]);
+      return 0;
+    }
+  } else if (own.size != size) {
+    return 0;
+  }
+  distances->SetWorldToGridTransformation(world_to_grid);
+  if (size == 0) return 1;
+  int m = resolution[0];
+  if (resolution[1] > m) m = resolution[1];
+  if (resolution[2] > m) m = resolution[2];
+  // The envelope's cross products stay below 8 m^3: 64 bits hold them for any line shorter
+  // than 2^20 samples.
+  int ok = (m < (1 << 20)) ? VoronoiSweeps<int64_t>(values, distances->values, resolution, m)
+                           : VoronoiSweeps<__int128>(values, distances->values, resolution, m);
+  if (!ok) {
+    RNFail("Unable to allocate Voronoi buffers for %d samples", m);
+    return 0;
+  }
+  double* d = distances->values;
   // Only a grid without any seed keeps samples without a distance.
   double far = FarValue();
   for (int i = 0; i < size; i++)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "grid/R3Grid.h"
+#include "tests/grid/R3GridFilterReference.h"
 
 namespace {
 
@@ -29,40 +30,6 @@ R3Grid RandomGrid(int xres, int yres, int zres, unsigned seed, double fraction_z
 bool SameValues(const R3Grid& a, const R3Grid& b) {
   return a.NEntries() == b.NEntries() &&
          memcmp(a.GridValues(), b.GridValues(), sizeof(double) * a.NEntries()) == 0;
-}
-
-// The blur as described: per axis x, y, z, every line copied to a buffer and each sample
-// replaced by the weighted sum of the samples within reach over the sum of their weights.
-void ReferenceBlur(R3Grid& grid, double sigma) {
-  int r = (int)std::trunc(3 * sigma + 0.5);
-  std::vector<double> w(r + 1);
-  w[0] = 1;
-  for (int d = 1; d <= r; d++) w[d] = std::exp(-(double)d * d / (2 * sigma * sigma));
-  for (int axis = 0; axis < 3; axis++) {
-    int n = grid.Resolution(axis);
-    int u = (axis + 1) % 3, v = (axis + 2) % 3;
-    for (int a = 0; a < grid.Resolution(u); a++) {
-      for (int b = 0; b < grid.Resolution(v); b++) {
-        auto at = [&](int t) -> double& {
-          int p[3];
-          p[axis] = t;
-          p[u] = a;
-          p[v] = b;
-          return grid(p[0], p[1], p[2]);
-        };
-        std::vector<double> line(n);
-        for (int t = 0; t < n; t++) line[t] = at(t);
-        for (int k = 0; k < n; k++) {
-          double sum = w[0] * line[k], weight = w[0];
-          for (int d = 1; d <= r && d <= k; d++) sum += w[d] * line[k - d];
-          for (int d = 1; d <= r && d <= n - 1 - k; d++) sum += w[d] * line[k + d];
-          for (int d = 1; d <= r && d <= k; d++) weight += w[d];
-          for (int d = 1; d <= r && d <= n - 1 - k; d++) weight += w[d];
-          at(k) = sum / weight;
-        }
-      }
-    }
-  }
 }
 
 // Components by merging the sets of neighbouring samples above the level, then numbered in
@@ -108,7 +75,7 @@ TEST(R3GridFilters, BlurMatchesTheDirectSweepsBitForBit) {
     for (double sigma : sigmas) {
       R3Grid grid = RandomGrid(s[0], s[1], s[2], seed++);
       R3Grid expected(grid);
-      ReferenceBlur(expected, sigma);
+      reference::Blur(expected, sigma);
       ASSERT_EQ(grid.Blur(sigma), 1);
       EXPECT_TRUE(SameValues(grid, expected))
           << s[0] << " x " << s[1] << " x " << s[2] << " sigma " << sigma;
