@@ -33,9 +33,11 @@ R3Grid SampleGrid(int xres, int yres, int zres) {
 }
 
 void ExpectSameWorldPositions(const R3Grid& a, const R3Grid& b, double tolerance) {
-  for (int k = 0; k < a.ZResolution(); k += a.ZResolution() - 1)
-    for (int j = 0; j < a.YResolution(); j += a.YResolution() - 1)
-      for (int i = 0; i < a.XResolution(); i += a.XResolution() - 1) {
+  // The corner samples.
+  auto step = [](int res) { return res > 1 ? res - 1 : 1; };
+  for (int k = 0; k < a.ZResolution(); k += step(a.ZResolution()))
+    for (int j = 0; j < a.YResolution(); j += step(a.YResolution()))
+      for (int i = 0; i < a.XResolution(); i += step(a.XResolution())) {
         R3Point pa = a.WorldPosition(i, j, k), pb = b.WorldPosition(i, j, k);
         for (int d = 0; d < 3; d++)
           EXPECT_NEAR(pa[d], pb[d], tolerance) << i << " " << j << " " << k;
@@ -114,6 +116,18 @@ TEST(R3GridFiles, OpenDXKeepsEveryValueAndTheMapping) {
   EXPECT_NE(text.find("\nobject 3 class array type double rank 0 items 60 data follows\n"),
             std::string::npos);
   EXPECT_EQ(text.substr(text.size() - 5), "\nend\n");
+  remove(path.c_str());
+}
+
+// Grid axes that are not the world's: the delta lines carry whole column vectors.
+TEST(R3GridFiles, OpenDXKeepsARotatedMapping) {
+  R3Grid grid = SampleGrid(3, 4, 2);
+  grid.SetWorldToGridTransformation(R3Point(1, 2, 3), R3Vector(1, 1, 0), R3Vector(0, 0, 1), 2.5);
+  std::string path = TempPath("rotated.dx");
+  ASSERT_EQ(grid.WriteFile(path.c_str()), 24);
+  R3Grid read;
+  ASSERT_EQ(read.ReadFile(path.c_str()), 1);
+  ExpectSameWorldPositions(grid, read, 1e-12);
   remove(path.c_str());
 }
 
