@@ -257,7 +257,7 @@ class R3Grid {
   // The same surface added to a mesh in world coordinates, with one vertex per crossed grid
   // edge shared by the triangles around it, so that a surface that does not reach the border
   // of the grid is closed and every edge has two faces. Returns the number of faces added,
-  // or -1 when the mesh refused a face (the faces made so far stay).
+  // or -1 for a null mesh or when the mesh refused a face (the faces made so far stay).
   int GenerateIsoSurface(double level, R3Mesh* mesh) const;
 
  protected:

@@ -109,6 +109,11 @@ class Values {
   // Appends up to count binary values; returns how many the stream delivered (fewer also
   // when memory ran out).
   size_t ReadBinary(FILE* fp, size_t count) {
+    // A regular file cannot deliver more than its remaining bytes: storage is not grown for
+    // values that cannot come.
+    long long remaining = RemainingBytes(fp);
+    if (remaining >= 0 && (size_t)remaining / sizeof(T) < count)
+      count = (size_t)remaining / sizeof(T);
     size_t target = size_ + count, start = size_;
     while (size_ < target) {
       if (size_ == capacity_) {

@@ -150,6 +150,7 @@ class EdgeVertices {
 }  // namespace
 
 int R3Grid::GenerateIsoSurface(double level, R3Mesh* mesh) const {
+  if (!mesh) return -1;
   if (resolution[0] < 2 || resolution[1] < 2 || resolution[2] < 2) return 0;
   EdgeVertices vertices(*this, mesh, level);
   if (!vertices.Allocated()) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <map>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
@@ -238,6 +239,24 @@ TEST(R3GridIsoSurface, TwoBlobsGiveTwoComponents) {
   ExpectClosedManifold(mesh);
   EXPECT_EQ(Components(mesh), 2);
   EXPECT_EQ(mesh.NVertices() - mesh.NEdges() + mesh.NFaces(), 4);
+}
+
+// Noise crosses cells in every configuration, the ambiguous ones included: the neighbouring
+// cells' triangles still meet edge to edge, so the surface is closed where the border of the
+// grid lies above the level.
+TEST(R3GridIsoSurface, NoiseGivesClosedSurfaces) {
+  std::mt19937 random(1);
+  std::uniform_real_distribution<double> uniform(-1, 1);
+  for (int trial = 0; trial < 3; trial++) {
+    R3Grid grid = SampledGrid(16, 14, 12, [&](const R3Point& p) {
+      bool border =
+          p.X() == 0 || p.Y() == 0 || p.Z() == 0 || p.X() == 15 || p.Y() == 13 || p.Z() == 11;
+      return border ? 1 : uniform(random);
+    });
+    R3Mesh mesh;
+    ASSERT_GT(grid.GenerateIsoSurface(0, &mesh), 1000);
+    ExpectClosedManifold(mesh);
+  }
 }
 
 // The mesh is in world coordinates; the points stay in grid coordinates.
