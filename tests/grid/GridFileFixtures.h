@@ -1,10 +1,7 @@
 // Grid files built byte by byte from the formats' descriptions, independently of the
-// library's writers, and the small file helpers the grid file tests share.
+// library's writers.
 #ifndef SIGMESH_TESTS_GRID_GRIDFILEFIXTURES_H
 #define SIGMESH_TESTS_GRID_GRIDFILEFIXTURES_H
-
-#include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -12,18 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "support/test_files.h"
+
 namespace fixtures {
 
-inline std::string TempPath(const std::string& name) {
-  return testing::TempDir() + "sigmesh_grid_" + std::to_string(getpid()) + "_" + name;
-}
-
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-  FILE* fp = fopen(path.c_str(), "wb");
-  ASSERT_NE(fp, nullptr) << path;
-  ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), fp), bytes.size());
-  ASSERT_EQ(fclose(fp), 0);
-}
+using ::TempPath;
+using ::WriteBytes;
 
 inline std::string ReadBytes(const std::string& path) {
   std::string bytes;
@@ -37,18 +28,8 @@ inline std::string ReadBytes(const std::string& path) {
 }
 
 // Little-endian fields, the byte order of the supported platform.
-inline std::string Int32(int32_t value) {
-  std::string s(4, '\0');
-  uint32_t u = (uint32_t)value;
-  for (int k = 0; k < 4; k++) s[k] = (char)(u >> (8 * k));
-  return s;
-}
-
-inline std::string Float32(float value) {
-  uint32_t u;
-  memcpy(&u, &value, 4);
-  return Int32((int32_t)u);
-}
+inline std::string Int32(int32_t value) { return LE32((uint32_t)value); }
+inline std::string Float32(float value) { return LE32(Bits(value)); }
 
 inline std::string Floats(const std::vector<float>& values) {
   std::string s;

@@ -16,16 +16,13 @@
 #include <vector>
 
 #include "grid/R3Grid.h"
+#include "support/counted_new.h"
 #include "tests/grid/GridFileFixtures.h"
-#include "tests/support/CountedNew.h"
 
 using fixtures::Float32;
 using fixtures::Floats;
 using fixtures::Int32;
 using fixtures::Record;
-
-using counted_new::counting;
-using counted_new::requested_bytes;
 
 namespace {
 
@@ -257,35 +254,51 @@ TEST(BadGridInput, ReadsAskForMemoryInProportionToTheFile) {
     R3Grid grid = Original();
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
-    requested_bytes = 0;
-    counting = true;
+    StartCountingNew();
     grid.ReadFile(path.c_str());
-    counting = false;
+    size_t requested = StopCountingNew();
     testing::internal::GetCapturedStderr();
     testing::internal::GetCapturedStdout();
-    EXPECT_LE(requested_bytes.load(), (1u << 20) + 64 * bad.bytes.size()) << bad.name;
+    EXPECT_LE(requested, (1u << 20) + 64 * bad.bytes.size()) << bad.name;
     remove(path.c_str());
   }
 }
 
-// Paths that are no readable file: a directory (which opens, but does not read) and a file
-// in a directory that does not exist, which every reader names.
-TEST(BadGridInput, DirectoriesAndMissingFilesFail) {
+// Paths that are no regular file: directories, devices that never end or give nothing, and
+// pipes (whose open would wait for a writer) are refused by name; a file in a directory that
+// does not exist is named by the reader's open.
+TEST(BadGridInput, OnlyRegularFilesAreRead) {
   for (const char* ext : kExtensions) {
+    std::vector<std::string> paths;
     std::string directory = fixtures::TempPath(std::string("dir") + ext);
     ASSERT_TRUE(mkdir(directory.c_str(), 0755) == 0 || errno == EEXIST) << directory;
+    paths.push_back(directory);
+    for (const char* device : {"/dev/zero", "/dev/urandom", "/dev/null"}) {
+      std::string link = fixtures::TempPath(std::string(strrchr(device, '/') + 1) + ext);
+      remove(link.c_str());
+      ASSERT_EQ(symlink(device, link.c_str()), 0) << link;
+      paths.push_back(link);
+    }
+    std::string pipe = fixtures::TempPath(std::string("pipe") + ext);
+    remove(pipe.c_str());
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0) << pipe;
+    paths.push_back(pipe);
     std::string missing = fixtures::TempPath(std::string("no_dir/grid") + ext);
-    for (const std::string& path : {directory, missing}) {
+    paths.push_back(missing);
+    for (const std::string& path : paths) {
       R3Grid grid = Original();
       std::string messages;
       EXPECT_EQ(ReadCapturing(&grid, path, &messages), 0) << path;
-      EXPECT_FALSE(messages.empty()) << path;
-      if (path == missing) {
-        EXPECT_NE(messages.find(path), std::string::npos) << path << " printed: " << messages;
+      EXPECT_NE(messages.find(path), std::string::npos) << path << " printed: " << messages;
+      if (path != missing) {
+        EXPECT_NE(messages.find("Not a regular file: " + path), std::string::npos) << messages;
       }
       ExpectUnchanged(grid, path);
+      if (path == directory)
+        rmdir(path.c_str());
+      else
+        remove(path.c_str());
     }
-    rmdir(directory.c_str());
   }
 }
 
