@@ -61,10 +61,11 @@ static int RunPipeline(int argc, char** argv) {
   R3Mesh* mesh = owned_mesh.get();
   if (!mesh->ReadFile(mesh_name)) {
     // Readers fail without a word on a readable file that yields no triangle (an empty
-    // file, say); files they cannot open or read they report themselves.
+    // file, say); files they cannot open or read, or memory they cannot get, they report
+    // themselves.
     struct stat info;
-    if ((mesh->NFaces() == 0) && (stat(mesh_name, &info) == 0) && S_ISREG(info.st_mode) &&
-        (access(mesh_name, R_OK) == 0)) {
+    if ((mesh->NFaces() == 0) && !mesh->AllocationFailed() && (stat(mesh_name, &info) == 0) &&
+        S_ISREG(info.st_mode) && (access(mesh_name, R_OK) == 0)) {
       fprintf(stderr, "Mesh has no faces: %s\n", mesh_name);
     }
     return 255;
