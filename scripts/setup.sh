@@ -6,7 +6,11 @@ packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libfftw3-dev libjpeg-dev libsharp-dev
+<<<<<<< HEAD
   clang-format python3 python3-numpy python3-scipy
+=======
+  clang-format python3 python3-numpy python3-mrcfile
+>>>>>>> grid-files
 )
 if [ "${SIGMESH_FUZZ_SETUP:-0}" = 1 ]; then
   packages+=(clang libclang-rt-dev)
