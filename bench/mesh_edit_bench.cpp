@@ -7,34 +7,12 @@
 #include <cmath>
 #include <memory>
 
+#include "bench/bench_mesh.h"
 #include "mesh/R3Mesh.h"
 
 namespace {
 
-// A torus of n x m vertices, 2 n m triangles, with rings of major radius 1 and minor radius
-// 0.3: n about 3.3 m keeps the edges of similar length.
-std::unique_ptr<R3Mesh> Torus(int n, int m) {
-  std::unique_ptr<R3Mesh> mesh(new R3Mesh());
-  for (int i = 0; i < n; i++) {
-    double u = 2 * RN_PI * i / n;
-    for (int j = 0; j < m; j++) {
-      double v = 2 * RN_PI * j / m;
-      double r = 1 + 0.3 * std::cos(v);
-      mesh->CreateVertex(R3Point(r * std::cos(u), r * std::sin(u), 0.3 * std::sin(v)));
-    }
-  }
-  for (int i = 0; i < n; i++) {
-    for (int j = 0; j < m; j++) {
-      R3MeshVertex* a = mesh->Vertex(i * m + j);
-      R3MeshVertex* b = mesh->Vertex(((i + 1) % n) * m + j);
-      R3MeshVertex* c = mesh->Vertex(i * m + (j + 1) % m);
-      R3MeshVertex* d = mesh->Vertex(((i + 1) % n) * m + (j + 1) % m);
-      mesh->CreateFace(a, b, d);
-      mesh->CreateFace(a, d, c);
-    }
-  }
-  return mesh;
-}
+using bench_mesh::Torus;
 
 double MeanEdgeLength(const R3Mesh& mesh) {
   double sum = 0;

@@ -1,104 +1,103 @@
-// Reading a mesh of about a million triangles, adjacency included, in OFF, OBJ and
-// binary PLY. Reports triangles per second ("items_per_second").
+// Reading a closed mesh of about a million triangles, adjacency included, from OFF and OBJ,
+// each beside a bare parse of the same file: the whole file read into memory and every
+// number converted (std::from_chars) into flat arrays, with no mesh built. The ratio says
+// what building the mesh costs on top of reading its numbers.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdint>
+#include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
+#include "bench/bench_mesh.h"
 #include "mesh/R3Mesh.h"
 
 namespace {
 
-// A wavy height field of n x n vertices: 2 (n - 1)^2 triangles.
-constexpr int kSide = 710;
-
-double Height(int i, int j) { return 0.05 * ((i * 7 + j * 13) % 17) / 17.0; }
-
-std::string BenchPath(const char* extension) {
-  return "/tmp/sigmesh_mesh_read_bench_" + std::to_string(getpid()) + extension;
+std::string Contents(const char* path) {
+  std::string text;
+  FILE* fp = fopen(path, "rb");
+  if (!fp) return text;
+  char chunk[1 << 16];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof(chunk), fp)) > 0) text.append(chunk, n);
+  fclose(fp);
+  return text;
 }
 
-std::string WriteText(const char* extension) {
-  R3Mesh mesh;
-  for (int j = 0; j < kSide; j++) {
-    for (int i = 0; i < kSide; i++) mesh.CreateVertex(R3Point(i * 0.001, j * 0.001, Height(i, j)));
-  }
-  for (int j = 0; j + 1 < kSide; j++) {
-    for (int i = 0; i + 1 < kSide; i++) {
-      R3MeshVertex* a = mesh.Vertex(j * kSide + i);
-      R3MeshVertex* b = mesh.Vertex(j * kSide + i + 1);
-      R3MeshVertex* c = mesh.Vertex((j + 1) * kSide + i + 1);
-      R3MeshVertex* d = mesh.Vertex((j + 1) * kSide + i);
-      mesh.CreateFace(a, b, c);
-      mesh.CreateFace(a, c, d);
-    }
-  }
-  std::string path = BenchPath(extension);
-  if (!mesh.WriteFile(path.c_str())) return "";
-  return path;
+const char* SkipBlanks(const char* p, const char* end) {
+  while (p < end && (*p == ' ' || *p == '\t' || *p == '\r')) p++;
+  return p;
 }
 
-// Binary little-endian PLY of the same height field.
-std::string WriteBinaryPly() {
-  std::string path = BenchPath(".ply");
-  FILE* fp = fopen(path.c_str(), "wb");
-  if (!fp) return "";
-  int nfaces = 2 * (kSide - 1) * (kSide - 1);
-  fprintf(fp,
-          "ply\nformat binary_little_endian 1.0\nelement vertex %d\n"
-          "property float x\nproperty float y\nproperty float z\n"
-          "element face %d\nproperty list uchar int vertex_indices\nend_header\n",
-          kSide * kSide, nfaces);
-  for (int j = 0; j < kSide; j++) {
-    for (int i = 0; i < kSide; i++) {
-      float xyz[3] = {static_cast<float>(i * 0.001), static_cast<float>(j * 0.001),
-                      static_cast<float>(Height(i, j))};
-      fwrite(xyz, sizeof(float), 3, fp);
-    }
-  }
-  for (int j = 0; j + 1 < kSide; j++) {
-    for (int i = 0; i + 1 < kSide; i++) {
-      int32_t a = j * kSide + i, b = a + 1, c = a + kSide + 1, d = a + kSide;
-      unsigned char three = 3;
-      int32_t t1[3] = {a, b, c}, t2[3] = {a, c, d};
-      fwrite(&three, 1, 1, fp);
-      fwrite(t1, sizeof(int32_t), 3, fp);
-      fwrite(&three, 1, 1, fp);
-      fwrite(t2, sizeof(int32_t), 3, fp);
-    }
-  }
-  if (fclose(fp) != 0) return "";
-  return path;
+const char* NextLine(const char* p, const char* end) {
+  const char* newline = static_cast<const char*>(memchr(p, '\n', static_cast<size_t>(end - p)));
+  return newline ? newline + 1 : end;
 }
 
-void ReadMesh(benchmark::State& state, const std::string& path) {
-  if (path.empty()) {
-    state.SkipWithError("could not write the input file");
-    return;
+// Converts numbers of type T separated by blanks until the line ends; returns past them.
+template <typename T>
+const char* Numbers(const char* p, const char* end, std::vector<T>* out) {
+  for (;;) {
+    p = SkipBlanks(p, end);
+    T value;
+    auto result = std::from_chars(p, end, value);
+    if (result.ec != std::errc()) return p;
+    out->push_back(value);
+    p = result.ptr;
   }
-  int64_t triangles = 0;
-  for (auto _ : state) {
-    R3Mesh* mesh = new R3Mesh();
-    int n = mesh->ReadFile(path.c_str());
-    if (n <= 0) {
-      state.SkipWithError("read failed");
-      delete mesh;
-      break;
-    }
-    triangles += mesh->NFaces();
-    state.PauseTiming();
-    delete mesh;
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(triangles);
-  remove(path.c_str());
 }
 
-void BM_ReadOff(benchmark::State& state) { ReadMesh(state, WriteText(".off")); }
-void BM_ReadObj(benchmark::State& state) { ReadMesh(state, WriteText(".obj")); }
-void BM_ReadBinaryPly(benchmark::State& state) { ReadMesh(state, WriteBinaryPly()); }
+// The OFF files written here: "OFF", the counts, vertex lines, face lines.
+long ParseOff(const char* path) {
+  std::string text = Contents(path);
+  const char* p = text.data();
+  const char* end = p + text.size();
+  p = NextLine(p, end);
+  std::vector<long> counts;
+  p = NextLine(Numbers(p, end, &counts), end);
+  if (counts.size() < 2) return 0;
+  std::vector<double> xyz;
+  xyz.reserve(3 * counts[0]);
+  for (long i = 0; i < counts[0]; i++) p = NextLine(Numbers(p, end, &xyz), end);
+  std::vector<int> corners;
+  corners.reserve(4 * counts[1]);
+  for (long i = 0; i < counts[1]; i++) p = NextLine(Numbers(p, end, &corners), end);
+  benchmark::DoNotOptimize(xyz.data());
+  benchmark::DoNotOptimize(corners.data());
+  return static_cast<long>(corners.size() / 4);
+}
+
+long ParseObj(const char* path) {
+  std::string text = Contents(path);
+  const char* p = text.data();
+  const char* end = p + text.size();
+  std::vector<double> xyz;
+  std::vector<int> corners;
+  while (p < end) {
+    if (p[0] == 'v' && p[1] == ' ')
+      p = Numbers(p + 2, end, &xyz);
+    else if (p[0] == 'f' && p[1] == ' ')
+      p = Numbers(p + 2, end, &corners);
+    p = NextLine(p, end);
+  }
+  benchmark::DoNotOptimize(xyz.data());
+  return static_cast<long>(corners.size() / 3);
+}
+
+void BM_ReadOff(benchmark::State& state) {
+  bench_mesh::TempFile file("torus.off");
+  if (!bench_mesh::Torus()->WriteFile(file.Path())) return state.SkipWithError("no input file");
+  bench_mesh::ReadBesideAnchor(state, file.Path(), ParseOff);
+}
+
+void BM_ReadObj(benchmark::State& state) {
+  bench_mesh::TempFile file("torus.obj");
+  if (!bench_mesh::Torus()->WriteFile(file.Path())) return state.SkipWithError("no input file");
+  bench_mesh::ReadBesideAnchor(state, file.Path(), ParseObj);
+}
 
 // One vertex of very high degree: a fan of n triangles around an apex, built and
 // emptied. Stays linear only when edge searches avoid the apex's long list.
@@ -117,8 +116,7 @@ void BM_BuildAndEmptyFan(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_BuildAndEmptyFan)->Unit(benchmark::kMillisecond)->Arg(100000)->Arg(400000);
-BENCHMARK(BM_ReadOff)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ReadObj)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ReadBinaryPly)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReadOff)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_ReadObj)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
 
 BENCHMARK_MAIN();

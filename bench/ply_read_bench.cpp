@@ -1,19 +1,17 @@
-// Binary PLY read throughput: a grid of about a million triangles, read once with
-// the file component alone and once into a mesh with full adjacency.
+// PLY read throughput on a closed mesh of about a million triangles, binary and ASCII: the
+// read into a mesh with full adjacency beside the file component alone reading the same
+// elements into records (no mesh built), measured in the same iterations.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
+#include "bench/bench_mesh.h"
 #include "mesh/PlyFile.h"
 #include "mesh/R3Mesh.h"
 
 namespace {
-
-const int kGrid = 710;  // vertices per side: 2 * 709 * 709 = 1,005,362 triangles
 
 struct VertexRecord {
   float x, y, z;
@@ -31,88 +29,81 @@ const PlyProperty kFaceProp = {
     "vertex_indices",       PLY_INT, PLY_INT, offsetof(FaceRecord, verts), 1, PLY_UCHAR, PLY_UCHAR,
     offsetof(FaceRecord, n)};
 
-const std::string& GridFile() {
-  static std::string path;
-  if (!path.empty()) return path;
-  path = "/tmp/ply_read_bench_" + std::to_string(getpid()) + ".ply";
+// The torus as vertex positions and triangles, in the given encoding.
+bool WriteTorus(const char* path, int file_type) {
+  std::unique_ptr<R3Mesh> mesh = bench_mesh::Torus();
   const char* names[] = {"vertex", "face"};
   float version;
-  PlyFile* ply = ply_open_for_writing(path.c_str(), 2, names, PLY_BINARY_LE, &version);
-  if (!ply) abort();
-  int ncells = kGrid - 1;
-  ply_element_count(ply, "vertex", kGrid * kGrid);
-  for (const PlyProperty& p : kVertexProps) ply_describe_property(ply, "vertex", &p);
-  ply_element_count(ply, "face", 2 * ncells * ncells);
-  ply_describe_property(ply, "face", &kFaceProp);
-  ply_header_complete(ply);
-  ply_put_element_setup(ply, "vertex");
-  for (int j = 0; j < kGrid; j++)
-    for (int i = 0; i < kGrid; i++) {
-      VertexRecord v = {static_cast<float>(i), static_cast<float>(j),
-                        0.01f * ((i * 7 + j * 3) % 11)};
-      ply_put_element(ply, &v);
-    }
-  ply_put_element_setup(ply, "face");
+  PlyFile* ply = ply_open_for_writing(path, 2, names, file_type, &version);
+  if (!ply) return false;
+  bool ok = ply_element_count(ply, "vertex", mesh->NVertices());
+  for (const PlyProperty& p : kVertexProps) ok = ok && ply_describe_property(ply, "vertex", &p);
+  ok = ok && ply_element_count(ply, "face", mesh->NFaces()) &&
+       ply_describe_property(ply, "face", &kFaceProp) && ply_header_complete(ply) &&
+       ply_put_element_setup(ply, "vertex");
+  for (int i = 0; ok && i < mesh->NVertices(); i++) {
+    const R3Point& p = mesh->VertexPosition(mesh->Vertex(i));
+    VertexRecord v = {static_cast<float>(p.X()), static_cast<float>(p.Y()),
+                      static_cast<float>(p.Z())};
+    ok = ply_put_element(ply, &v);
+  }
+  ok = ok && ply_put_element_setup(ply, "face");
   int corners[3];
   FaceRecord f = {3, corners};
-  for (int j = 0; j < ncells; j++)
-    for (int i = 0; i < ncells; i++) {
-      int a = j * kGrid + i, b = a + 1, c = a + kGrid, d = c + 1;
-      corners[0] = a, corners[1] = b, corners[2] = d;
-      ply_put_element(ply, &f);
-      corners[0] = a, corners[1] = d, corners[2] = c;
-      ply_put_element(ply, &f);
-    }
-  if (!ply_close(ply)) abort();
-  atexit([] { remove(GridFile().c_str()); });
-  return path;
+  for (int i = 0; ok && i < mesh->NFaces(); i++) {
+    for (int k = 0; k < 3; k++) corners[k] = mesh->VertexOnFace(mesh->Face(i), k)->id;
+    ok = ply_put_element(ply, &f);
+  }
+  return ply_close(ply) && ok;
 }
 
-void BM_PlyFileElementsOnly(benchmark::State& state) {
-  const std::string& path = GridFile();
-  long long triangles = 0;
-  for (auto _ : state) {
-    FILE* fp = fopen(path.c_str(), "rb");
-    int nelems;
-    char** names;
-    PlyFile* ply = ply_read(fp, &nelems, &names);
-    if (!ply) abort();
-    int count, nprops;
-    ply_get_element_description(ply, "vertex", &count, &nprops);
+// The file component alone: every vertex and face read into a record and dropped.
+long ParseElements(const char* path) {
+  FILE* fp = fopen(path, "rb");
+  if (!fp) return 0;
+  int nelems;
+  char** names;
+  PlyFile* ply = ply_read(fp, &nelems, &names);
+  if (!ply) {
+    fclose(fp);
+    return 0;
+  }
+  int count, nprops;
+  long faces = 0;
+  if (ply_get_element_description(ply, "vertex", &count, &nprops)) {
     for (const PlyProperty& p : kVertexProps) ply_get_property(ply, "vertex", &p);
     VertexRecord v;
-    for (int i = 0; i < count; i++) ply_get_element(ply, &v);
+    for (int i = 0; i < count; i++)
+      if (!ply_get_element(ply, &v)) count = 0;
     benchmark::DoNotOptimize(v);
-    ply_get_element_description(ply, "face", &count, &nprops);
+  }
+  if (ply_get_element_description(ply, "face", &count, &nprops)) {
     ply_get_property(ply, "face", &kFaceProp);
     FaceRecord f;
     for (int i = 0; i < count; i++) {
-      ply_get_element(ply, &f);
+      if (!ply_get_element(ply, &f)) break;
       free(f.verts);
+      faces++;
     }
-    ply_close(ply);
-    triangles += count;
   }
-  state.SetItemsProcessed(triangles);
+  ply_close(ply);
+  return faces;
 }
-BENCHMARK(BM_PlyFileElementsOnly)->Unit(benchmark::kMillisecond);
 
-void BM_ReadPlyFileIntoMesh(benchmark::State& state) {
-  const std::string& path = GridFile();
-  long long triangles = 0;
-  for (auto _ : state) {
-    R3Mesh mesh;
-    int n = mesh.ReadPlyFile(path.c_str());
-    if (n <= 0) abort();
-    triangles += n;
-    state.PauseTiming();
-    mesh.Empty();
-    state.ResumeTiming();
-  }
-  state.SetItemsProcessed(triangles);
+void ReadPly(benchmark::State& state, const char* name, int file_type) {
+  bench_mesh::TempFile file(name);
+  if (!WriteTorus(file.Path(), file_type)) return state.SkipWithError("no input file");
+  bench_mesh::ReadBesideAnchor(state, file.Path(), ParseElements);
 }
-BENCHMARK(BM_ReadPlyFileIntoMesh)->Unit(benchmark::kMillisecond);
+
+void BM_ReadBinaryPly(benchmark::State& state) {
+  ReadPly(state, "torus_binary.ply", PLY_BINARY_LE);
+}
+void BM_ReadAsciiPly(benchmark::State& state) { ReadPly(state, "torus_ascii.ply", PLY_ASCII); }
 
 }  // namespace
+
+BENCHMARK(BM_ReadBinaryPly)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5);
+BENCHMARK(BM_ReadAsciiPly)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 BENCHMARK_MAIN();

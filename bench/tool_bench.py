@@ -2,11 +2,16 @@
 """Times every stage of a whole sigmesh run on a generated mesh.
 
     python3 bench/tool_bench.py [build/sigmesh] [--triangles 200000] [--points 2000] [--threads 1,4]
+    python3 bench/tool_bench.py [build/sigmesh] --centroid [--triangles 3000000] [--format ply]
 
 Generates a closed tube around a trefoil knot and points on its surface, runs the tool at
 default settings with one thread and with every core, and prints the wall time of each stage
 (mesh reading, distance grid, descriptors), the descriptor throughput per core and the peak
 resident memory of each run.
+
+With --centroid the tool computes the one descriptor at the mesh's centroid on a 16^3 grid,
+so that the mesh dominates the run: it prints the reading speed and the peak resident memory
+per triangle, the median of --repeat runs.
 """
 
 import argparse
@@ -47,16 +52,35 @@ def write_off(path, vertices, faces):
         np.savetxt(f, np.hstack([np.full((len(faces), 1), 3), faces]), fmt="%d")
 
 
-def run(tool, mesh, points, threads, work):
+def write_ply(path, vertices, faces):
+    """Binary little-endian PLY of float positions and uchar-counted int triangles."""
+    with open(path, "wb") as f:
+        f.write(
+            (
+                f"ply\nformat binary_little_endian 1.0\nelement vertex {len(vertices)}\n"
+                "property float x\nproperty float y\nproperty float z\n"
+                f"element face {len(faces)}\nproperty list uchar int vertex_indices\nend_header\n"
+            ).encode()
+        )
+        f.write(vertices.astype("<f4").tobytes())
+        records = np.zeros(len(faces), dtype=[("n", "u1"), ("corners", "<i4", 3)])
+        records["n"] = 3
+        records["corners"] = faces
+        f.write(records.tobytes())
+
+
+def run(tool, mesh, points, threads, work, options=None):
     """Runs the tool once; returns the stage times, the wall time and the peak memory in MiB."""
     shd = os.path.join(work, "bench.shd")
     log = os.path.join(work, "bench.log")
+    if options is None:
+        options = ["-points", points, "-threads", str(threads)]
     start = time.time()
     pid = os.fork()
     if pid == 0:
         out = os.open(log, os.O_WRONLY | os.O_CREAT | os.O_TRUNC)
         os.dup2(out, 1)
-        os.execv(tool, [tool, mesh, shd, "-points", points, "-v", "-threads", str(threads)])
+        os.execv(tool, [tool, mesh, shd, "-v"] + options)
     _, status, usage = os.wait4(pid, 0)
     wall = time.time() - start
     if status != 0:
@@ -74,12 +98,18 @@ def main():
     parser.add_argument("--triangles", type=int, default=200000)
     parser.add_argument("--points", type=int, default=2000)
     parser.add_argument("--threads", default="", help="thread counts, e.g. 1,4,8 (default: 1 and all cores)")
+    parser.add_argument("--format", choices=["off", "ply"], default="off", help="mesh file format")
+    parser.add_argument("--centroid", action="store_true", help="one descriptor at the centroid")
+    parser.add_argument("--repeat", type=int, default=5, help="runs of --centroid")
     options = parser.parse_args()
 
     with tempfile.TemporaryDirectory() as work:
         vertices, faces, normals = knot_tube(options.triangles)
-        mesh = os.path.join(work, "bench.off")
-        write_off(mesh, vertices, faces)
+        mesh = os.path.join(work, "bench." + options.format)
+        (write_ply if options.format == "ply" else write_off)(mesh, vertices, faces)
+        if options.centroid:
+            centroid_runs(options, mesh, len(vertices), len(faces), work)
+            return
         rng = np.random.default_rng(1)
         chosen = rng.choice(len(vertices), options.points, replace=False)
         points = os.path.join(work, "bench.pts")
@@ -98,6 +128,21 @@ def main():
             rate = options.points / descriptors / used if descriptors > 0 else float("inf")
             label = str(threads) if threads > 0 else f"all {cores}"
             print(f"{label:>7} {read:>8.2f} {grid:>8.2f} {descriptors:>8.2f} {rate:>13.0f} {wall:>8.2f} {memory:>9.1f}")
+
+
+def centroid_runs(options, mesh, nvertices, nfaces, work):
+    print(f"mesh: {nfaces} triangles, {nvertices} vertices, {options.format}; load {os.getloadavg()[0]:.1f}")
+    reads, walls, memories = [], [], []
+    for _ in range(options.repeat):
+        stages, wall, memory = run(options.tool, mesh, None, 1, work, ["-max_resolution", "16"])
+        reads.append(stages.get("Read mesh", 0.0))
+        walls.append(wall)
+        memories.append(memory)
+    read, wall, memory = (sorted(x)[len(x) // 2] for x in (reads, walls, memories))
+    rate = nfaces / read / 1e6 if read > 0 else float("inf")
+    per_triangle = memory * 1024 * 1024 / nfaces
+    print(f"{'read s':>8} {'Mtri/s':>8} {'wall s':>8} {'peak MiB':>9} {'B/triangle':>11}   (medians of {len(reads)})")
+    print(f"{read:>8.2f} {rate:>8.2f} {wall:>8.2f} {memory:>9.1f} {per_triangle:>11.0f}")
 
 
 if __name__ == "__main__":
