@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "foundation/RNError.h"
+#include "foundation/RNMem.h"
 
 namespace {
 
@@ -42,11 +43,12 @@ int RNVArray::Resize(int n) {
 int RNVArray::Grow(int n) {
   if (n > MaxCapacity()) return 0;
   int capacity = GrownCapacity(n);
-  void** grown = (void**)malloc((size_t)capacity * sizeof(void*));
+  // realloc moves a large block by remapping it, without a copy and without holding
+  // both blocks at once.
+  void** grown = (void**)realloc(entries, (size_t)capacity * sizeof(void*));
   if (!grown) return 0;
-  if (nentries > 0) memcpy(grown, entries, (size_t)nentries * sizeof(void*));
+  RNAdviseHugePages(grown + nallocated, (size_t)(capacity - nallocated) * sizeof(void*));
   for (int i = nentries; i < capacity; i++) grown[i] = nullptr;
-  free(entries);
   entries = grown;
   nallocated = capacity;
   return 1;

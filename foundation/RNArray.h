@@ -32,6 +32,14 @@ class RNVArray {
   // Inserts data as entry k (0..NEntries()); later entries move up. Returns the slot of
   // the new entry, or null (array unchanged) when the array cannot grow.
   void** InternalInsert(void* data, int k);
+  // InternalInsert at the tail, inline while there is room: meshes append every record.
+  void** InsertTail(void* data) {
+    if (nentries < nallocated) {
+      entries[nentries] = data;
+      return &entries[nentries++];
+    }
+    return InternalInsert(data, nentries);
+  }
   // Removes entry k; later entries move down.
   void InternalRemove(int k);
   // First slot holding data (pointer identity), or null.
@@ -91,7 +99,7 @@ class RNArray : public RNVArray {
   int EntryIndex(const T* entry) const { return (int)(entry - Entries()); }
 
   // Appends at the tail; null when the array cannot grow.
-  T* Insert(T data) { return (T*)RNVArray::InternalInsert((void*)data, NEntries()); }
+  T* Insert(T data) { return (T*)RNVArray::InsertTail((void*)data); }
   T* InsertHead(T data) { return (T*)RNVArray::InternalInsert((void*)data, 0); }
   T* InsertKth(T data, int k) { return (T*)RNVArray::InternalInsert((void*)data, k); }
   T* InternalInsert(T data, int k) { return (T*)RNVArray::InternalInsert((void*)data, k); }

@@ -1,6 +1,9 @@
 #include "foundation/RNMem.h"
 
+#include <sys/mman.h>
 #include <sys/resource.h>
+
+#include <cstdint>
 
 #include <cstdlib>
 #include <cstring>
@@ -42,6 +45,19 @@ int RNSwap(void* a, void* b, void* buffer, int n) {
   memcpy(b, buffer, (size_t)n);
   free(heap);
   return 1;
+}
+
+void RNAdviseHugePages(void* p, size_t n) {
+#ifdef MADV_HUGEPAGE
+  const uintptr_t huge = (uintptr_t)2 << 20;
+  if (!p || n < 2 * huge) return;
+  uintptr_t start = ((uintptr_t)p + huge - 1) & ~(huge - 1);
+  uintptr_t end = ((uintptr_t)p + n) & ~(huge - 1);
+  if (end > start) madvise((void*)start, end - start, MADV_HUGEPAGE);
+#else
+  (void)p;
+  (void)n;
+#endif
 }
 
 long RNMaxMemoryUsage() {

@@ -2,6 +2,8 @@
 #ifndef SIGMESH_FOUNDATION_RNMEM_H
 #define SIGMESH_FOUNDATION_RNMEM_H
 
+#include <cstddef>
+
 // Sets n bytes to 0.
 void RNZero(void* buffer, int n);
 // Copies n bytes; the source comes first.
@@ -11,6 +13,11 @@ int RNCompare(const void* a, const void* b, int n);
 // Exchanges n bytes through buffer, or through a buffer of its own when buffer is null.
 // Returns 0 (nothing exchanged) when that buffer cannot be obtained.
 int RNSwap(void* a, void* b, void* buffer, int n);
+// Asks the system to back the whole huge pages (2 MiB) inside the n bytes at p with huge
+// pages when they are first touched, which spares most of the page faults of filling a large
+// block that has just been allocated. Only a hint, given for blocks of 4 MiB and more: where
+// the system has no such pages nothing changes.
+void RNAdviseHugePages(void* p, size_t n);
 // Maximum resident set size as getrusage reports it, or -1.
 long RNMaxMemoryUsage();
 

@@ -13,21 +13,21 @@ R3MeshVertex::R3MeshVertex()
       position(0, 0, 0),
       normal(0, 0, 0),
       curvature(0),
-      id(-1),
       flags(),
       value(0),
-      mark(0),
-      data(nullptr) {}
+      data(nullptr),
+      id(-1),
+      mark(0) {}
 
 R3MeshEdge::R3MeshEdge()
     : vertex{nullptr, nullptr},
       face{nullptr, nullptr},
       length(0),
-      id(-1),
       flags(),
       value(0),
-      mark(0),
-      data(nullptr) {}
+      data(nullptr),
+      id(-1),
+      mark(0) {}
 
 R3MeshFace::R3MeshFace()
     : vertex{nullptr, nullptr, nullptr},
@@ -35,19 +35,22 @@ R3MeshFace::R3MeshFace()
       plane(0, 0, 0, 0),
       bbox(1, 1, 1, -1, -1, -1),
       area(0),
+      flags(),
+      value(0),
+      data(nullptr),
       material(-1),
       segment(0),
       id(-1),
-      flags(),
-      value(0),
-      mark(0),
-      data(nullptr) {}
+      mark(0) {}
 
 // Record pools. A chunk starts with a link to the previous chunk, padded so the
-// records after it keep the alignment of doubles and pointers.
+// records after it keep the alignment of doubles and pointers. Chunks double in size,
+// so that a small mesh stays small and a large one is a few large blocks, which the
+// system can back with huge pages.
 namespace {
 constexpr size_t kChunkHeader = 16;
-constexpr size_t kRecordsPerChunk = 4096;
+constexpr size_t kFirstChunkBytes = size_t(1) << 14;
+constexpr size_t kLargestChunkBytes = size_t(1) << 25;
 }  // namespace
 
 void* R3Mesh::RecordPool::Allocate(size_t size) {
@@ -57,11 +60,15 @@ void* R3Mesh::RecordPool::Allocate(size_t size) {
     return record;
   }
   if (!next || static_cast<size_t>(end - next) < size) {
-    size_t bytes = kChunkHeader + size * kRecordsPerChunk;
+    size_t bytes = chunk_bytes ? 2 * chunk_bytes : kFirstChunkBytes;
+    if (bytes > kLargestChunkBytes) bytes = kLargestChunkBytes;
+    if (bytes < kChunkHeader + size) bytes = kChunkHeader + size;
     char* chunk = static_cast<char*>(malloc(bytes));
     if (!chunk) return nullptr;
+    RNAdviseHugePages(chunk, bytes);
     *reinterpret_cast<void**>(chunk) = chunks;
     chunks = chunk;
+    chunk_bytes = bytes;
     next = chunk + kChunkHeader;
     end = chunk + bytes;
   }
@@ -78,6 +85,7 @@ void R3Mesh::RecordPool::Clear() {
   }
   free_list = nullptr;
   next = end = nullptr;
+  chunk_bytes = 0;
 }
 
 R3Mesh::R3Mesh()
@@ -93,16 +101,56 @@ R3Mesh::R3Mesh()
 
 R3Mesh::~R3Mesh() { Empty(); }
 
+// Record blocks: n records after a header that keeps n, in storage of the C allocator, so
+// that the block of a large file can be backed by huge pages before its records are built.
+namespace {
+constexpr size_t kBlockHeader = 16;
+
+template <typename Record>
+Record* NewRecordBlock(int n) {
+  size_t bytes = kBlockHeader + static_cast<size_t>(n) * sizeof(Record);
+  char* storage = static_cast<char*>(malloc(bytes));
+  if (!storage) return nullptr;
+  RNAdviseHugePages(storage, bytes);
+  *reinterpret_cast<size_t*>(storage) = static_cast<size_t>(n);
+  Record* block = reinterpret_cast<Record*>(storage + kBlockHeader);
+  for (int i = 0; i < n; i++) new (&block[i]) Record();
+  return block;
+}
+
+template <typename Record>
+void DeleteRecordBlock(Record* block) {
+  if (!block) return;
+  char* storage = reinterpret_cast<char*>(block) - kBlockHeader;
+  size_t n = *reinterpret_cast<size_t*>(storage);
+  for (size_t i = 0; i < n; i++) block[i].~Record();
+  free(storage);
+}
+
+// Keeps block as the newest of its kind, the one before it among the old ones; the new
+// block is freed again when the old one cannot be listed.
+template <typename Record>
+Record* KeepBlock(Record* block, Record** newest, RNArray<Record*>* old_blocks) {
+  if (!block) return nullptr;
+  if (*newest && !old_blocks->Insert(*newest)) {
+    DeleteRecordBlock(block);
+    return nullptr;
+  }
+  *newest = block;
+  return block;
+}
+}  // namespace
+
 void R3Mesh::Empty() {
   while (NFaces() > 0) DeleteFace(faces[0]);
   while (NEdges() > 0) DeleteEdge(edges[0]);
   while (NVertices() > 0) DeleteVertex(vertices[0]);
-  delete[] vertex_block;
+  DeleteRecordBlock(vertex_block);
   vertex_block = nullptr;
-  delete[] face_block;
+  DeleteRecordBlock(face_block);
   face_block = nullptr;
-  for (int i = 0; i < old_vertex_blocks.NEntries(); i++) delete[] old_vertex_blocks[i];
-  for (int i = 0; i < old_face_blocks.NEntries(); i++) delete[] old_face_blocks[i];
+  for (int i = 0; i < old_vertex_blocks.NEntries(); i++) DeleteRecordBlock(old_vertex_blocks[i]);
+  for (int i = 0; i < old_face_blocks.NEntries(); i++) DeleteRecordBlock(old_face_blocks[i]);
   old_vertex_blocks.Empty(1);
   old_face_blocks.Empty(1);
   // Every owned record has been returned to its pool by now.
@@ -114,27 +162,13 @@ void R3Mesh::Empty() {
 
 R3MeshVertex* R3Mesh::AllocateVertexBlock(int n) {
   if (n <= 0) return nullptr;
-  R3MeshVertex* block = new (std::nothrow) R3MeshVertex[n];
-  if (!block) return nullptr;
   // The block before it stays in use; it must not be lost when it cannot be listed.
-  if (vertex_block && !old_vertex_blocks.Insert(vertex_block)) {
-    delete[] block;
-    return nullptr;
-  }
-  vertex_block = block;
-  return block;
+  return KeepBlock(NewRecordBlock<R3MeshVertex>(n), &vertex_block, &old_vertex_blocks);
 }
 
 R3MeshFace* R3Mesh::AllocateFaceBlock(int n) {
   if (n <= 0) return nullptr;
-  R3MeshFace* block = new (std::nothrow) R3MeshFace[n];
-  if (!block) return nullptr;
-  if (face_block && !old_face_blocks.Insert(face_block)) {
-    delete[] block;
-    return nullptr;
-  }
-  face_block = block;
-  return block;
+  return KeepBlock(NewRecordBlock<R3MeshFace>(n), &face_block, &old_face_blocks);
 }
 
 // Vertex operations.

@@ -29,7 +29,9 @@ class R3MeshFace;
 // record whose mark equals it as visited, so marks never need clearing.
 extern int R3mesh_mark;
 
-// The records are plain data; the mesh keeps their adjacency consistent.
+// The records are plain data; the mesh keeps their adjacency consistent. A mesh holds
+// one face, about one and a half edges and half a vertex per triangle, so the 32-bit
+// fields sit together at the end of each record, where they leave no padding.
 class R3MeshVertex {
  public:
   R3MeshVertex();
@@ -38,11 +40,11 @@ class R3MeshVertex {
   R3Point position;
   R3Vector normal;
   double curvature;
-  int id;  // position in the mesh's vertex list; -1 while not in a mesh
   RNFlags flags;
   double value;
-  int mark;
   void* data;
+  int id;  // position in the mesh's vertex list; -1 while not in a mesh
+  int mark;
 };
 
 class R3MeshEdge {
@@ -54,11 +56,11 @@ class R3MeshEdge {
   R3MeshVertex* vertex[2];
   R3MeshFace* face[2];
   double length;
-  int id;
   RNFlags flags;
   double value;
-  int mark;
   void* data;
+  int id;
+  int mark;
 };
 
 class R3MeshFace {
@@ -70,13 +72,13 @@ class R3MeshFace {
   R3Plane plane;            // normal follows the winding (right-hand rule)
   R3Box bbox;
   double area;  // undefined until first computed
+  RNFlags flags;
+  double value;
+  void* data;
   int material;
   int segment;
   int id;
-  RNFlags flags;
-  double value;
   int mark;
-  void* data;
 };
 
 // Result of a ray or closest-point query: what was met, where, and how far along.
@@ -440,10 +442,9 @@ class R3Mesh {
                               R3MeshVertex* vc, R3MeshEdge* e1, R3MeshEdge* e2, R3MeshEdge* e3);
 
   // Blocks of records for readers that know their counts. The mesh owns the block
-  // from the call on and frees it (array delete) in Empty, after every record has
-  // been deallocated. Several blocks may be held, so a second file can be read into
-  // the same mesh. Returns null, with nothing changed, when n is not positive or the
-  // memory cannot be had.
+  // from the call on and frees it in Empty, after every record has been deallocated. Several blocks
+  // may be held, so a second file can be read into the same mesh. Returns null, with nothing
+  // changed, when n is not positive or the memory cannot be had.
   R3MeshVertex* AllocateVertexBlock(int n);
   R3MeshFace* AllocateFaceBlock(int n);
 
@@ -451,7 +452,7 @@ class R3Mesh {
   RNArray<R3MeshVertex*> vertices;
   RNArray<R3MeshEdge*> edges;
   RNArray<R3MeshFace*> faces;
-  R3MeshVertex* vertex_block;  // the most recent block of each kind
+  R3MeshVertex* vertex_block;  // the most recent block of each kind (AllocateVertexBlock)
   R3MeshFace* face_block;
   char name[128];
   R3Box bbox;
@@ -466,6 +467,7 @@ class R3Mesh {
     void* free_list = nullptr;  // singly linked list of freed slots
     char* next = nullptr;       // unused space in the newest chunk
     char* end = nullptr;
+    size_t chunk_bytes = 0;  // size of the newest chunk
     void* Allocate(size_t size);
     void Release(void* record) {
       *static_cast<void**>(record) = free_list;

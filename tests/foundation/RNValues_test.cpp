@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -196,6 +198,32 @@ TEST(RNMem, SwapThroughAnyBuffer) {
     EXPECT_EQ(RNSwap(a.data(), b.data(), buffer.data(), n), 1);
     EXPECT_EQ(a, a0) << n;
   }
+}
+
+// The advice shows as the huge-page flag ("hg") of the mapping that holds the block.
+TEST(RNMem, AdviceMarksTheBlockForHugePages) {
+  if (access("/sys/kernel/mm/transparent_hugepage/enabled", F_OK) != 0)
+    GTEST_SKIP() << "the system has no huge pages";
+  const size_t n = size_t(16) << 20;
+  char* block = static_cast<char*>(malloc(n));
+  ASSERT_NE(block, nullptr);
+  RNAdviseHugePages(block, n);
+  memset(block, 1, n);
+  unsigned long probe = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(block) + n / 2);
+  FILE* maps = fopen("/proc/self/smaps", "r");
+  ASSERT_NE(maps, nullptr);
+  char line[512];
+  bool inside = false, marked = false;
+  while (fgets(line, sizeof(line), maps)) {
+    unsigned long low, high;
+    if (sscanf(line, "%lx-%lx ", &low, &high) == 2)
+      inside = probe >= low && probe < high;
+    else if (inside && !strncmp(line, "VmFlags:", 8))
+      marked = strstr(line, " hg") != nullptr;
+  }
+  fclose(maps);
+  free(block);
+  EXPECT_TRUE(marked);
 }
 
 TEST(RNMem, MaxMemoryUsageIsPositive) { EXPECT_GT(RNMaxMemoryUsage(), 0); }

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "mesh/R3Mesh.h"
 
@@ -338,6 +339,53 @@ TEST(R3Mesh, RemovalMovesTheLastRecordIntoTheGap) {
   mesh.DeleteEdge(mesh.Edge(0));
   EXPECT_EQ(mesh.NEdges(), 11);
   ExpectConsistent(mesh);
+}
+
+// Enough records for the mesh's storage to take several blocks of growing size, with
+// records freed and made again in between.
+TEST(R3Mesh, ManyRecordsStayLinkedThroughDeletionAndRebuilding) {
+  const int n = 100;
+  R3Mesh mesh;
+  for (int j = 0; j < n; j++)
+    for (int i = 0; i < n; i++) mesh.CreateVertex(R3Point(i, j, (i * j) % 3));
+  std::vector<std::pair<int, int>> cells;
+  auto corner = [&](int i, int j) { return mesh.Vertex(j * n + i); };
+  for (int j = 0; j + 1 < n; j++) {
+    for (int i = 0; i + 1 < n; i++) {
+      ASSERT_NE(mesh.CreateFace(corner(i, j), corner(i + 1, j), corner(i + 1, j + 1)), nullptr);
+      ASSERT_NE(mesh.CreateFace(corner(i, j), corner(i + 1, j + 1), corner(i, j + 1)), nullptr);
+    }
+  }
+  const int nfaces = 2 * (n - 1) * (n - 1), nedges = 3 * (n - 1) * (n - 1) + 2 * (n - 1);
+  ASSERT_EQ(mesh.NFaces(), nfaces);
+  ASSERT_EQ(mesh.NEdges(), nedges);
+  // Every third diagonal goes, with its two faces; then the two faces come back.
+  std::vector<std::pair<R3MeshVertex*, R3MeshVertex*>> removed;
+  for (int j = 0; j + 1 < n; j += 3) {
+    for (int i = 0; i + 1 < n; i++) {
+      R3MeshEdge* diagonal = mesh.EdgeBetweenVertices(corner(i, j), corner(i + 1, j + 1));
+      ASSERT_NE(diagonal, nullptr);
+      mesh.DeleteEdge(diagonal);
+      removed.emplace_back(corner(i, j), corner(i + 1, j + 1));
+      cells.emplace_back(i, j);
+    }
+  }
+  EXPECT_EQ(mesh.NFaces(), nfaces - 2 * static_cast<int>(removed.size()));
+  ExpectConsistent(mesh);
+  for (const auto& cell : cells) {
+    int i = cell.first, j = cell.second;
+    ASSERT_NE(mesh.CreateFace(corner(i, j), corner(i + 1, j), corner(i + 1, j + 1)), nullptr);
+    ASSERT_NE(mesh.CreateFace(corner(i, j), corner(i + 1, j + 1), corner(i, j + 1)), nullptr);
+  }
+  EXPECT_EQ(mesh.NFaces(), nfaces);
+  EXPECT_EQ(mesh.NEdges(), nedges);
+  ExpectConsistent(mesh);
+  for (const auto& diagonal : removed) {
+    R3MeshEdge* e = mesh.EdgeBetweenVertices(diagonal.first, diagonal.second);
+    ASSERT_NE(e, nullptr);
+    EXPECT_NE(e->face[0], nullptr);
+    EXPECT_NE(e->face[1], nullptr);
+  }
 }
 
 TEST(R3Mesh, SuppliedRecordsAreLinkedButNotOwned) {
