@@ -276,7 +276,19 @@ struct PlyFile {
   // Callers walk the elements in header order: the one after the last described is
   // looked at first, so that a header of many elements costs no search per element.
   int next_description = 0;
+  // The lists of the instance being read: arrays of the C allocator that go to the
+  // caller, or with transient lists places in list_storage, which the next instance
+  // reuses; their addresses go into the record once the instance is complete, since
+  // the storage may move as it grows.
   PlainArray<void*> instance_lists;
+  bool transient_lists = false;
+  unsigned char* list_storage = nullptr;
+  size_t list_capacity = 0, list_used = 0;
+  struct PendingList {
+    int offset;    // of the list's pointer in the record
+    size_t start;  // of its items in list_storage
+  };
+  PlainArray<PendingList> pending_lists;
 
   // Reading position: the next element and instance in file order.
   int next_elem = 0;
@@ -290,6 +302,7 @@ struct PlyFile {
 
   ~PlyFile() {
     delete[] buf;
+    free(list_storage);
     for (Element* element : elements) delete element;
   }
 
@@ -349,6 +362,9 @@ struct PlyFile {
   bool ReadBinaryInstance(Element& element, unsigned char* record);
   bool CopyBytes(unsigned char* dst, size_t n);
   bool SkipBytes(size_t n);
+  bool ListItems(unsigned char* record, const Property& prop, long long n, unsigned char** items);
+  void StartLists();
+  void FinishLists(unsigned char* record);
   void ForgetLists(Element& element, unsigned char* record);
 
   bool WriteValue(int type, const Value& v, bool last);
@@ -484,6 +500,63 @@ bool PlyFile::SkipBytes(size_t n) {
   return true;
 }
 
+// Room for the n items of a wanted list of the record; items receives its address (null
+// for an empty list). False after reporting when the memory cannot be had.
+bool PlyFile::ListItems(unsigned char* record, const Property& prop, long long n,
+                        unsigned char** items) {
+  *items = nullptr;
+  size_t bytes = static_cast<size_t>(n) * static_cast<size_t>(PlyTypeSize(prop.internal_type));
+  if (transient_lists) {
+    if (n == 0) {
+      memcpy(record + prop.offset, items, sizeof(*items));
+      return true;
+    }
+    if (bytes > list_capacity - list_used) {
+      size_t capacity = list_capacity ? list_capacity : 256;
+      while (capacity - list_used < bytes) capacity *= 2;
+      unsigned char* grown = static_cast<unsigned char*>(realloc(list_storage, capacity));
+      if (!grown) {
+        RNFail("Unable to allocate a list of %lld items in a ply file", n);
+        return false;
+      }
+      list_storage = grown;
+      list_capacity = capacity;
+    }
+    if (!pending_lists.Append(PendingList{prop.offset, list_used})) return false;
+    *items = list_storage + list_used;
+    list_used += bytes;
+    return true;
+  }
+  if (n > 0) {
+    *items = static_cast<unsigned char*>(malloc(bytes));
+    if (!*items) {
+      RNFail("Unable to allocate a list of %lld items in a ply file", n);
+      return false;
+    }
+    if (!instance_lists.Append(*items)) {
+      free(*items);
+      *items = nullptr;
+      return false;
+    }
+  }
+  memcpy(record + prop.offset, items, sizeof(*items));
+  return true;
+}
+
+void PlyFile::StartLists() {
+  instance_lists.Clear();
+  pending_lists.Clear();
+  list_used = 0;
+}
+
+// Stores the addresses of the instance's transient lists, now that none moves any more.
+void PlyFile::FinishLists(unsigned char* record) {
+  for (const PendingList& list : pending_lists) {
+    unsigned char* items = list_storage + list.start;
+    memcpy(record + list.offset, &items, sizeof(items));
+  }
+}
+
 // Frees the lists of a failed instance and leaves no pointer to them behind.
 void PlyFile::ForgetLists(Element& element, unsigned char* record) {
   for (void* items : instance_lists) free(items);
@@ -501,7 +574,7 @@ void PlyFile::ForgetLists(Element& element, unsigned char* record) {
 // Binary data: values whose file type is the record type are copied as bytes
 // (and turned round for the other byte order); the rest go through Value.
 bool PlyFile::ReadBinaryInstance(Element& element, unsigned char* record) {
-  instance_lists.Clear();
+  StartLists();
   auto fail = [&] {
     ForgetLists(element, record);
     return false;
@@ -514,7 +587,11 @@ bool PlyFile::ReadBinaryInstance(Element& element, unsigned char* record) {
       if (store) {
         if (prop.type == prop.internal_type) {
           unsigned char* dst = record + prop.offset;
-          memcpy(dst, buf + pos, size);
+          // Copies of a known size compile to a single move.
+          if (size == 4)
+            memcpy(dst, buf + pos, 4);
+          else
+            memcpy(dst, buf + pos, size);
           if (swap) ReverseBytes(dst, size);
         } else {
           unsigned char bytes[8];
@@ -540,21 +617,17 @@ bool PlyFile::ReadBinaryInstance(Element& element, unsigned char* record) {
       continue;
     }
     size_t item_size = static_cast<size_t>(PlyTypeSize(prop.internal_type));
-    unsigned char* items = nullptr;
-    if (n > 0) {
-      items = static_cast<unsigned char*>(malloc(static_cast<size_t>(n) * item_size));
-      if (!items) {
-        RNFail("Unable to allocate a list of %lld items in a ply file", n);
-        return fail();
-      }
-      if (!instance_lists.Append(items)) {
-        free(items);
-        return fail();
-      }
-    }
-    memcpy(record + prop.offset, &items, sizeof(items));
+    unsigned char* items;
+    if (!ListItems(record, prop, n, &items)) return fail();
     if (prop.type == prop.internal_type) {
-      if (!CopyBytes(items, static_cast<size_t>(n) * size)) return fail();
+      size_t bytes = static_cast<size_t>(n) * size;
+      if (bytes == 0) {
+      } else if (len - pos >= bytes) {
+        memcpy(items, buf + pos, bytes);
+        pos += bytes;
+      } else if (!CopyBytes(items, bytes)) {
+        return fail();
+      }
       if (swap)
         for (long long k = 0; k < n; k++) ReverseBytes(items + k * size, size);
     } else {
@@ -566,13 +639,14 @@ bool PlyFile::ReadBinaryInstance(Element& element, unsigned char* record) {
     }
     StoreValue(record + prop.count_offset, prop.count_internal, Value{false, n, 0.0});
   }
+  if (record) FinishLists(record);
   return true;
 }
 
 bool PlyFile::ReadInstance(Element& element, unsigned char* record) {
   if (file_type != PLY_ASCII) return ReadBinaryInstance(element, record);
   // Lists allocated for this instance, freed again if a later value fails.
-  instance_lists.Clear();
+  StartLists();
   bool ok = true;
   for (Property& prop : element.props) {
     if (!prop.is_list) {
@@ -603,21 +677,11 @@ bool PlyFile::ReadInstance(Element& element, unsigned char* record) {
       continue;
     }
     int item_size = PlyTypeSize(prop.internal_type);
-    unsigned char* items = nullptr;
-    if (n > 0) {
-      items = static_cast<unsigned char*>(malloc(static_cast<size_t>(n) * item_size));
-      if (!items) {
-        RNFail("Unable to allocate a list of %lld items in a ply file", n);
-        ok = false;
-        break;
-      }
-      if (!instance_lists.Append(items)) {
-        free(items);
-        ok = false;
-        break;
-      }
+    unsigned char* items;
+    if (!ListItems(record, prop, n, &items)) {
+      ok = false;
+      break;
     }
-    memcpy(record + prop.offset, &items, sizeof(items));
     for (long long k = 0; k < n; k++) {
       Value v;
       if (!ReadValue(prop.type, &v) || !StoreValue(items + k * item_size, prop.internal_type, v)) {
@@ -628,7 +692,10 @@ bool PlyFile::ReadInstance(Element& element, unsigned char* record) {
     if (!ok) break;
     StoreValue(record + prop.count_offset, prop.count_internal, Value{false, n, 0.0});
   }
-  if (!ok) ForgetLists(element, record);
+  if (!ok)
+    ForgetLists(element, record);
+  else if (record)
+    FinishLists(record);
   return ok;
 }
 
@@ -830,6 +897,14 @@ int ply_get_property(PlyFile* ply, const char* elem_name, const PlyProperty* pro
     return 1;
   }
   return 0;
+}
+
+int ply_get_element_transient(PlyFile* ply, void* record) {
+  if (!ply) return 0;
+  ply->transient_lists = true;
+  int result = ply_get_element(ply, record);
+  ply->transient_lists = false;
+  return result;
 }
 
 int ply_get_element(PlyFile* ply, void* record) {

@@ -70,6 +70,10 @@ int ply_get_property(PlyFile* ply, const char* elem_name, const PlyProperty* pro
 // not asked for are left as they were. Returns 0 when the data end early or are
 // malformed, or the element is not the next one in the file.
 int ply_get_element(PlyFile* ply, void* record);
+// As ply_get_element, but the items of the record's lists stay in storage of the handle
+// that the next read of an instance reuses: the caller frees nothing, and the items are
+// valid until the next read or ply_close. Spares a large file one allocation per list.
+int ply_get_element_transient(PlyFile* ply, void* record);
 // Consumes every remaining instance of the element so that the next one can be
 // read. Returns 0 on malformed or missing data.
 int ply_get_other_element(PlyFile* ply, const char* elem_name, int nelems);

@@ -185,20 +185,11 @@ int R3Mesh::ReadOffFile(const char* filename) {
       while (end > p && IsSpace(end[-1])) end--;
       *end = '\0';
       char* q = p;
-      auto next_token = [&q]() -> char* {
-        while (*q == ' ' || *q == '\t') q++;
-        if (*q == '\0') return nullptr;
-        char* token = q;
-        while (*q && *q != ' ' && *q != '\t') q++;
-        if (*q) *q++ = '\0';
-        return token;
-      };
-      char* token = next_token();
-      long n = ParseLong(token);
+      long n = 0, index = 0;
+      NextTokenLong(&q, &n);
       corners.Truncate(0);
       for (long k = 0; k < n; k++) {
-        token = next_token();
-        R3MeshVertex* v = token ? VertexAt(this, ParseLong(token)) : nullptr;
+        R3MeshVertex* v = NextTokenLong(&q, &index) ? VertexAt(this, index) : nullptr;
         if (!v) {
           RNFail("Syntax error with face on line %d in file %s\n", line_number, filename);
           return 0;

@@ -134,8 +134,9 @@ int R3Mesh::ReadPlyFile(const char* filename) {
       if (count > 0 && count <= INT_MAX - NFaces()) faces.Reserve(NFaces() + count);
       RequestProperties(ply, elem_name, plist, nprops, face_props, kNFaceProps);
       for (int i = 0; i < count; i++) {
+        // The corner list stays the kit's, reused from face to face.
         PlyFaceRecord record = {0, nullptr, -1, 0};
-        if (!ply_get_element(ply, &record)) {
+        if (!ply_get_element_transient(ply, &record)) {
           RNFail("Unable to read face %d in ply file %s", i, filename);
           ply_close(ply);
           return 0;
@@ -144,20 +145,15 @@ int R3Mesh::ReadPlyFile(const char* filename) {
         // Faces of fewer than three corners make nothing, so their corners are
         // never looked up. Otherwise every corner is checked before any triangle
         // of the face is made.
-        if (n < 3) {
-          free(record.verts);
-          continue;
-        }
+        if (n < 3) continue;
         for (int k = 0; k < n; k++) {
           if (record.verts[k] < 0 || record.verts[k] >= NVertices()) {
             RNFail("Bad vertex index %d in face %d of ply file %s", record.verts[k], i, filename);
-            free(record.verts);
             ply_close(ply);
             return 0;
           }
         }
         for (int k = 0; k < n; k++) corners[k] = vertices[record.verts[k]];
-        free(record.verts);
         if (mesh_reader::AddFan(this, corners, n, record.material, record.segment) < 0) {
           RNFail("Unable to create face %d in ply file %s", i, filename);
           ply_close(ply);

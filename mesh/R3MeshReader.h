@@ -1,9 +1,11 @@
 // What the mesh readers share: the test that a path is an ordinary file, whole files
 // in memory split into lines, the C library's number conversions without its locale
-// handling, and the fan triangulation of polygons. Internal to the mesh folder.
+// handling and with exact faster paths, and the fan triangulation of polygons. Internal
+// to the mesh folder.
 #ifndef SIGMESH_MESH_R3MESHREADER_H
 #define SIGMESH_MESH_R3MESHREADER_H
 
+#include <charconv>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -93,11 +95,14 @@ inline long ParseLong(const char* s, const char** end) {
     *end = s;
     return 0;
   }
-  unsigned long limit = negative ? static_cast<unsigned long>(LONG_MAX) + 1 : LONG_MAX;
+  // Eighteen digits cannot overflow; only longer numbers need the test.
   unsigned long value = 0;
+  unsigned digit;
+  for (int k = 0; k < 18 && (digit = static_cast<unsigned char>(*p) - '0') <= 9; k++, p++)
+    value = value * 10 + digit;
+  unsigned long limit = negative ? static_cast<unsigned long>(LONG_MAX) + 1 : LONG_MAX;
   bool overflow = false;
-  for (; *p >= '0' && *p <= '9'; p++) {
-    unsigned digit = static_cast<unsigned>(*p - '0');
+  for (; (digit = static_cast<unsigned char>(*p) - '0') <= 9; p++) {
     if (value > (limit - digit) / 10)
       overflow = true;
     else
@@ -113,12 +118,66 @@ inline long ParseLong(const char* s) {
   return ParseLong(s, &end);
 }
 
+// The next token of a line whose tokens are separated by blanks and tabs, converted as
+// strtol converts that token alone (one that does not start with a number gives 0);
+// advances p past it. False, with nothing read, when no token is left.
+inline bool NextTokenLong(char** p, long* value) {
+  char* s = *p;
+  while (*s == ' ' || *s == '\t') s++;
+  if (*s == '\0') {
+    *p = s;
+    return false;
+  }
+  // strtol skips white space first; inside a token that can only be these.
+  char* t = s;
+  while (*t == '\v' || *t == '\f' || *t == '\r' || *t == '\n') t++;
+  *value = 0;
+  if (*t && *t != ' ' && *t != '\t') {
+    const char* after;
+    *value = ParseLong(t, &after);
+    if (after > t) t = const_cast<char*>(after);
+  }
+  while (*t && *t != ' ' && *t != '\t') t++;
+  *p = t;
+  return true;
+}
+
+// A double as strtod reads it (leading white space, a sign, the longest number), bit for
+// bit: std::from_chars, which rounds correctly as glibc's strtod does in the default
+// rounding mode, takes the plain decimal forms, many times faster; strtod itself takes
+// every other form it accepts (a plus sign, hexadecimal, infinity and NaN) and values out
+// of range. end receives the first character not used, or s itself when there is no number.
+inline double ParseDouble(const char* s, const char** end) {
+  const char* p = s;
+  while (IsSpace(*p)) p++;
+  const char* digits = p + (*p == '-');
+  if (((*digits >= '0' && *digits <= '9') || *digits == '.') &&
+      !(digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))) {
+    // from_chars needs the end of the text; a number ends before the first character that
+    // can be part of none.
+    const char* last = digits;
+    while ((*last >= '0' && *last <= '9') || *last == '.' || *last == 'e' || *last == 'E' ||
+           *last == '+' || *last == '-')
+      last++;
+    double value;
+    std::from_chars_result result = std::from_chars(p, last, value);
+    if (result.ec == std::errc()) {
+      *end = result.ptr;
+      return value;
+    }
+  }
+  char* stop;
+  double value = strtod(s, &stop);
+  *end = stop;
+  return value;
+}
+
 // A double as "%lf" reads it; advances p. Returns 0 when there is none.
 inline int ScanDouble(char** p, double* value) {
-  char* end;
-  *value = strtod(*p, &end);
+  const char* end;
+  *value = ParseDouble(*p, &end);
   if (end == *p) return 0;
-  *p = end;
+  *p = const_cast<char*>(end);
   return 1;
 }
 

@@ -267,6 +267,71 @@ TEST(PlyFile, PropertiesNotAskedForAreSkippedAndFieldsKept) {
   }
 }
 
+// Two lists per instance, read without allocations of the caller's: a short list before a
+// long one (the kit's storage grows in the middle of the instance), empty lists, and every
+// instance's lists intact until the next read.
+TEST(PlyFile, TransientListsHoldEachInstanceUntilTheNextRead) {
+  struct TwoLists {
+    unsigned char na;
+    int* a;
+    int nb;
+    short* b;
+  };
+  const PlyProperty props[] = {
+      {"a", PLY_INT, PLY_INT, offsetof(TwoLists, a), 1, PLY_UCHAR, PLY_UCHAR,
+       offsetof(TwoLists, na)},
+      {"b", PLY_SHORT, PLY_SHORT, offsetof(TwoLists, b), 1, PLY_INT, PLY_INT,
+       offsetof(TwoLists, nb)},
+  };
+  std::vector<std::vector<int>> as = {{1, -2, 3}, {}, std::vector<int>(200)};
+  std::vector<std::vector<short>> bs = {std::vector<short>(300), {7}, {}};
+  for (int k = 0; k < 200; k++) as[2][k] = 1000 * k - 7;
+  for (int k = 0; k < 300; k++) bs[0][k] = static_cast<short>(150 - k);
+  for (int file_type : kFileTypes) {
+    std::string path = TempPath("transient" + std::to_string(file_type) + ".ply");
+    const char* names[] = {"pair"};
+    float version;
+    PlyFile* out = ply_open_for_writing(path.c_str(), 1, names, file_type, &version);
+    ASSERT_NE(out, nullptr);
+    ASSERT_TRUE(ply_element_count(out, "pair", 3));
+    for (const PlyProperty& p : props) ASSERT_TRUE(ply_describe_property(out, "pair", &p));
+    ASSERT_TRUE(ply_header_complete(out));
+    ASSERT_TRUE(ply_put_element_setup(out, "pair"));
+    for (int i = 0; i < 3; i++) {
+      TwoLists r = {static_cast<unsigned char>(as[i].size()), as[i].data(),
+                    static_cast<int>(bs[i].size()), bs[i].data()};
+      ASSERT_TRUE(ply_put_element(out, &r));
+    }
+    ASSERT_EQ(ply_close(out), 1);
+
+    FILE* fp = fopen(path.c_str(), "rb");
+    ASSERT_NE(fp, nullptr);
+    int nelems, count, nprops;
+    char** elem_names;
+    PlyFile* ply = ply_read(fp, &nelems, &elem_names);
+    ASSERT_NE(ply, nullptr);
+    ASSERT_NE(ply_get_element_description(ply, "pair", &count, &nprops), nullptr);
+    for (const PlyProperty& p : props) ASSERT_TRUE(ply_get_property(ply, "pair", &p));
+    for (int i = 0; i < 3; i++) {
+      TwoLists r;
+      memset(&r, 0x5a, sizeof(r));
+      ASSERT_TRUE(ply_get_element_transient(ply, &r)) << file_type << " instance " << i;
+      ASSERT_EQ(r.na, as[i].size());
+      ASSERT_EQ(r.nb, static_cast<int>(bs[i].size()));
+      EXPECT_EQ(std::vector<int>(r.a, r.a + r.na), as[i]) << file_type << " instance " << i;
+      EXPECT_EQ(std::vector<short>(r.b, r.b + r.nb), bs[i]) << file_type << " instance " << i;
+      if (r.na == 0) {
+        EXPECT_EQ(r.a, nullptr);
+      }
+      if (r.nb == 0) {
+        EXPECT_EQ(r.b, nullptr);
+      }
+    }
+    EXPECT_EQ(ply_close(ply), 1);
+    remove(path.c_str());
+  }
+}
+
 // The three fixtures hold the same mesh: double x, an unused uchar, a quad, a
 // triangle, a two-corner face, an unused float list between material and segment
 // ids, and an edge element after the faces.
