@@ -17,14 +17,16 @@ int GrownCapacity(int n) {
 
 }  // namespace
 
-RNVArray::RNVArray(const RNVArray& other) : entries(nullptr), nallocated(0), nentries(0) {
+RNVArray::RNVArray(const RNVArray& other) : entries(nullptr), nallocated(0), given(0), nentries(0) {
   if (other.nentries > 0 && Resize(other.nentries)) {
     memcpy(entries, other.entries, (size_t)other.nentries * sizeof(void*));
     nentries = other.nentries;
   }
 }
 
-RNVArray::~RNVArray() { free(entries); }
+RNVArray::~RNVArray() {
+  if (!given) free(entries);
+}
 
 RNVArray& RNVArray::operator=(const RNVArray& other) {
   if (this == &other) return *this;
@@ -44,9 +46,11 @@ int RNVArray::Grow(int n) {
   if (n > MaxCapacity()) return 0;
   int capacity = GrownCapacity(n);
   // realloc moves a large block by remapping it, without a copy and without holding
-  // both blocks at once.
-  void** grown = (void**)realloc(entries, (size_t)capacity * sizeof(void*));
+  // both blocks at once. Given storage stays where it is, for its giver.
+  void** grown = (void**)realloc(given ? nullptr : entries, (size_t)capacity * sizeof(void*));
   if (!grown) return 0;
+  if (given && nentries > 0) memcpy(grown, entries, (size_t)nentries * sizeof(void*));
+  given = 0;
   RNAdviseHugePages(grown + nallocated, (size_t)(capacity - nallocated) * sizeof(void*));
   for (int i = nentries; i < capacity; i++) grown[i] = nullptr;
   entries = grown;
@@ -81,10 +85,37 @@ void RNVArray::Truncate(int n) {
 void RNVArray::Empty(int deallocate) {
   nentries = 0;
   if (deallocate) {
-    free(entries);
+    if (!given) free(entries);
     entries = nullptr;
     nallocated = 0;
+    given = 0;
   }
+}
+
+int RNVArray::UseStorage(void** storage, int n) {
+  if (entries || !storage || n <= 0 || n > MaxCapacity() || (n & (n - 1))) return 0;
+  entries = storage;
+  nallocated = n;
+  given = 1;
+  return 1;
+}
+
+int RNVArray::LeaveStorage() {
+  if (!given) return 1;
+  void** own = nullptr;
+  if (nentries > 0) {
+    int capacity = GrownCapacity(nentries);
+    own = (void**)malloc((size_t)capacity * sizeof(void*));
+    if (!own) return 0;
+    memcpy(own, entries, (size_t)nentries * sizeof(void*));
+    for (int i = nentries; i < capacity; i++) own[i] = nullptr;
+    nallocated = capacity;
+  } else {
+    nallocated = 0;
+  }
+  entries = own;
+  given = 0;
+  return 1;
 }
 
 int RNVArray::Append(const RNVArray& other) {

@@ -4,7 +4,7 @@
 
 class RNVArray {
  public:
-  RNVArray() : entries(nullptr), nallocated(0), nentries(0) {}
+  RNVArray() : entries(nullptr), nallocated(0), given(0), nentries(0) {}
   // Capacity is the smallest power of two not below the source's entry count.
   RNVArray(const RNVArray& other);
   ~RNVArray();
@@ -47,6 +47,18 @@ class RNVArray {
   void Truncate(int n);
   // Drops every entry; a nonzero argument also releases the storage.
   void Empty(int deallocate = 0);
+
+  // Makes the n slots at storage (n a power of two, at most MaxCapacity()) the storage of an
+  // array that has none. They stay the giver's: the array never frees them, and moves its
+  // entries to storage of its own when it needs more room. Returns 0, changing nothing, when
+  // the array has storage already. Spares the allocator a call per array where many small
+  // arrays come into being together (the edge lists of a mesh's vertices).
+  int UseStorage(void** storage, int n);
+  // Whether the entries live in storage given by UseStorage.
+  bool UsesGivenStorage() const { return given != 0; }
+  // Stops using given storage: the entries move to storage of the array's own (none when
+  // there are no entries). Returns 0, changing nothing, when that storage cannot be had.
+  int LeaveStorage();
   // Adds the other's entries at the tail. Returns 0, changing nothing, when it cannot grow.
   int Append(const RNVArray& other);
 
@@ -80,7 +92,8 @@ class RNVArray {
   int Grow(int n);
 
   void** entries;
-  int nallocated;
+  int nallocated : 31;  // capacities stay below 2^31 (MaxCapacity)
+  unsigned given : 1;   // entries is storage given by UseStorage
   int nentries;
 };
 

@@ -229,6 +229,10 @@ struct Property {
   int count_offset = 0;
   int size = 0;        // bytes of a value (of an item for a list) in a binary file
   int count_size = 0;  // bytes of a list count in a binary file
+  int internal_size = 0;
+  // A list's items read with ply_get_element_transient, reused by the next instance.
+  unsigned char* transient = nullptr;
+  size_t transient_capacity = 0;
 };
 
 struct Element {
@@ -237,7 +241,10 @@ struct Element {
   Element& operator=(const Element&) = delete;
   ~Element() {
     free(name);
-    for (Property& prop : props) free(prop.name);
+    for (Property& prop : props) {
+      free(prop.name);
+      free(prop.transient);
+    }
   }
 
   char* name = nullptr;
@@ -277,18 +284,9 @@ struct PlyFile {
   // looked at first, so that a header of many elements costs no search per element.
   int next_description = 0;
   // The lists of the instance being read: arrays of the C allocator that go to the
-  // caller, or with transient lists places in list_storage, which the next instance
-  // reuses; their addresses go into the record once the instance is complete, since
-  // the storage may move as it grows.
+  // caller, or with transient lists the storage each list property keeps.
   PlainArray<void*> instance_lists;
   bool transient_lists = false;
-  unsigned char* list_storage = nullptr;
-  size_t list_capacity = 0, list_used = 0;
-  struct PendingList {
-    int offset;    // of the list's pointer in the record
-    size_t start;  // of its items in list_storage
-  };
-  PlainArray<PendingList> pending_lists;
 
   // Reading position: the next element and instance in file order.
   int next_elem = 0;
@@ -302,7 +300,6 @@ struct PlyFile {
 
   ~PlyFile() {
     delete[] buf;
-    free(list_storage);
     for (Element* element : elements) delete element;
   }
 
@@ -362,9 +359,7 @@ struct PlyFile {
   bool ReadBinaryInstance(Element& element, unsigned char* record);
   bool CopyBytes(unsigned char* dst, size_t n);
   bool SkipBytes(size_t n);
-  bool ListItems(unsigned char* record, const Property& prop, long long n, unsigned char** items);
-  void StartLists();
-  void FinishLists(unsigned char* record);
+  bool ListItems(unsigned char* record, Property& prop, long long n, unsigned char** items);
   void ForgetLists(Element& element, unsigned char* record);
 
   bool WriteValue(int type, const Value& v, bool last);
@@ -500,34 +495,26 @@ bool PlyFile::SkipBytes(size_t n) {
   return true;
 }
 
-// Room for the n items of a wanted list of the record; items receives its address (null
-// for an empty list). False after reporting when the memory cannot be had.
-bool PlyFile::ListItems(unsigned char* record, const Property& prop, long long n,
-                        unsigned char** items) {
+// Room for the n items of a wanted list of the record, whose pointer field is set to it;
+// items receives its address (null for an empty list). False after reporting when the
+// memory cannot be had.
+bool PlyFile::ListItems(unsigned char* record, Property& prop, long long n, unsigned char** items) {
+  size_t bytes = static_cast<size_t>(n) * static_cast<size_t>(prop.internal_size);
   *items = nullptr;
-  size_t bytes = static_cast<size_t>(n) * static_cast<size_t>(PlyTypeSize(prop.internal_type));
-  if (transient_lists) {
-    if (n == 0) {
-      memcpy(record + prop.offset, items, sizeof(*items));
-      return true;
-    }
-    if (bytes > list_capacity - list_used) {
-      size_t capacity = list_capacity ? list_capacity : 256;
-      while (capacity - list_used < bytes) capacity *= 2;
-      unsigned char* grown = static_cast<unsigned char*>(realloc(list_storage, capacity));
+  if (n > 0 && transient_lists) {
+    if (bytes > prop.transient_capacity) {
+      size_t capacity = prop.transient_capacity ? prop.transient_capacity : 64;
+      while (capacity < bytes) capacity *= 2;
+      unsigned char* grown = static_cast<unsigned char*>(realloc(prop.transient, capacity));
       if (!grown) {
         RNFail("Unable to allocate a list of %lld items in a ply file", n);
         return false;
       }
-      list_storage = grown;
-      list_capacity = capacity;
+      prop.transient = grown;
+      prop.transient_capacity = capacity;
     }
-    if (!pending_lists.Append(PendingList{prop.offset, list_used})) return false;
-    *items = list_storage + list_used;
-    list_used += bytes;
-    return true;
-  }
-  if (n > 0) {
+    *items = prop.transient;
+  } else if (n > 0) {
     *items = static_cast<unsigned char*>(malloc(bytes));
     if (!*items) {
       RNFail("Unable to allocate a list of %lld items in a ply file", n);
@@ -541,20 +528,6 @@ bool PlyFile::ListItems(unsigned char* record, const Property& prop, long long n
   }
   memcpy(record + prop.offset, items, sizeof(*items));
   return true;
-}
-
-void PlyFile::StartLists() {
-  instance_lists.Clear();
-  pending_lists.Clear();
-  list_used = 0;
-}
-
-// Stores the addresses of the instance's transient lists, now that none moves any more.
-void PlyFile::FinishLists(unsigned char* record) {
-  for (const PendingList& list : pending_lists) {
-    unsigned char* items = list_storage + list.start;
-    memcpy(record + list.offset, &items, sizeof(items));
-  }
 }
 
 // Frees the lists of a failed instance and leaves no pointer to them behind.
@@ -574,7 +547,7 @@ void PlyFile::ForgetLists(Element& element, unsigned char* record) {
 // Binary data: values whose file type is the record type are copied as bytes
 // (and turned round for the other byte order); the rest go through Value.
 bool PlyFile::ReadBinaryInstance(Element& element, unsigned char* record) {
-  StartLists();
+  instance_lists.Clear();
   auto fail = [&] {
     ForgetLists(element, record);
     return false;
@@ -616,7 +589,7 @@ bool PlyFile::ReadBinaryInstance(Element& element, unsigned char* record) {
       if (!SkipBytes(static_cast<size_t>(n) * size)) return fail();
       continue;
     }
-    size_t item_size = static_cast<size_t>(PlyTypeSize(prop.internal_type));
+    size_t item_size = static_cast<size_t>(prop.internal_size);
     unsigned char* items;
     if (!ListItems(record, prop, n, &items)) return fail();
     if (prop.type == prop.internal_type) {
@@ -639,14 +612,13 @@ bool PlyFile::ReadBinaryInstance(Element& element, unsigned char* record) {
     }
     StoreValue(record + prop.count_offset, prop.count_internal, Value{false, n, 0.0});
   }
-  if (record) FinishLists(record);
   return true;
 }
 
 bool PlyFile::ReadInstance(Element& element, unsigned char* record) {
   if (file_type != PLY_ASCII) return ReadBinaryInstance(element, record);
   // Lists allocated for this instance, freed again if a later value fails.
-  StartLists();
+  instance_lists.Clear();
   bool ok = true;
   for (Property& prop : element.props) {
     if (!prop.is_list) {
@@ -676,7 +648,7 @@ bool PlyFile::ReadInstance(Element& element, unsigned char* record) {
       if (!ok) break;
       continue;
     }
-    int item_size = PlyTypeSize(prop.internal_type);
+    int item_size = prop.internal_size;
     unsigned char* items;
     if (!ListItems(record, prop, n, &items)) {
       ok = false;
@@ -692,10 +664,7 @@ bool PlyFile::ReadInstance(Element& element, unsigned char* record) {
     if (!ok) break;
     StoreValue(record + prop.count_offset, prop.count_internal, Value{false, n, 0.0});
   }
-  if (!ok)
-    ForgetLists(element, record);
-  else if (record)
-    FinishLists(record);
+  if (!ok) ForgetLists(element, record);
   return ok;
 }
 
@@ -891,6 +860,7 @@ int ply_get_property(PlyFile* ply, const char* elem_name, const PlyProperty* pro
     if (strcmp(p.name, prop->name) || p.is_list != (prop->is_list ? 1 : 0)) continue;
     p.wanted = true;
     p.internal_type = prop->internal_type;
+    p.internal_size = PlyTypeSize(prop->internal_type);
     p.offset = prop->offset;
     p.count_internal = prop->count_internal;
     p.count_offset = prop->count_offset;
@@ -994,6 +964,7 @@ int ply_describe_property(PlyFile* ply, const char* elem_name, const PlyProperty
   p.count_type = prop->count_external;
   p.wanted = true;
   p.internal_type = prop->internal_type;
+  p.internal_size = PlyTypeSize(prop->internal_type);
   p.offset = prop->offset;
   p.count_internal = prop->count_internal;
   p.count_offset = prop->count_offset;

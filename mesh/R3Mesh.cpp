@@ -157,6 +157,7 @@ void R3Mesh::Empty() {
   vertex_pool.Clear();
   edge_pool.Clear();
   face_pool.Clear();
+  edge_slot_pool.Clear();
   allocation_failed = false;
 }
 
@@ -362,14 +363,22 @@ Record* RecordToLink(Record* record, Pool& pool, unsigned owned_flag) {
   return record;
 }
 
-// Room for one more edge at a vertex. Most vertices end up with about six edges: one
-// allocation instead of four.
-int ReserveEdgeSlot(R3MeshVertex* vertex) {
-  int n = vertex->edges.NEntries();
-  return vertex->edges.Reserve(n == 0 ? 8 : n + 1);
-}
-
 }  // namespace
+
+int R3Mesh::ReserveEdgeSlot(R3MeshVertex* vertex) {
+  RNArray<R3MeshEdge*>& list = vertex->edges;
+  int n = list.NEntries();
+  if (n < list.NAllocated()) return 1;
+  // Most vertices end up with about six edges: eight slots from the mesh take them all.
+  if (list.NAllocated() == 0) {
+    void* slots = edge_slot_pool.Allocate(kEdgeSlots * sizeof(void*));
+    return slots && list.UseStorage(static_cast<void**>(slots), kEdgeSlots);
+  }
+  void** lent = list.UsesGivenStorage() ? reinterpret_cast<void**>(list.Entries()) : nullptr;
+  if (!list.Reserve(n + 1)) return 0;
+  if (lent) edge_slot_pool.Release(lent);
+  return 1;
+}
 
 R3MeshVertex* R3Mesh::CreateVertex(const R3Point& position, R3MeshVertex* vertex) {
   if (!vertices.Reserve(NVertices() + 1) ||
@@ -527,6 +536,13 @@ void R3Mesh::RemoveRecord(RNArray<Record*>& records, Record* record, bool owned,
 }
 
 void R3Mesh::DeallocateVertex(R3MeshVertex* vertex) {
+  // The slots lent to its edge list come back, so that a record of the caller's can
+  // outlive the mesh.
+  RNArray<R3MeshEdge*>& list = vertex->edges;
+  if (list.UsesGivenStorage()) {
+    void** lent = reinterpret_cast<void**>(list.Entries());
+    if (list.LeaveStorage()) edge_slot_pool.Release(lent);
+  }
   RemoveRecord(vertices, vertex, vertex->flags & R3_MESH_VERTEX_OWNED_FLAG, vertex_pool);
 }
 

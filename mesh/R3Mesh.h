@@ -476,6 +476,18 @@ class R3Mesh {
     void Clear();
   };
   RecordPool vertex_pool, edge_pool, face_pool;
+  // The first eight slots of every vertex's edge list, lent to the list (UseStorage) and
+  // taken back when it outgrows them or its vertex leaves the mesh: one allocation fewer
+  // per vertex, and no allocator overhead on most lists.
+  RecordPool edge_slot_pool;
+  static constexpr int kEdgeSlots = 8;
+  // Room for one more edge in the vertex's list; 0 when the memory cannot be had.
+  int ReserveEdgeSlot(R3MeshVertex* vertex);
+  // Appends edge to the vertex's list, growing it through ReserveEdgeSlot; null when there
+  // is no room.
+  R3MeshEdge** AddVertexEdge(R3MeshVertex* vertex, R3MeshEdge* edge) {
+    return ReserveEdgeSlot(vertex) ? vertex->edges.Insert(edge) : nullptr;
+  }
   // Takes a record out of its list (the last one moves into its place and takes its id)
   // and returns it to the pool when the mesh allocated it.
   template <typename Record>

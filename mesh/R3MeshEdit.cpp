@@ -233,8 +233,8 @@ int R3Mesh::SwapEdge(R3MeshEdge* e) {
   R3MeshVertex* b = e->vertex[1];
   a->edges.Remove(e);
   b->edges.Remove(e);
-  c0->edges.Insert(e);
-  c1->edges.Insert(e);
+  AddVertexEdge(c0, e);
+  AddVertexEdge(c1, e);
   e->vertex[0] = c0;
   e->vertex[1] = c1;
   e->length = 0;
@@ -280,7 +280,7 @@ R3MeshVertex* R3Mesh::CollapseEdge(R3MeshEdge* e, const R3Point& point) {
   a->edges.Remove(e);
   for (int i = 0; i < b->edges.NEntries(); i++) {
     R3MeshEdge* eb = b->edges[i];
-    if (eb != e && eb != side[0].y && eb != side[1].y) a->edges.Insert(eb);
+    if (eb != e && eb != side[0].y && eb != side[1].y) AddVertexEdge(a, eb);
   }
   for (const EdgeSide& s : side) {
     if (s.face) s.c->edges.Remove(s.y);

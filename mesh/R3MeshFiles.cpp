@@ -112,10 +112,7 @@ int R3Mesh::ReadOffFile(const char* filename) {
     fprintf(stderr, "Unable to open file %s\n", filename);
     return 0;
   }
-  FileText text;
-  if (!text.Read(fp, filename)) return 0;
-
-  LineCursor cursor(text);
+  LineReader cursor(fp, filename);
   RNArray<R3MeshVertex*> corners;
   int line_number = 0;
   int nverts = 0, nfaces = 0;
@@ -153,8 +150,8 @@ int R3Mesh::ReadOffFile(const char* filename) {
       nverts = counts[0];
       nfaces = counts[1];
       // The shortest vertex line is "0 0 0\n", the shortest face line "0\n".
-      ReserveFromCount(vertices, nverts, text.Size(), 6);
-      ReserveFromCount(faces, nfaces, text.Size(), 2);
+      ReserveFromCount(vertices, nverts, cursor.FileSize(), 6);
+      ReserveFromCount(faces, nfaces, cursor.FileSize(), 2);
       continue;
     }
 
@@ -209,6 +206,7 @@ int R3Mesh::ReadOffFile(const char* filename) {
     RNFail("Found extra text starting at line %d in file %s\n", line_number, filename);
     return triangles ? NFaces() : 0;
   }
+  if (cursor.Failed()) return 0;
   return triangles ? NFaces() : 0;
 }
 

@@ -56,6 +56,71 @@ int FileText::Read(FILE* fp, const char* filename) {
   return 1;
 }
 
+namespace {
+constexpr size_t kPieceBytes = size_t(1) << 20;
+}  // namespace
+
+LineReader::LineReader(FILE* fp, const char* filename) : fp_(fp), filename_(filename) {
+  struct stat info;
+  if (fstat(fileno(fp), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+    file_size_ = static_cast<size_t>(info.st_size);
+  // A small file takes a buffer of its own size.
+  capacity_ = file_size_ > 0 && file_size_ < kPieceBytes ? file_size_ : kPieceBytes;
+  buffer_ = static_cast<char*>(malloc(capacity_ + 1));
+  if (!buffer_) {
+    RNFail("Unable to allocate %zu bytes for reading file %s", capacity_ + 1, filename);
+    failed_ = true;
+  }
+  p_ = filled_ = buffer_;
+}
+
+LineReader::~LineReader() {
+  free(buffer_);
+  if (fp_) fclose(fp_);
+}
+
+char* LineReader::NextAcrossPieces(char** line_end) {
+  if (failed_) return nullptr;
+  for (;;) {
+    if (p_ < filled_ && memchr(p_, '\n', static_cast<size_t>(filled_ - p_))) return Next(line_end);
+    if (at_end_) {
+      if (p_ == filled_) return nullptr;
+      // The last line has no line end.
+      char* line = p_;
+      *filled_ = '\0';
+      *line_end = filled_;
+      p_ = filled_;
+      return line;
+    }
+    // Keep the start of the line, and make room for more of it.
+    size_t kept = static_cast<size_t>(filled_ - p_);
+    memmove(buffer_, p_, kept);
+    if (kept == capacity_) {
+      char* bigger = nullptr;
+      if (capacity_ <= SIZE_MAX / 4)
+        bigger = static_cast<char*>(realloc(buffer_, 2 * capacity_ + 1));
+      if (!bigger) {
+        RNFail("Unable to allocate %zu bytes for a line of file %s", 2 * capacity_ + 1, filename_);
+        failed_ = true;
+        return nullptr;
+      }
+      buffer_ = bigger;
+      capacity_ *= 2;
+    }
+    size_t got = fread(buffer_ + kept, 1, capacity_ - kept, fp_);
+    p_ = buffer_;
+    filled_ = buffer_ + kept + got;
+    if (got == 0) {
+      if (ferror(fp_)) {
+        RNFail("Unable to read file %s", filename_);
+        failed_ = true;
+        return nullptr;
+      }
+      at_end_ = true;
+    }
+  }
+}
+
 int AddFan(R3Mesh* mesh, R3MeshVertex* const* corners, int n, int material, int segment) {
   int count = 0;
   for (int k = 2; k < n; k++) {

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +68,48 @@ class LineCursor {
  private:
   char* p_;
   char* end_;
+};
+
+// Successive lines of a file read a piece at a time, each NUL-terminated in place without
+// its line end, so that a large file never needs its whole text in memory. A line is
+// whole however long it is, and stays valid until the next call.
+class LineReader {
+ public:
+  // Takes fp, open at its start, and closes it when done.
+  LineReader(FILE* fp, const char* filename);
+  LineReader(const LineReader&) = delete;
+  LineReader& operator=(const LineReader&) = delete;
+  ~LineReader();
+
+  // The next line and its end, or null after the last line or a failure.
+  char* Next(char** line_end) {
+    char* newline = nullptr;
+    if (p_ < filled_)
+      newline = static_cast<char*>(memchr(p_, '\n', static_cast<size_t>(filled_ - p_)));
+    if (!newline) return NextAcrossPieces(line_end);
+    char* line = p_;
+    *newline = '\0';
+    p_ = newline + 1;
+    *line_end = newline;
+    return line;
+  }
+  // Whether reading stopped at a failure (reported, the file named) rather than the end.
+  bool Failed() const { return failed_; }
+  // The size of the file when it was opened (0 when unknown), to bound reservations by.
+  size_t FileSize() const { return file_size_; }
+
+ private:
+  char* NextAcrossPieces(char** line_end);
+
+  FILE* fp_;
+  const char* filename_;
+  char* buffer_ = nullptr;
+  size_t capacity_ = 0;  // bytes of buffer_, one more kept for a final NUL
+  char* p_ = nullptr;    // the next line
+  char* filled_ = nullptr;
+  size_t file_size_ = 0;
+  bool at_end_ = false;
+  bool failed_ = false;
 };
 
 // White space as isspace decides it in the C locale, without a library call.
@@ -142,6 +185,67 @@ inline bool NextTokenLong(char** p, long* value) {
   return true;
 }
 
+// The plain decimal numbers of at most 15 significant digits whose power of ten is at most
+// 22 either way (Clinger's fast path): the digits and the power are both exact doubles, so
+// the one multiplication or division rounds as the exact value would. False, with nothing
+// read, for every other text.
+inline bool ParseShortDecimal(const char* s, const char** end, double* value) {
+  static const double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const char* p = s;
+  bool negative = *p == '-';
+  if (negative) p++;
+  uint64_t digits = 0;
+  int significant = 0, scale = 0;
+  bool any = false;
+  unsigned d;
+  for (; (d = static_cast<unsigned char>(*p) - '0') <= 9; p++) {
+    any = true;
+    if (digits || d) {
+      digits = digits * 10 + d;
+      if (++significant > 15) return false;
+    }
+  }
+  if (*p == '.') {
+    for (p++; (d = static_cast<unsigned char>(*p) - '0') <= 9; p++) {
+      any = true;
+      scale--;
+      if (digits || d) {
+        digits = digits * 10 + d;
+        if (++significant > 15) return false;
+      }
+    }
+  }
+  if (!any) return false;
+  if (*p == 'e' || *p == 'E') {
+    const char* q = p + 1;
+    bool negative_exponent = *q == '-';
+    if (*q == '-' || *q == '+') q++;
+    if ((d = static_cast<unsigned char>(*q) - '0') <= 9) {
+      int exponent = 0;
+      for (; (d = static_cast<unsigned char>(*q) - '0') <= 9; q++) {
+        if (exponent > 1000) return false;
+        exponent = exponent * 10 + static_cast<int>(d);
+      }
+      scale += negative_exponent ? -exponent : exponent;
+      p = q;
+    }
+  }
+  double x;
+  if (digits == 0)
+    x = 0;
+  else if (scale >= 0 && scale <= 22)
+    x = static_cast<double>(digits) * kPowers[scale];
+  else if (scale < 0 && scale >= -22)
+    x = static_cast<double>(digits) / kPowers[-scale];
+  else
+    return false;
+  *value = negative ? -x : x;
+  *end = p;
+  return true;
+}
+
 // A double as strtod reads it (leading white space, a sign, the longest number), bit for
 // bit: std::from_chars, which rounds correctly as glibc's strtod does in the default
 // rounding mode, takes the plain decimal forms, many times faster; strtod itself takes
@@ -153,13 +257,14 @@ inline double ParseDouble(const char* s, const char** end) {
   const char* digits = p + (*p == '-');
   if (((*digits >= '0' && *digits <= '9') || *digits == '.') &&
       !(digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X'))) {
+    double value;
+    if (ParseShortDecimal(p, end, &value)) return value;
     // from_chars needs the end of the text; a number ends before the first character that
     // can be part of none.
     const char* last = digits;
     while ((*last >= '0' && *last <= '9') || *last == '.' || *last == 'e' || *last == 'E' ||
            *last == '+' || *last == '-')
       last++;
-    double value;
     std::from_chars_result result = std::from_chars(p, last, value);
     if (result.ec == std::errc()) {
       *end = result.ptr;

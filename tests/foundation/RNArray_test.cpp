@@ -49,6 +49,66 @@ TEST(RNArray, ResizeGrowsAndNullsNewSlotsButNeverShrinks) {
   EXPECT_EQ(Contents(a), (std::vector<int>{0, 1, 2, 3}));
 }
 
+// Storage on the stack: freeing it, as the array must never do, would be caught by the
+// sanitizer build.
+TEST(RNArray, GivenStorageIsUsedUntilOutgrownAndNeverFreed) {
+  void* slots[4] = {V(60), V(60), V(60), V(60)};
+  {
+    RNArray<int*> a;
+    EXPECT_EQ(a.UseStorage(slots, 4), 1);
+    EXPECT_TRUE(a.UsesGivenStorage());
+    EXPECT_EQ(a.NAllocated(), 4);
+    for (int i = 0; i < 4; i++) ASSERT_NE(a.Insert(V(i)), nullptr);
+    EXPECT_EQ(reinterpret_cast<void**>(a.Entries()), slots);
+    EXPECT_EQ(slots[3], V(3));
+    // The fifth entry moves them all to storage of the array's own, in order.
+    ASSERT_NE(a.Insert(V(4)), nullptr);
+    EXPECT_FALSE(a.UsesGivenStorage());
+    EXPECT_NE(reinterpret_cast<void**>(a.Entries()), slots);
+    EXPECT_EQ(a.NAllocated(), 8);
+    EXPECT_EQ(Contents(a), (std::vector<int>{0, 1, 2, 3, 4}));
+  }
+  {
+    RNArray<int*> b;
+    ASSERT_EQ(b.UseStorage(slots, 4), 1);
+    b.Insert(V(7));
+    b.Insert(V(8));
+    EXPECT_EQ(b.LeaveStorage(), 1);
+    EXPECT_FALSE(b.UsesGivenStorage());
+    EXPECT_NE(reinterpret_cast<void**>(b.Entries()), slots);
+    EXPECT_EQ(Contents(b), (std::vector<int>{7, 8}));
+    // Emptied with deallocation, an array on given storage just lets go of it.
+    RNArray<int*> c;
+    ASSERT_EQ(c.UseStorage(slots, 4), 1);
+    c.Insert(V(9));
+    c.Empty(1);
+    EXPECT_EQ(c.NAllocated(), 0);
+    EXPECT_EQ(c.Entries(), nullptr);
+    EXPECT_FALSE(c.UsesGivenStorage());
+    // An array that leaves given storage without entries has none at all.
+    RNArray<int*> d;
+    ASSERT_EQ(d.UseStorage(slots, 4), 1);
+    EXPECT_EQ(d.LeaveStorage(), 1);
+    EXPECT_EQ(d.Entries(), nullptr);
+    EXPECT_EQ(d.NAllocated(), 0);
+  }
+  // Only an array without storage takes it, and only a power of two of slots.
+  RNArray<int*> e = Make({1});
+  EXPECT_EQ(e.UseStorage(slots, 4), 0);
+  EXPECT_FALSE(e.UsesGivenStorage());
+  RNArray<int*> f;
+  EXPECT_EQ(f.UseStorage(slots, 3), 0);
+  EXPECT_EQ(f.UseStorage(nullptr, 4), 0);
+  EXPECT_EQ(f.Entries(), nullptr);
+  // A copy has storage of its own.
+  RNArray<int*> g;
+  ASSERT_EQ(g.UseStorage(slots, 4), 1);
+  g.Insert(V(5));
+  RNArray<int*> copy(g);
+  EXPECT_FALSE(copy.UsesGivenStorage());
+  EXPECT_EQ(Contents(copy), (std::vector<int>{5}));
+}
+
 TEST(RNArray, ResizeBeyondTheLargestCapacityFailsAndChangesNothing) {
   RNSetErrorFile(nullptr);
   RNArray<int*> a = Make({0, 1});

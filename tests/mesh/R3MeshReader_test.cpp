@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_files.h"
+
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +15,7 @@
 
 namespace {
 
+using mesh_reader::LineReader;
 using mesh_reader::NextTokenLong;
 using mesh_reader::ParseDouble;
 
@@ -86,6 +89,45 @@ TEST(R3MeshReader, TokensConvertAsStrtolConvertsThemAlone) {
     EXPECT_EQ(got, c.values) << "\"" << c.line << "\"";
     EXPECT_EQ(*p, '\0') << "\"" << c.line << "\"";
   }
+}
+
+// Lines of every length, one far longer than the piece the reader takes at a time, others
+// that straddle the pieces, an empty one, a carriage return kept, and a last line without
+// its line end: every line comes back whole and in order.
+TEST(R3MeshReader, LinesComeBackWholeAcrossThePiecesOfTheFile) {
+  std::mt19937 random(3);
+  std::vector<std::string> lines;
+  size_t total = 0;
+  while (total < (size_t(5) << 20)) {
+    size_t n = random() % 200;
+    if (lines.size() == 1000) n = size_t(5) << 19;  // 2.5 MiB
+    if (lines.size() == 1001) n = 0;
+    std::string line(n, 'x');
+    for (char& c : line) c = static_cast<char>('a' + random() % 26);
+    if (lines.size() == 1002) line += '\r';
+    total += line.size() + 1;
+    lines.push_back(line);
+  }
+  std::string text;
+  for (const std::string& line : lines) text += line + '\n';
+  text.pop_back();
+  std::string path = TempPath("lines.txt");
+  WriteBytes(path, text);
+  FILE* fp = fopen(path.c_str(), "r");
+  ASSERT_NE(fp, nullptr);
+  LineReader reader(fp, path.c_str());
+  EXPECT_EQ(reader.FileSize(), text.size());
+  size_t k = 0;
+  char* end;
+  while (char* line = reader.Next(&end)) {
+    ASSERT_LT(k, lines.size());
+    ASSERT_EQ(std::string(line, end), lines[k]) << "line " << k;
+    EXPECT_EQ(*end, '\0');
+    k++;
+  }
+  EXPECT_EQ(k, lines.size());
+  EXPECT_FALSE(reader.Failed());
+  remove(path.c_str());
 }
 
 }  // namespace

@@ -388,6 +388,37 @@ TEST(R3Mesh, ManyRecordsStayLinkedThroughDeletionAndRebuilding) {
   }
 }
 
+// Every vertex's first edges sit in slots the mesh lends it; the records of a caller keep
+// working after the mesh that lent them is gone, and a vertex of many edges keeps them in
+// creation order when it outgrows the lent slots.
+TEST(R3Mesh, EdgeListsOutliveTheMeshAndOutgrowTheirFirstSlots) {
+  R3MeshVertex records[22];
+  {
+    R3Mesh first;
+    for (int i = 0; i < 3; i++) first.CreateVertex(R3Point(i, i * i, 0), &records[i]);
+    ASSERT_NE(first.CreateFace(&records[0], &records[1], &records[2]), nullptr);
+    EXPECT_EQ(records[0].edges.NEntries(), 2);
+  }
+  for (int i = 0; i < 3; i++) EXPECT_EQ(records[i].edges.NEntries(), 0) << i;
+  R3Mesh mesh;
+  R3MeshVertex* apex = mesh.CreateVertex(R3Point(0, 0, 1), &records[0]);
+  for (int i = 1; i < 22; i++) mesh.CreateVertex(R3Point(i, i % 2, 0), &records[i]);
+  std::vector<R3MeshEdge*> spokes;
+  for (int i = 1; i + 1 < 22; i++) {
+    R3MeshFace* f = mesh.CreateFace(apex, &records[i], &records[i + 1]);
+    ASSERT_NE(f, nullptr);
+    if (i == 1) spokes.push_back(f->edge[0]);
+    spokes.push_back(f->edge[2]);
+  }
+  ASSERT_EQ(apex->edges.NEntries(), 21);
+  for (int k = 0; k < 21; k++) EXPECT_EQ(apex->edges[k], spokes[k]) << k;
+  ExpectConsistent(mesh);
+  for (int i = 1; i < 22; i++)
+    EXPECT_EQ(mesh.EdgeBetweenVertices(apex, &records[i]), spokes[i - 1]);
+  mesh.Empty();
+  for (const R3MeshVertex& v : records) EXPECT_EQ(v.edges.NEntries(), 0);
+}
+
 TEST(R3Mesh, SuppliedRecordsAreLinkedButNotOwned) {
   R3Mesh mesh;
   R3MeshVertex own[3];
