@@ -8,6 +8,9 @@
 
 namespace {
 
+// From this size on, storage comes from calloc.
+constexpr size_t kLargeArrayBytes = size_t(4) << 20;
+
 // Smallest power of two not below n (1 for n <= 1); n is at most MaxCapacity().
 int GrownCapacity(int n) {
   int capacity = 1;
@@ -45,14 +48,24 @@ int RNVArray::Resize(int n) {
 int RNVArray::Grow(int n) {
   if (n > MaxCapacity()) return 0;
   int capacity = GrownCapacity(n);
-  // realloc moves a large block by remapping it, without a copy and without holding
-  // both blocks at once. Given storage stays where it is, for its giver.
-  void** grown = (void**)realloc(given ? nullptr : entries, (size_t)capacity * sizeof(void*));
-  if (!grown) return 0;
-  if (given && nentries > 0) memcpy(grown, entries, (size_t)nentries * sizeof(void*));
+  size_t bytes = (size_t)capacity * sizeof(void*);
+  void** grown;
+  if (bytes >= kLargeArrayBytes) {
+    // A large block from calloc comes as fresh pages that are zero already: the slots
+    // beyond the entries need no writing, and take no memory until they are used.
+    grown = (void**)calloc((size_t)capacity, sizeof(void*));
+    if (!grown) return 0;
+    RNAdviseHugePages(grown, bytes);
+    if (nentries > 0) memcpy(grown, entries, (size_t)nentries * sizeof(void*));
+    if (!given) free(entries);
+  } else {
+    // Given storage stays where it is, for its giver.
+    grown = (void**)realloc(given ? nullptr : entries, bytes);
+    if (!grown) return 0;
+    if (given && nentries > 0) memcpy(grown, entries, (size_t)nentries * sizeof(void*));
+    for (int i = nentries; i < capacity; i++) grown[i] = nullptr;
+  }
   given = 0;
-  RNAdviseHugePages(grown + nallocated, (size_t)(capacity - nallocated) * sizeof(void*));
-  for (int i = nentries; i < capacity; i++) grown[i] = nullptr;
   entries = grown;
   nallocated = capacity;
   return 1;
