@@ -109,6 +109,18 @@ TEST(RNArray, GivenStorageIsUsedUntilOutgrownAndNeverFreed) {
   EXPECT_EQ(Contents(copy), (std::vector<int>{5}));
 }
 
+// Past a few megabytes the storage comes another way; entries and null slots are the same.
+TEST(RNArray, LargeArraysKeepTheirEntriesAndNullTheirNewSlots) {
+  RNArray<int*> a;
+  const int n = 1 << 20;
+  for (int i = 0; i < n; i++) ASSERT_NE(a.Insert(V(i % 64)), nullptr);
+  EXPECT_EQ(a.NAllocated(), n);
+  ASSERT_EQ(a.Resize(n + 1), 1);
+  EXPECT_EQ(a.NAllocated(), 2 * n);
+  for (int i = 0; i < n; i++) ASSERT_EQ(a[i], V(i % 64)) << i;
+  for (int i = n; i < 2 * n; i++) ASSERT_EQ(a.Entries()[i], nullptr) << i;
+}
+
 TEST(RNArray, ResizeBeyondTheLargestCapacityFailsAndChangesNothing) {
   RNSetErrorFile(nullptr);
   RNArray<int*> a = Make({0, 1});
