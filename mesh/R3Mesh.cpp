@@ -365,10 +365,9 @@ Record* RecordToLink(Record* record, Pool& pool, unsigned owned_flag) {
 
 }  // namespace
 
-int R3Mesh::ReserveEdgeSlot(R3MeshVertex* vertex) {
+int R3Mesh::GrowEdgeSlots(R3MeshVertex* vertex) {
   RNArray<R3MeshEdge*>& list = vertex->edges;
   int n = list.NEntries();
-  if (n < list.NAllocated()) return 1;
   // Most vertices end up with about six edges: eight slots from the mesh take them all.
   if (list.NAllocated() == 0) {
     void* slots = edge_slot_pool.Allocate(kEdgeSlots * sizeof(void*));

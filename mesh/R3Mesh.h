@@ -482,7 +482,11 @@ class R3Mesh {
   RecordPool edge_slot_pool;
   static constexpr int kEdgeSlots = 8;
   // Room for one more edge in the vertex's list; 0 when the memory cannot be had.
-  int ReserveEdgeSlot(R3MeshVertex* vertex);
+  int ReserveEdgeSlot(R3MeshVertex* vertex) {
+    const RNArray<R3MeshEdge*>& list = vertex->edges;
+    return list.NEntries() < list.NAllocated() ? 1 : GrowEdgeSlots(vertex);
+  }
+  int GrowEdgeSlots(R3MeshVertex* vertex);
   // Appends edge to the vertex's list, growing it through ReserveEdgeSlot; null when there
   // is no room.
   R3MeshEdge** AddVertexEdge(R3MeshVertex* vertex, R3MeshEdge* edge) {

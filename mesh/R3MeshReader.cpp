@@ -68,7 +68,7 @@ LineReader::LineReader(FILE* fp, const char* filename) : fp_(fp), filename_(file
   capacity_ = file_size_ > 0 && file_size_ < kPieceBytes ? file_size_ : kPieceBytes;
   buffer_ = static_cast<char*>(malloc(capacity_ + 1));
   if (!buffer_) {
-    RNFail("Unable to allocate %zu bytes for reading file %s", capacity_ + 1, filename);
+    RNFail("Unable to allocate %zu bytes for the contents of file %s", capacity_ + 1, filename);
     failed_ = true;
   }
   p_ = filled_ = buffer_;
@@ -100,7 +100,8 @@ char* LineReader::NextAcrossPieces(char** line_end) {
       if (capacity_ <= SIZE_MAX / 4)
         bigger = static_cast<char*>(realloc(buffer_, 2 * capacity_ + 1));
       if (!bigger) {
-        RNFail("Unable to allocate %zu bytes for a line of file %s", 2 * capacity_ + 1, filename_);
+        RNFail("Unable to allocate %zu bytes for the contents of file %s", 2 * capacity_ + 1,
+               filename_);
         failed_ = true;
         return nullptr;
       }
