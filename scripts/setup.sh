@@ -6,7 +6,7 @@ packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libfftw3-dev libjpeg-dev libsharp-dev
-  clang-format python3 python3-numpy
+  clang-format python3 python3-numpy python3-pil
 )
 if [ "${SIGMESH_FUZZ_SETUP:-0}" = 1 ]; then
   packages+=(clang libclang-rt-dev)
