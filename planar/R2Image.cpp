@@ -204,8 +204,7 @@ void R2Image::SetPixelRGB(int x, int y, const RNRgb& rgb) {
   switch (ncomponents) {
     case 1:
     case 2:
-      // In hundredths, so that the weights of white sum to exactly 1.
-      p[0] = ChannelByte((30 * rgb.R() + 59 * rgb.G() + 11 * rgb.B()) / 100);
+      p[0] = ChannelByte(Grey(rgb));
       if (ncomponents == 2) p[1] = 255;
       break;
     case 3:

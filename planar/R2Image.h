@@ -41,7 +41,12 @@ class R2Image {
   // The colour of pixel (x, y) with channels in [0, 1]: one or two channels give
   // (g, g, g); coordinates are not checked.
   RNRgb PixelRGB(int x, int y) const;
-  // One channel: the grey 0.3 r + 0.59 g + 0.11 b; two: that grey and alpha 255; three: r,
+  // The grey of a colour, 0.3 r + 0.59 g + 0.11 b, computed in hundredths so that white gives
+  // exactly 1.
+  static double Grey(const RNRgb& rgb) {
+    return (30 * rgb.R() + 59 * rgb.G() + 11 * rgb.B()) / 100;
+  }
+  // One channel: the grey of the colour; two: that grey and alpha 255; three: r,
   // g, b; four: those and alpha 255. Each value v becomes the byte (int)(v * 255), with values
   // below 0 (and NaN) stored as 0 and values above 1 as 255.
   void SetPixelRGB(int x, int y, const RNRgb& rgb);
