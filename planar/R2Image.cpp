@@ -655,13 +655,9 @@ int R2Image::InstallGreyLevels(const Value* values, int width_, int height_, boo
 
 int R2Image::ReadPFM(const char* filename) {
   R2File file(filename, "rb");
-  if (!file.IsOpen()) {
-    fprintf(stderr, "Unable to open image: %s\n", filename);
-    return 0;
-  }
   int width_, height_;
   bool big_endian;
-  if (!R2ReadPfmHeader(file.Stream(), filename, &width_, &height_, &big_endian)) return 0;
+  if (!R2ReadPfmHeader(&file, filename, &width_, &height_, &big_endian)) return 0;
   if (!IsValidSize(width_, height_, 3)) {
     RNFail("Invalid image size %d x %d in PFM file %s", width_, height_, filename);
     return 0;
@@ -686,13 +682,9 @@ int R2Image::ReadPFM(const char* filename) {
 
 int R2Image::ReadGRD(const char* filename) {
   R2File file(filename, "rb");
-  if (!file.IsOpen()) {
-    RNFail("Unable to open file %s", filename);
-    return 0;
-  }
   int resolution[2];
   double matrix[9];
-  if (!R2ReadGrdHeader(file.Stream(), resolution, matrix)) return 0;
+  if (!R2ReadGrdHeader(&file, filename, resolution, matrix)) return 0;
   if (!IsValidSize(resolution[0], resolution[1], 3)) {
     RNFail("Invalid image size %d x %d in grid file %s", resolution[0], resolution[1], filename);
     return 0;
@@ -709,25 +701,11 @@ int R2Image::ReadGRD(const char* filename) {
 
 // RAW: the header 54321, width, height, channels as int32, then per channel the rows from
 // row 0 up as binary32 values in [0, 1].
-namespace {
-const int kRawMagic = 54321;
-}
-
 int R2Image::ReadRAW(const char* filename) {
   R2File file(filename, "rb");
-  if (!file.IsOpen()) {
-    fprintf(stderr, "Unable to open raw image file %s", filename);
-    return 0;
-  }
   int header[4];
-  if (file.Read(header, sizeof(int), 4) != 4) {
-    fprintf(stderr, "Unable to read header to raw image file %s", filename);
+  if (!R2ReadRawHeader(&file, filename, "Unable to read header to raw image file %s", header))
     return 0;
-  }
-  if (header[0] != kRawMagic) {
-    fprintf(stderr, "Invalid header in raw image file %s", filename);
-    return 0;
-  }
   int width_ = header[1], height_ = header[2], ncomponents_ = header[3];
   if (ncomponents_ < 1 || ncomponents_ > 4) {
     RNFail("Invalid number of channels (%d) in raw image file %s", ncomponents_, filename);
@@ -770,7 +748,7 @@ int R2Image::WriteRAW(const char* filename) const {
     fprintf(stderr, "Unable to open raw image file %s", filename);
     return 0;
   }
-  int header[4] = {kRawMagic, width, height, ncomponents};
+  int header[4] = {R2_RAW_MAGIC, width, height, ncomponents};
   if (!file.Write(header, sizeof(int), 4)) {
     fprintf(stderr, "Unable to write header to raw image file %s", filename);
     return 0;

@@ -113,7 +113,12 @@ int ParsePfmDimension(const char* text, const char* filename, PfmField kind, int
 
 }  // namespace
 
-int R2ReadPfmHeader(FILE* fp, const char* filename, int* width, int* height, bool* big_endian) {
+int R2ReadPfmHeader(R2File* file, const char* filename, int* width, int* height, bool* big_endian) {
+  if (!file->IsOpen()) {
+    fprintf(stderr, "Unable to open image: %s\n", filename);
+    return 0;
+  }
+  FILE* fp = file->Stream();
   char magic[3];
   if (fread(magic, 1, 3, fp) != 3 || memcmp(magic, "Pf\n", 3) != 0) {
     fprintf(stderr, "Bad magic keyword in %s\n", filename);
@@ -130,8 +135,12 @@ int R2ReadPfmHeader(FILE* fp, const char* filename, int* width, int* height, boo
   return 1;
 }
 
-int R2ReadGrdHeader(FILE* fp, int resolution[2], double matrix[9]) {
-  if (fread(resolution, sizeof(int), 2, fp) != 2) {
+int R2ReadGrdHeader(R2File* file, const char* filename, int resolution[2], double matrix[9]) {
+  if (!file->IsOpen()) {
+    RNFail("Unable to open file %s", filename);
+    return 0;
+  }
+  if (file->Read(resolution, sizeof(int), 2) != 2) {
     RNFail("Unable to read resolution from grid file");
     return 0;
   }
@@ -140,8 +149,24 @@ int R2ReadGrdHeader(FILE* fp, int resolution[2], double matrix[9]) {
     RNFail("Invalid grid size (%lld) in file", size);
     return 0;
   }
-  if (fread(matrix, sizeof(double), 9, fp) != 9) {
+  if (file->Read(matrix, sizeof(double), 9) != 9) {
     RNFail("Unable to read transformation matrix from file");
+    return 0;
+  }
+  return 1;
+}
+
+int R2ReadRawHeader(R2File* file, const char* filename, const char* short_header, int header[4]) {
+  if (!file->IsOpen()) {
+    fprintf(stderr, "Unable to open raw image file %s", filename);
+    return 0;
+  }
+  if (file->Read(header, sizeof(int), 4) != 4) {
+    fprintf(stderr, short_header, filename);
+    return 0;
+  }
+  if (header[0] != R2_RAW_MAGIC) {
+    fprintf(stderr, "Invalid header in raw image file %s", filename);
     return 0;
   }
   return 1;

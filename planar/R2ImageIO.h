@@ -49,15 +49,25 @@ int R2SaturatedCount(long long count);
 // Reverses the byte order of count 4-byte values in place.
 void R2SwapBytes32(void* data, size_t count);
 
-// Reads a PFM header ("Pf\n", width, height, scale) and reports its faults on standard error
-// with the file name. Returns 1 with the dimensions (positive, not yet checked against any
-// limit) and the byte order the scale's sign gives: a negative scale (or -0) means
-// little-endian.
-int R2ReadPfmHeader(FILE* fp, const char* filename, int* width, int* height, bool* big_endian);
+// The headers of the formats that images and grids share. Each takes the file as opened for
+// reading and reports a file that did not open as well as a bad header, with the formats'
+// own messages.
 
-// Reads the resolution and the nine matrix values of a GRD file, reporting through RNFail.
-// Returns 1 with a resolution whose product is positive and within the int range, and with
-// matrix by rows.
-int R2ReadGrdHeader(FILE* fp, int resolution[2], double matrix[9]);
+// A PFM header ("Pf\n", width, height, scale), reported on standard error with the file name.
+// Returns 1 with the dimensions (positive, not yet checked against any limit) and the byte
+// order the scale's sign gives: a negative scale (or -0) means little-endian.
+int R2ReadPfmHeader(R2File* file, const char* filename, int* width, int* height, bool* big_endian);
+
+// The resolution and the nine matrix values of a GRD file, reported through RNFail. Returns 1
+// with a resolution whose product is positive and within the int range, and matrix by rows.
+int R2ReadGrdHeader(R2File* file, const char* filename, int resolution[2], double matrix[9]);
+
+// The four int32 of a RAW header (magic number, width, height, channels) with the magic number
+// checked, reported on standard error; short_header is the reader's message for a header
+// that cannot be read, a format taking the file name. Returns 1 with the header.
+int R2ReadRawHeader(R2File* file, const char* filename, const char* short_header, int header[4]);
+
+// The magic number of RAW files.
+const int R2_RAW_MAGIC = 54321;
 
 #endif

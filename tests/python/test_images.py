@@ -1,6 +1,6 @@
 """Image files checked against Pillow: pictures Pillow writes are read by the project with the
 same size, channels, orientation and pixels, and pictures the project writes are read by
-Pillow the same way.
+Pillow the same way. The 2D grid's float files are checked against numpy.
 
 The project's side is the image_convert program (SIGMESH_IMAGE_CONVERT), which reads a file
 and writes it in the format of the output name. Its RAW files carry the pixels between the
@@ -54,7 +54,9 @@ def smooth(height, width):
 
 
 @unittest.skipUnless(CONVERT, "needs the image_convert program")
-class PillowTest(unittest.TestCase):
+class ConvertTest(unittest.TestCase):
+    """Scratch files and the converter; the tests are in the subclasses."""
+
     def setUp(self):
         self.dir = tempfile.TemporaryDirectory()
         self.addCleanup(self.dir.cleanup)
@@ -62,8 +64,9 @@ class PillowTest(unittest.TestCase):
     def path(self, name):
         return os.path.join(self.dir.name, name)
 
-    def convert(self, source, target, binary=False):
-        args = [CONVERT] + (["-binary"] if binary else []) + [source, target]
+    def convert(self, source, target, binary=False, grid=False):
+        args = [CONVERT] + (["-binary"] if binary else []) + (["-grid"] if grid else [])
+        args += [source, target]
         result = subprocess.run(args, capture_output=True, text=True)
         self.assertEqual(result.returncode, 0, result.stderr)
 
@@ -84,6 +87,8 @@ class PillowTest(unittest.TestCase):
         self.assertLessEqual(difference.max(), worst)
         self.assertLessEqual(difference.mean(), mean)
 
+
+class PillowTest(ConvertTest):
     def test_pillow_files_read_by_the_project(self):
         cases = [
             ("bmp 24-bit", "RGB", 3, "a.bmp", {}),
@@ -160,6 +165,49 @@ class PillowTest(unittest.TestCase):
         image = Image.open(self.write_by_project(pixels, "grey.bmp"))
         self.assertEqual(image.mode, "RGB")
         np.testing.assert_array_equal(np.array(image), np.repeat(pixels, 3, axis=2))
+
+
+def write_pfm(path, rows, byte_order="<"):
+    """A grey PFM file of rows (bottom row first), in the byte order the scale's sign gives."""
+    height, width = rows.shape
+    scale = b"-1.0" if byte_order == "<" else b"1.0"
+    with open(path, "wb") as f:
+        f.write(b"Pf\n%d %d\n%s\n" % (width, height, scale))
+        f.write(rows.astype(byte_order + "f4").tobytes())
+
+
+def read_pfm(path):
+    with open(path, "rb") as f:
+        assert f.readline() == b"Pf\n"
+        width, height = map(int, f.readline().split())
+        scale = float(f.readline())
+        order = "<" if scale < 0 else ">"
+        return np.frombuffer(f.read(), dtype=order + "f4").reshape(height, width)
+
+
+class GridFileTest(ConvertTest):
+    def test_pfm_files_of_both_byte_orders(self):
+        rows = np.random.default_rng(5).normal(size=(3, 4)).astype(np.float32)
+        rows[1, 2] = -321
+        for order in ("<", ">"):
+            with self.subTest(order):
+                write_pfm(self.path("a.pfm"), rows, order)
+                self.convert(self.path("a.pfm"), self.path("b.pfm"), grid=True)
+                np.testing.assert_array_equal(read_pfm(self.path("b.pfm")), rows)
+
+    def test_grd_file_written_by_numpy(self):
+        values = np.arange(12, dtype="<f8").reshape(3, 4) / 8 - 1
+        matrix = np.array([2, 0, 1, 0, 2, -1, 0, 0, 1], dtype="<f8")
+        with open(self.path("a.grd"), "wb") as f:
+            f.write(struct.pack("<2i", 4, 3) + matrix.tobytes() + values.tobytes())
+        self.convert(self.path("a.grd"), self.path("b.grd"), grid=True)
+        with open(self.path("b.grd"), "rb") as f:
+            data = f.read()
+        self.assertEqual(struct.unpack("<2i", data[:8]), (4, 3))
+        np.testing.assert_array_equal(np.frombuffer(data[8:80], dtype="<f8"), matrix)
+        np.testing.assert_array_equal(np.frombuffer(data[80:], dtype="<f8").reshape(3, 4), values)
+        self.convert(self.path("a.grd"), self.path("c.pfm"), grid=True)
+        np.testing.assert_array_equal(read_pfm(self.path("c.pfm")), values.astype(np.float32))
 
 
 if __name__ == "__main__":
