@@ -149,6 +149,28 @@ TEST(R2GridFiles, ImagesCarryGreyLevels) {
   remove(path.c_str());
 }
 
+TEST(R2GridFiles, FailedWritesAreFailures) {
+  // A full disk: every byte written to /dev/full fails when it is flushed.
+  R2Grid grid(64, 64);
+  struct Case {
+    const char* name;
+    const char* message;
+  } cases[] = {
+      {"full.grd", "Unable to write grid values to file"},
+      {"full.raw", "Unable to write grid values to file"},
+      {"full.pfm", "Unable to write grid values to file"},
+      {"full.bmp", "Unable to write image file"},
+  };
+  for (const Case& c : cases) {
+    std::string path = TempPath(c.name), messages;
+    remove(path.c_str());
+    ASSERT_EQ(symlink("/dev/full", path.c_str()), 0);
+    EXPECT_EQ(WriteGrid(grid, path, &messages), 0) << c.name;
+    EXPECT_NE(messages.find(c.message), std::string::npos) << c.name << ": " << messages;
+    remove(path.c_str());
+  }
+}
+
 TEST(R2GridFiles, ExtensionsChooseTheFormat) {
   R2Grid grid = Sample();
   std::string messages;

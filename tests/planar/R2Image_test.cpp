@@ -523,3 +523,25 @@ TEST(R2Image, UnopenableFilesAreReported) {
   EXPECT_EQ(ReadImage(&back, dir + "a.grd", &messages), 0);
   EXPECT_NE(messages.find("Unable to open file "), std::string::npos) << messages;
 }
+
+TEST(R2Image, FailedWritesAreFailures) {
+  // A full disk: every byte written to /dev/full fails when it is flushed.
+  R2Image image = Pattern(40, 30, 3);
+  struct Case {
+    const char* name;
+    const char* message;
+  } cases[] = {
+      {"full.bmp", "Unable to write image file"},
+      {"full.ppm", "Unable to write image file"},
+      {"full.jpg", "Unable to write JPEG file"},
+      {"full.raw", "Unable to write data to raw image file"},
+  };
+  for (const Case& c : cases) {
+    std::string path = TempPath(c.name), messages;
+    remove(path.c_str());
+    ASSERT_EQ(symlink("/dev/full", path.c_str()), 0);
+    EXPECT_EQ(WriteImage(image, path, &messages), 0) << c.name;
+    EXPECT_NE(messages.find(c.message), std::string::npos) << c.name << ": " << messages;
+    remove(path.c_str());
+  }
+}
