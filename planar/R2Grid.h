@@ -182,6 +182,89 @@ class R2Grid {
   int ReadImage(const char* filename);
   int WriteImage(const char* filename) const;
 
+  // Filters and transforms, in place (R2GridFilters.cpp, R2GridDistance.cpp,
+  // R2GridComponents.cpp). Unless said otherwise they return 1, and 0 when a buffer or second
+  // grid cannot be allocated: the failure is reported and the grid is left unchanged.
+  // Arguments that are NaN, negative radii, and Gaussian widths (sigma) that are not positive
+  // and finite leave the grid as it is (result 1).
+
+  // Separable Gaussian smoothing of the known samples, rows first, sigma in samples and a
+  // window of trunc(3 sigma + 0.5); every known sample averages only the known samples of its
+  // window. Unknown samples stay unknown.
+  int Blur(double sigma);
+  // Squared distance, in samples, to the nearest seed, a known sample that is not 0; exact
+  // integers. Unknown samples get distances too. Without a seed every sample gets FarValue().
+  int SquaredDistanceTransform();
+  // (2M + 2) (M + 1) for M the larger resolution: above every squared distance in the grid.
+  double FarValue() const;
+  // Distance to the nearest known nonzero sample minus distance to the nearest sample that is
+  // not positive or unknown: positive samples get minus their depth in the positive region,
+  // samples that are 0 or unknown their distance to it, negative samples 0.
+  int SignedDistanceTransform();
+  // Every sample takes the value of a nearest seed, a sample that is not 0 (an unknown sample
+  // is a seed with the unknown value); the squared distances go to distances when it is not
+  // null (a grid of the same resolution, which also takes this grid's mapping; another
+  // resolution is refused). Without a seed the distances are (3M + 3) (M + 1).
+  int Voronoi(R2Grid* distances = nullptr);
+  // Binary erosion: 1 on known samples farther than distance from every known sample
+  // <= 1e-20, 0 on the others. Unknown samples stay unknown and are not empty.
+  int Erode(double distance);
+  // Binary dilation: 1 on known samples within distance of a known nonzero sample, 0 on the
+  // others (all of them when there is none). Unknown samples stay unknown.
+  int Dilate(double distance);
+  // Every unknown sample 4-connected to known ones gets the Gaussian mean (sigma 1.5, 5 x 5
+  // window) of the known samples around it, layer by layer from the known region inwards;
+  // unknown regions without a known sample stay unknown. Queued samples are marked with
+  // -46573822: a known sample of that value is taken for one and does not take part.
+  int FillHoles();
+
+  // Labels the 4-connected regions of known samples above threshold, in index order of their
+  // first sample, and returns their number (-1 when memory runs out, reported). labels (size
+  // entries, -1 outside the regions) may be null; for the first max_components regions
+  // seeds gets the index of the first sample and sizes the number of samples when not null.
+  int ConnectedComponents(double threshold, int max_components = 0, int* seeds = nullptr,
+                          int* sizes = nullptr, int* labels = nullptr);
+  // In this order, each step skipped when its value is R2_GRID_KEEP_VALUE: known samples
+  // below threshold become below_value, samples of regions of fewer than min_size samples
+  // small_value, samples of regions of more than max_size samples large_value.
+  int ConnectedComponentFilter(double threshold, double min_size, double max_size,
+                               double below_value, double small_value, double large_value);
+  // Every known sample becomes the number of samples of its region, 0 outside the regions.
+  int ConnectedComponentSizeFilter(double threshold);
+  // Every known sample becomes 0, except that the sample at each region's centroid (rounded)
+  // keeps the value it had.
+  int ConnectedComponentCentroidFilter(double threshold);
+
+  // 3 x 3 correlation: known interior samples become sum filter[a][b] v(i - 1 + b, j - 1 + a),
+  // unknown when any of the nine is; the border rows and columns become unknown.
+  int Convolve(const double filter[3][3]);
+  // Convolve with (-1 -1 -1 / -1 8 -1 / -1 -1 -1).
+  int Laplacian();
+  // Convolve with the Sobel filter of axis dim (0: x, 1: y); any other dim aborts the process.
+  int Gradient(int dim);
+  // Gradient(dim1), then Gradient(dim2).
+  int Hessian(int dim1, int dim2);
+  // sqrt(gx^2 + gy^2) of the two gradients; unknown where either is.
+  int GradientMagnitude();
+  // atan(gy / gx), pi / 2 where gx is 0; unknown where either gradient is.
+  int GradientAngle();
+  // Every known sample becomes the value at position trunc(n fraction), clamped to [0, n - 1],
+  // of the n known values within the disk of the radius around it, ascending (NaN last).
+  int PercentileFilter(double radius, double fraction);
+  // Known samples below the largest known value (above the smallest) within the disk of the
+  // radius become 0.
+  int MaskNonMaxima(double radius);
+  int MaskNonMinima(double radius);
+  // Edge-preserving smoothing of the known samples: weights exp(-d^2 / (2 sigma_space^2)) over
+  // the disk of trunc(3 sigma_space + 1) samples times exp(-(g - e)^2 / (2 sigma_value^2)).
+  // A sigma_value of -1 is 0.01 times the width of the range of the known values.
+  int BilateralFilter(double sigma_space, double sigma_value);
+  // Local point symmetry sum 2ab / sum (a^2 + b^2) over the pairs of samples mirrored through
+  // each sample, in the largest window inside the grid, its half-widths capped at radius when
+  // radius > 0; 1 for a symmetric window, -1 for an antisymmetric one, 0 for one of zeros.
+  // Every value takes part, the unknown value too.
+  int PointSymmetryTransform(int radius);
+
  private:
   // floor(x) for the bounds of sample ranges, with values beyond any grid held at
   // +-INT_MAX / 2 so that the conversion is defined; NaN gives 0. For the non-negative values
