@@ -17,6 +17,7 @@
 #include "foundation/RNBasics.h"
 #include "geometry/R3Shapes.h"
 #include "grid/R3Grid.h"
+#include "spherical/R2SphericalGrid.h"
 
 class R3SphericalHarmonics;
 
@@ -67,6 +68,10 @@ class R3SphericalGrid : public R3Grid {
   // least as many latitudes and shells (longitudes are taken modulo its count);
   // a smaller grid is reported and gives 0.
   double Integral(const R3SphericalGrid& other, double (*f)(double, double)) const;
+
+  // A copy of shell k, 0 <= k < zres, as a grid on the unit sphere with the default mapping.
+  // Another k is reported and gives a grid without samples.
+  R2SphericalGrid Shell(int k) const;
 
   // Forward transform of every shell into the same shell of harmonics; returns
   // zres * yres, 0 when there is nothing to transform.
