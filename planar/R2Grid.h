@@ -185,8 +185,8 @@ class R2Grid {
   // Filters and transforms, in place (R2GridFilters.cpp, R2GridDistance.cpp,
   // R2GridComponents.cpp). Unless said otherwise they return 1, and 0 when a buffer or second
   // grid cannot be allocated: the failure is reported and the grid is left unchanged.
-  // Arguments that are NaN, negative radii, and Gaussian widths (sigma) that are not positive
-  // and finite leave the grid as it is (result 1).
+  // A NaN width, radius, fraction, distance or threshold, a negative radius, and a Gaussian
+  // width (sigma) that is not positive and finite leave the grid as it is (result 1).
 
   // Separable Gaussian smoothing of the known samples, rows first, sigma in samples and a
   // window of trunc(3 sigma + 0.5); every known sample averages only the known samples of its

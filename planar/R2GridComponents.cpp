@@ -1,4 +1,5 @@
 // Connected components of the 2D grid and the filters built on them.
+#include <cmath>
 #include <cstdlib>
 #include <new>
 
@@ -118,6 +119,7 @@ int R2Grid::ConnectedComponents(double threshold, int max_components, int* seeds
 
 int R2Grid::ConnectedComponentFilter(double threshold, double min_size, double max_size,
                                      double below_value, double small_value, double large_value) {
+  if (std::isnan(threshold)) return 1;
   Regions regions;
   if (!regions.Find(*this, threshold)) return 0;
   const int* labels = regions.labels;
@@ -137,6 +139,7 @@ int R2Grid::ConnectedComponentFilter(double threshold, double min_size, double m
 }
 
 int R2Grid::ConnectedComponentSizeFilter(double threshold) {
+  if (std::isnan(threshold)) return 1;
   Regions regions;
   if (!regions.Find(*this, threshold)) return 0;
   for (int i = 0; i < size; i++) {
@@ -148,6 +151,7 @@ int R2Grid::ConnectedComponentSizeFilter(double threshold) {
 }
 
 int R2Grid::ConnectedComponentCentroidFilter(double threshold) {
+  if (std::isnan(threshold)) return 1;
   Regions regions;
   if (!regions.Find(*this, threshold)) return 0;
   const int count = regions.count;

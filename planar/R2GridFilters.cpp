@@ -38,7 +38,9 @@ int HalfWidth(double width, int limit) { return (width >= limit) ? limit : (int)
 int DiskExtent(int dy, int r, double r2) {
   double rest = r2 - (double)dy * dy;
   if (rest < 0) return -1;
-  int e = std::min(r, (int)std::sqrt(rest));
+  // Also for an infinite radius, where the root cannot be converted.
+  double root = std::sqrt(rest);
+  int e = (root >= r) ? r : (int)root;
   while (e < r && (double)(e + 1) * (e + 1) <= rest) e++;
   while (e >= 0 && (double)e * e > rest) e--;
   return e;

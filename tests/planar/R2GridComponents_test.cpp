@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "planar/R2Grid.h"
@@ -114,4 +115,14 @@ TEST(R2GridComponents, CentroidFilterKeepsTheSampleAtEachCentroid) {
   R2Grid none = FromValues(2, 1, {0.25, U});
   ASSERT_TRUE(none.ConnectedComponentCentroidFilter(0.5));
   ExpectValues(none, {0, U}, "no components");
+}
+
+TEST(R2GridComponents, NaNThresholdsLeaveTheGrid) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  R2Grid grid = FromValues(7, 5, kPicture);
+  EXPECT_EQ(grid.ConnectedComponents(nan), 0);
+  EXPECT_TRUE(grid.ConnectedComponentFilter(nan, 3, 3, -1, -2, -3));
+  EXPECT_TRUE(grid.ConnectedComponentSizeFilter(nan));
+  EXPECT_TRUE(grid.ConnectedComponentCentroidFilter(nan));
+  ExpectValues(grid, kPicture, "NaN threshold");
 }

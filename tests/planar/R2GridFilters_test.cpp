@@ -280,6 +280,13 @@ TEST(R2GridFilters, PercentileMatchesTheDefinition) {
       ExpectNear(grid, expected, 0, "percentile");
     }
   }
+  // A disk beyond every grid, also an infinite one, holds every known sample.
+  R2Grid everything = RandomGrid(9, 8, 0.2, 3), top(everything);
+  ASSERT_TRUE(top.PercentileFilter(kInf, 1));
+  const double highest = everything.Range().Max();
+  for (int k = 0; k < top.NEntries(); k++)
+    EXPECT_EQ(top.GridValue(k), Known(everything.GridValue(k)) ? highest : U);
+
   // NaN sorts after every number instead of breaking the order.
   R2Grid nan = FromValues(3, 1, {kNaN, 1, 2});
   ASSERT_TRUE(nan.PercentileFilter(1, 0));
@@ -321,6 +328,18 @@ TEST(R2GridFilters, BilateralMatchesTheDefinitionAndKeepsASharpStep) {
       ExpectNear(grid, expected, 1e-12, "bilateral");
     }
   }
+  // With widths beyond the grid every known sample weighs about the same: the mean.
+  R2Grid wide = RandomGrid(9, 8, 0.2, 4), mean(wide);
+  ASSERT_TRUE(wide.BilateralFilter(1e200, 1e6));
+  int known = 0;
+  for (int k = 0; k < mean.NEntries(); k++) known += Known(mean.GridValue(k));
+  const double average = mean.L1Norm() / known;
+  for (int k = 0; k < wide.NEntries(); k++) {
+    if (Known(mean.GridValue(k))) {
+      EXPECT_NEAR(wide.GridValue(k), average, 1e-9) << k;
+    }
+  }
+
   // exp(-1 / (2 * 0.01^2)) is 0: the two sides do not see each other.
   R2Grid step = FromValues(4, 1, {0, 0, 1, 1});
   ASSERT_TRUE(step.BilateralFilter(1, 0.01));
