@@ -3,7 +3,10 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <new>
+#include <thread>
+#include <vector>
 
 static const R4Matrix kIdentity(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
 
@@ -18,6 +21,10 @@ R3Grid::R3Grid(int xres, int yres, int zres)
       sheet_size(0),
       size(0) {
   Allocate(xres, yres, zres);
+}
+
+R3Grid::R3Grid(int xres, int yres, int zres, int nthreads) : R3Grid(0, 0, 0) {
+  Allocate(xres, yres, zres, nthreads);
 }
 
 R3Grid::R3Grid(int xres, int yres, int zres, const R3Box& world_box) : R3Grid(xres, yres, zres) {
@@ -60,7 +67,7 @@ R3Grid& R3Grid::operator=(const R3Grid& grid) {
   return *this;
 }
 
-int R3Grid::Allocate(int xres, int yres, int zres) {
+int R3Grid::Allocate(int xres, int yres, int zres, int nthreads) {
   // The sample count and every index are 32-bit: refuse what does not fit rather than wrap.
   long long count = (long long)xres * yres;
   if (xres < 0 || yres < 0 || zres < 0 || count > INT_MAX || count * zres > INT_MAX) {
@@ -77,7 +84,19 @@ int R3Grid::Allocate(int xres, int yres, int zres) {
       Release();
       return 0;
     }
-    std::memset(array, 0, sizeof(double) * (size_t)n);
+    // Zeroing takes a page fault per page: on large arrays several threads share them.
+    const size_t chunk = (size_t)1 << 22;
+    size_t pieces = std::max<size_t>(1, std::min<size_t>(nthreads, (size_t)n / chunk));
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < pieces; t++) {
+      double* first = array + (size_t)n * t / pieces;
+      const size_t length = (size_t)n * (t + 1) / pieces - (size_t)n * t / pieces;
+      if (t + 1 < pieces)
+        threads.emplace_back([first, length] { std::memset(first, 0, sizeof(double) * length); });
+      else
+        std::memset(first, 0, sizeof(double) * length);
+    }
+    for (std::thread& thread : threads) thread.join();
   }
   delete[] values;
   values = array;

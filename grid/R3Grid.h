@@ -16,6 +16,9 @@ class R3Grid {
   // RNFail and leave an empty 0 x 0 x 0 grid (NEntries() is 0, GridValues() null).
   R3Grid(int xres = 0, int yres = 0, int zres = 0);
   R3Grid(int xres, int yres, int zres, const R3Box& world_box);
+  // As R3Grid(xres, yres, zres), the zeroing of a large array (and its page faults) shared by
+  // nthreads threads.
+  R3Grid(int xres, int yres, int zres, int nthreads);
   R3Grid(const R3Grid& grid);
   ~R3Grid();
   // An exact copy; when the new array cannot be allocated the failure is reported and this
@@ -147,6 +150,10 @@ class R3Grid {
   void RasterizeGridSpan(const int p1[3], const int p2[3], double value);
   // Scan-converted triangle: one span per level along the axis of largest extent.
   void RasterizeGridTriangle(const int a[3], const int b[3], const int c[3], double value);
+  // The same, only the voxels with z index in [kmin, kmax]: threads that own disjoint slabs
+  // rasterize one surface together and add to every voxel in the order of one thread.
+  void RasterizeGridTriangle(const int a[3], const int b[3], const int c[3], double value, int kmin,
+                             int kmax);
   // Trilinear splat onto the eight samples around a grid position.
   void RasterizeGridPoint(double x, double y, double z, double value);
   // Gaussian splat (sigma in voxels): the amounts added sum to value.
@@ -176,7 +183,7 @@ class R3Grid {
 
  protected:
   // Common part of the constructors: allocates zeroed values or reports and empties the grid.
-  int Allocate(int xres, int yres, int zres);
+  int Allocate(int xres, int yres, int zres, int nthreads = 1);
   void Release();
   bool SameSize(const R3Grid& grid, const char* operation) const;
   // trunc(3 sigma + 0.5), bounded; 0 for a NaN sigma.
