@@ -268,40 +268,45 @@ void TrilinearArrayLanes(const SampledGrid& grid, const double* x, const double*
 // ring, with the expressions of R3SphericalGrid::WorldPosition and R3Grid::GridPosition; the
 // loops over a ring vectorize.
 template <int W>
-void ShellPositions(const ShellFrame& f, int k, int rings, int count, double* gx, double* gy,
-                    double* gz) {
+void ShellPositions(const ShellFrame& f, int k, int rings, int count, double* __restrict gx,
+                    double* __restrict gy, double* __restrict gz) {
   const double r = k;
   const int res = f.res;
-  const double(&a)[3][4] = f.a;
-  const double(&b)[3][4] = f.b;
-  const double* cos_phi = f.cos_phi;
-  const double* sin_phi = f.sin_phi;
+  // Locals, so that the stores cannot alias them and the loops vectorize.
+  const double a00 = f.a[0][0], a01 = f.a[0][1], a02 = f.a[0][2], a03 = f.a[0][3];
+  const double a10 = f.a[1][0], a11 = f.a[1][1], a12 = f.a[1][2], a13 = f.a[1][3];
+  const double a20 = f.a[2][0], a21 = f.a[2][1], a22 = f.a[2][2], a23 = f.a[2][3];
+  const double b00 = f.b[0][0], b01 = f.b[0][1], b02 = f.b[0][2], b03 = f.b[0][3];
+  const double b10 = f.b[1][0], b11 = f.b[1][1], b12 = f.b[1][2], b13 = f.b[1][3];
+  const double b20 = f.b[2][0], b21 = f.b[2][1], b22 = f.b[2][2], b23 = f.b[2][3];
+  const double* __restrict cos_phi = f.cos_phi;
+  const double* __restrict sin_phi = f.sin_phi;
   for (int j = 0; j < rings; j++) {
     const double rs = r * f.sin_theta[j];
     const double y = r * f.cos_theta[j];
-    double* rx = gx + j * res;
-    double* ry = gy + j * res;
-    double* rz = gz + j * res;
+    double* __restrict rx = gx + j * res;
+    double* __restrict ry = gy + j * res;
+    double* __restrict rz = gz + j * res;
     if (f.diagonal) {
       // Both maps are scales and translations: the terms with a zero factor add only a
       // zero, which cannot change a finite sum that goes on to add the translation (or
       // only its sign, which no later step sees), so they are left out.
-      const double grid_y = b[1][1] * (a[1][1] * y + a[1][3]) + b[1][3];
+      const double grid_y = b11 * (a11 * y + a13) + b13;
       for (int i = 0; i < count; i++) {
-        rx[i] = b[0][0] * (a[0][0] * (rs * cos_phi[i]) + a[0][3]) + b[0][3];
+        rx[i] = b00 * (a00 * (rs * cos_phi[i]) + a03) + b03;
         ry[i] = grid_y;
-        rz[i] = b[2][2] * (a[2][2] * (rs * sin_phi[i]) + a[2][3]) + b[2][3];
+        rz[i] = b22 * (a22 * (rs * sin_phi[i]) + a23) + b23;
       }
     } else {
       for (int i = 0; i < count; i++) {
         const double x = rs * cos_phi[i];
         const double z = rs * sin_phi[i];
-        const double wx = a[0][0] * x + a[0][1] * y + a[0][2] * z + a[0][3];
-        const double wy = a[1][0] * x + a[1][1] * y + a[1][2] * z + a[1][3];
-        const double wz = a[2][0] * x + a[2][1] * y + a[2][2] * z + a[2][3];
-        rx[i] = b[0][0] * wx + b[0][1] * wy + b[0][2] * wz + b[0][3];
-        ry[i] = b[1][0] * wx + b[1][1] * wy + b[1][2] * wz + b[1][3];
-        rz[i] = b[2][0] * wx + b[2][1] * wy + b[2][2] * wz + b[2][3];
+        const double wx = a00 * x + a01 * y + a02 * z + a03;
+        const double wy = a10 * x + a11 * y + a12 * z + a13;
+        const double wz = a20 * x + a21 * y + a22 * z + a23;
+        rx[i] = b00 * wx + b01 * wy + b02 * wz + b03;
+        ry[i] = b10 * wx + b11 * wy + b12 * wz + b13;
+        rz[i] = b20 * wx + b21 * wy + b22 * wz + b23;
       }
     }
   }
