@@ -5,8 +5,8 @@
 #include <cstring>
 #include <algorithm>
 #include <new>
-#include <thread>
-#include <vector>
+
+#include "foundation/RNThreads.h"
 
 static const R4Matrix kIdentity(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
 
@@ -86,17 +86,10 @@ int R3Grid::Allocate(int xres, int yres, int zres, int nthreads) {
     }
     // Zeroing takes a page fault per page: on large arrays several threads share them.
     const size_t chunk = (size_t)1 << 22;
-    size_t pieces = std::max<size_t>(1, std::min<size_t>(nthreads, (size_t)n / chunk));
-    std::vector<std::thread> threads;
-    for (size_t t = 0; t < pieces; t++) {
-      double* first = array + (size_t)n * t / pieces;
-      const size_t length = (size_t)n * (t + 1) / pieces - (size_t)n * t / pieces;
-      if (t + 1 < pieces)
-        threads.emplace_back([first, length] { std::memset(first, 0, sizeof(double) * length); });
-      else
-        std::memset(first, 0, sizeof(double) * length);
-    }
-    for (std::thread& thread : threads) thread.join();
+    const int pieces = (int)std::min<size_t>(std::max(1, nthreads), (size_t)n / chunk + 1);
+    RNSplitAcross((size_t)n, pieces, [array](size_t first, size_t length, int) {
+      std::memset(array + first, 0, sizeof(double) * length);
+    });
   }
   delete[] values;
   values = array;

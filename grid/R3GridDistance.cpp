@@ -10,9 +10,9 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <thread>
 #include <vector>
 
+#include "foundation/RNThreads.h"
 #include "grid/R3Grid.h"
 
 namespace {
@@ -344,22 +344,6 @@ __attribute__((noinline)) void Expand(double* values, size_t lo, size_t hi, doub
   }
 }
 
-// Runs work(first, count) over [0, n) in nthreads contiguous pieces, one per thread.
-template <typename Work>
-void SplitAcross(size_t n, int nthreads, Work work) {
-  size_t pieces = std::max<size_t>(1, std::min<size_t>((size_t)nthreads, n));
-  if (pieces == 1) {
-    work((size_t)0, n, 0);
-    return;
-  }
-  std::vector<std::thread> threads;
-  for (size_t t = 0; t < pieces; t++) {
-    size_t first = n * t / pieces, last = n * (t + 1) / pieces;
-    threads.emplace_back(work, first, last - first, (int)t);
-  }
-  for (std::thread& thread : threads) thread.join();
-}
-
 // Per-thread scratch of the passes.
 template <typename T>
 struct Scratch {
@@ -411,7 +395,7 @@ int Transform(double* values, const int res[3], double far_value, int nthreads) 
   // (the rows lie `spread` times further apart than when packed), so that rows, slices and
   // the unpacking never touch another thread's samples.
   const size_t spread = sizeof(double) / sizeof(T);
-  SplitAcross(nz, threads, [&](size_t first, size_t count, int t) {
+  RNSplitAcross(nz, threads, [&](size_t first, size_t count, int t) {
     Scratch<T>& s = scratch[t];
     for (size_t k = first; k < first + count; k++) {
       for (int j = 0; j < ny; j++) {
@@ -424,12 +408,12 @@ int Transform(double* values, const int res[3], double far_value, int nthreads) 
     }
   });
   if (nz > 1) {
-    SplitAcross(ny, threads, [&](size_t first, size_t count, int t) {
+    RNSplitAcross(ny, threads, [&](size_t first, size_t count, int t) {
       StridedPass<T>(work + first * nx * spread, nx, nz, sheet * spread, count, nx * spread,
                      scratch[t].block, scratch[t].e);
     });
   }
-  SplitAcross((size_t)ny * nz, threads, [&](size_t first, size_t count, int t) {
+  RNSplitAcross((size_t)ny * nz, threads, [&](size_t first, size_t count, int t) {
     for (size_t r = first; r < first + count; r++) {
       Expand<T>(values + r * nx, 0, nx, far_value, scratch[t].dline, m);
     }

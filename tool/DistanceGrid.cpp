@@ -4,11 +4,14 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
-#include <thread>
-#include <vector>
+#include <memory>
+#include <new>
+#include <string>
 
+#include "foundation/RNThreads.h"
 #include "grid/R3Grid.h"
 #include "mesh/R3Mesh.h"
+#include "tool/OutputFile.h"
 #include "tool/Settings.h"
 
 // Resolution along one axis: the extent in spacings, truncated, capped. The cap is
@@ -29,19 +32,41 @@ static int RoundGridCoordinate(double g) {
   return (int)r;
 }
 
-namespace {
-
-// Runs work(begin, end) over [0, n) in `threads` contiguous pieces, one per thread.
-template <typename Work>
-void ForRanges(int n, int threads, Work work) {
-  std::vector<std::thread> workers;
-  for (int t = 1; t < threads; t++) {
-    workers.emplace_back(work, (int)((long long)n * t / threads),
-                         (int)((long long)n * (t + 1) / threads));
-  }
-  work(0, (int)((long long)n / threads));
-  for (std::thread& thread : workers) thread.join();
+// The box of the points. The library's empty box starts from the largest float, which a
+// centre beyond the float range would not replace.
+static R3Box PointsBox(const RNArray<Point*>* points) {
+  if (points->NEntries() == 0) return R3null_box;
+  R3Box box((*points)[0]->position, (*points)[0]->position);
+  for (int i = 1; i < points->NEntries(); i++) box.Union((*points)[i]->position);
+  return box;
 }
+
+// The library's box mapping, step for step and so bit for bit, but without its cap of the
+// scale at the largest float, which a world smaller than 1e-37 exceeds.
+static void PlaceGrid(R3Grid& grid, const R3Box& box) {
+  const int res[3] = {grid.XResolution(), grid.YResolution(), grid.ZResolution()};
+  const R3Vector grid_center(0.5 * (res[0] - 1), 0.5 * (res[1] - 1), 0.5 * (res[2] - 1));
+  const double extent[3] = {box.XMax() - box.XMin(), box.YMax() - box.YMin(),
+                            box.ZMax() - box.ZMin()};
+  double scale = INFINITY;
+  for (int dim = 0; dim < 3; dim++) {
+    double s = (res[dim] - 1) / extent[dim];
+    if (s < scale) scale = s;
+  }
+  R3Affine affine(R4identity_matrix, 0);
+  affine.Translate(grid_center);
+  affine.Scale(scale);
+  affine.Translate(-(box.Centroid().Vector()));
+  grid.SetWorldToGridTransformation(affine);
+}
+
+[[noreturn]] static void CannotPlace(double spacing, const std::string& reason) {
+  fprintf(stderr, "Unable to place a grid of spacing %g around the points%s\n", spacing,
+          reason.c_str());
+  ExitRun(255);
+}
+
+namespace {
 
 // The voxel nearest to a world position: every grid coordinate rounded.
 void NearestVoxel(const R3Grid& grid, const R3Point& world, int voxel[3]) {
@@ -52,14 +77,15 @@ void NearestVoxel(const R3Grid& grid, const R3Point& world, int voxel[3]) {
 }
 
 // Rounded grid positions of every vertex, indexed by vertex id: a face's corners are those of
-// its vertices. Empty when the ids do not number the vertices.
-std::vector<int> VertexCorners(const R3Grid& grid, R3Mesh* mesh, int threads) {
+// its vertices. Null when the ids do not number the vertices or there is no memory for it.
+std::unique_ptr<int[]> VertexCorners(const R3Grid& grid, R3Mesh* mesh, int threads) {
   const int n = mesh->NVertices();
-  std::vector<int> corners(3 * (size_t)n);
+  std::unique_ptr<int[]> corners(new (std::nothrow) int[3 * (size_t)n + 1]);
+  if (!corners) return corners;
   std::atomic<bool> numbered{true};
-  auto work = [&](int first, int last) {
-    for (int v = first; v < last; v++) {
-      R3MeshVertex* vertex = mesh->Vertex(v);
+  RNSplitAcross(n, threads, [&](size_t first, size_t count, int) {
+    for (size_t v = first; v < first + count; v++) {
+      R3MeshVertex* vertex = mesh->Vertex((int)v);
       const int id = mesh->VertexID(vertex);
       if ((id < 0) || (id >= n)) {
         numbered = false;
@@ -67,9 +93,8 @@ std::vector<int> VertexCorners(const R3Grid& grid, R3Mesh* mesh, int threads) {
       }
       NearestVoxel(grid, mesh->VertexPosition(vertex), &corners[3 * (size_t)id]);
     }
-  };
-  ForRanges(n, threads, work);
-  if (!numbered) corners.clear();
+  });
+  if (!numbered) corners.reset();
   return corners;
 }
 
@@ -80,19 +105,53 @@ void RasterizeMesh(R3Grid* grid, R3Mesh* mesh, int threads) {
   // Small meshes are not worth a thread start.
   if (nfaces < 4096) threads = 1;
   threads = std::max(1, std::min(threads, nz));
-  std::vector<int> corners = VertexCorners(*grid, mesh, threads);
+  const std::unique_ptr<int[]> corners = VertexCorners(*grid, mesh, threads);
   auto face_corners = [&](int f, int c[3][3]) {
     R3MeshFace* face = mesh->Face(f);
     for (int k = 0; k < 3; k++) {
       R3MeshVertex* vertex = mesh->VertexOnFace(face, k);
-      if (corners.empty()) {
-        NearestVoxel(*grid, mesh->VertexPosition(vertex), c[k]);
-      } else {
+      if (corners) {
         std::memcpy(c[k], &corners[3 * (size_t)mesh->VertexID(vertex)], sizeof(c[k]));
+      } else {
+        NearestVoxel(*grid, mesh->VertexPosition(vertex), c[k]);
       }
     }
   };
-  if (corners.empty() || (threads == 1)) {
+  // More slabs than threads, taken in turn, balance surfaces that crowd some slabs. Each
+  // slab's faces are listed first, in face order. Without memory for the lists the faces are
+  // drawn on this thread alone.
+  const int nslabs = std::min(nz, 4 * threads), height = (nz + nslabs - 1) / nslabs;
+  std::unique_ptr<int[]> range, start, faces;
+  if (threads > 1) {
+    range.reset(new (std::nothrow) int[2 * (size_t)nfaces]);
+    start.reset(new (std::nothrow) int[2 * (size_t)nslabs + 1]);
+  }
+  if (range && start) {
+    RNSplitAcross(nfaces, threads, [&](size_t first, size_t count, int) {
+      for (size_t f = first; f < first + count; f++) {
+        int c[3][3];
+        face_corners((int)f, c);
+        const int lo = std::min({c[0][2], c[1][2], c[2][2]});
+        const int hi = std::max({c[0][2], c[1][2], c[2][2]});
+        range[2 * f] = (lo < 0) ? 0 : std::min(nslabs, lo / height);
+        range[2 * f + 1] = (hi >= nz) ? nslabs - 1 : ((hi < 0) ? -1 : hi / height);
+      }
+    });
+    int* fill = start.get() + nslabs + 1;
+    std::fill(start.get(), start.get() + nslabs + 1, 0);
+    for (size_t f = 0; f < (size_t)nfaces; f++) {
+      for (int slab = range[2 * f]; slab <= range[2 * f + 1]; slab++) start[slab + 1]++;
+    }
+    for (int slab = 0; slab < nslabs; slab++) start[slab + 1] += start[slab];
+    faces.reset(new (std::nothrow) int[(size_t)start[nslabs] + 1]);
+    if (faces) {
+      std::copy(start.get(), start.get() + nslabs, fill);
+      for (size_t f = 0; f < (size_t)nfaces; f++) {
+        for (int slab = range[2 * f]; slab <= range[2 * f + 1]; slab++) faces[fill[slab]++] = f;
+      }
+    }
+  }
+  if (!faces) {
     for (int f = 0; f < nfaces; f++) {
       int c[3][3];
       face_corners(f, c);
@@ -100,31 +159,8 @@ void RasterizeMesh(R3Grid* grid, R3Mesh* mesh, int threads) {
     }
     return;
   }
-  // More slabs than threads, taken in turn, balance surfaces that crowd some slabs. Each
-  // slab's faces are listed first, in face order.
-  const int nslabs = std::min(nz, 4 * threads), height = (nz + nslabs - 1) / nslabs;
-  std::vector<int> first_slab(nfaces), last_slab(nfaces);
-  ForRanges(nfaces, threads, [&](int begin, int end) {
-    for (int f = begin; f < end; f++) {
-      int c[3][3];
-      face_corners(f, c);
-      const int lo = std::min({c[0][2], c[1][2], c[2][2]}),
-                hi = std::max({c[0][2], c[1][2], c[2][2]});
-      first_slab[f] = (lo < 0) ? 0 : std::min(nslabs, lo / height);
-      last_slab[f] = (hi >= nz) ? nslabs - 1 : ((hi < 0) ? -1 : hi / height);
-    }
-  });
-  std::vector<int> start(nslabs + 1, 0);
-  for (int f = 0; f < nfaces; f++) {
-    for (int slab = first_slab[f]; slab <= last_slab[f]; slab++) start[slab + 1]++;
-  }
-  for (int slab = 0; slab < nslabs; slab++) start[slab + 1] += start[slab];
-  std::vector<int> faces(start[nslabs]), fill(start.begin(), start.end() - 1);
-  for (int f = 0; f < nfaces; f++) {
-    for (int slab = first_slab[f]; slab <= last_slab[f]; slab++) faces[fill[slab]++] = f;
-  }
   std::atomic<int> next{0};
-  ForRanges(threads, threads, [&](int, int) {
+  RNSplitAcross(threads, threads, [&](size_t, size_t, int) {
     for (int slab = next++; slab < nslabs; slab = next++) {
       for (int i = start[slab]; i < start[slab + 1]; i++) {
         int c[3][3];
@@ -163,41 +199,60 @@ R3Grid* CreateGrid(R3Mesh* mesh, const RNArray<Point*>* points, double radius, d
   RNTime timer;
   timer.Start();
 
-  R3Box points_box = R3null_box;
-  for (int i = 0; i < points->NEntries(); i++) points_box.Union((*points)[i]->position);
+  R3Box points_box = PointsBox(points);
 
+  // Lengths far inside the double range keep every mapping invertible; the grid
+  // positions of samples must resolve a voxel to 2^-12 or better.
+  if (!(spacing >= kMinWorldLength) || !(radius <= kMaxWorldLength)) {
+    char reason[128];
+    snprintf(reason, sizeof(reason), ": world lengths must lie between %g and %g", kMinWorldLength,
+             kMaxWorldLength);
+    CannotPlace(spacing, reason);
+  }
   double e = 4 * spacing + radius;
   R3Point grid_min = points_box.Min() - R3Vector(e, e, e);
   R3Point grid_max = points_box.Max() + R3Vector(e, e, e);
   R3Box grid_box(grid_min, grid_max);
+  double magnitude = 0;
+  for (int dim = 0; dim < 3; dim++) {
+    magnitude = std::max({magnitude, std::fabs(grid_min[dim]), std::fabs(grid_max[dim])});
+  }
+  if (!(magnitude / spacing <= kMaxGridMagnitude)) {
+    char reason[128];
+    snprintf(reason, sizeof(reason), ": coordinates up to %g leave it no precision", magnitude);
+    CannotPlace(spacing, reason);
+  }
 
   int xres = AxisResolution(grid_max.X() - grid_min.X(), spacing, max_resolution);
   int yres = AxisResolution(grid_max.Y() - grid_min.Y(), spacing, max_resolution);
   int zres = AxisResolution(grid_max.Z() - grid_min.Z(), spacing, max_resolution);
 
   // Coordinates so large that the radius vanishes beside them leave no voxel.
-  if ((xres < 1) || (yres < 1) || (zres < 1)) {
-    fprintf(stderr, "Unable to place a grid of spacing %g around the points\n", spacing);
-    exit(255);
-  }
+  if ((xres < 1) || (yres < 1) || (zres < 1)) CannotPlace(spacing, "");
   // A grid that cannot be allocated comes back empty.
   R3Grid* grid = new (std::nothrow) R3Grid(xres, yres, zres, RunThreads());
   if (!grid || (grid->NEntries() == 0) || !grid->GridValues()) {
     fprintf(stderr, "Unable to allocate grid\n");
-    exit(255);
+    ExitRun(255);
   }
-  grid->SetWorldToGridTransformation(grid_box);
+  PlaceGrid(*grid, grid_box);
 
   RasterizeMesh(grid, mesh, RunThreads());
 
-  if (!grid->SquaredDistanceTransform(RunThreads())) {
+  // The transform's scratch comes from the C++ library too, which throws when it runs out.
+  int transformed = 0;
+  try {
+    transformed = grid->SquaredDistanceTransform(RunThreads());
+  } catch (const std::bad_alloc&) {
+  }
+  if (!transformed) {
     fprintf(stderr, "Unable to allocate grid\n");
-    exit(255);
+    ExitRun(255);
   }
 
   if (print_verbose) {
     const double elapsed = timer.Elapsed();
-    GridStatistics statistics(*grid);
+    const GridStatistics statistics(*grid);
     printf("Created grid ...\n");
     printf("  Time = %.2f seconds\n", elapsed);
     printf("  Points BBox = ( %g %g %g ) ( %g %g %g )\n", points_box.XMin(), points_box.YMin(),

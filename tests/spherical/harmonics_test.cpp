@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/streams.h"
+
 namespace {
 
 std::string TempPath(const char* name) {
@@ -223,14 +225,6 @@ TEST(R2SphericalHarmonics, HostileFilesAreRefusedAndLeaveTheSetAlone) {
 }
 
 // A stream that cannot seek: its data are read as they come.
-FILE* PipeWith(const std::vector<unsigned char>& bytes) {
-  int fds[2];
-  if (pipe(fds) != 0) return nullptr;
-  EXPECT_EQ(write(fds[1], bytes.data(), bytes.size()), (ssize_t)bytes.size());
-  close(fds[1]);
-  return fdopen(fds[0], "rb");
-}
-
 TEST(R2SphericalHarmonics, ReadsFromAStreamThatCannotSeek) {
   FILE* fp = PipeWith(SetFile(3, 18));
   ASSERT_NE(fp, nullptr);
