@@ -189,44 +189,67 @@ inline void CornerPairs(const Sample* const base[W], int offset, typename Lanes<
   }
 }
 
+// The grid's layout as the lanes compare and index with it, in locals that no store aliases.
+template <int W>
+struct LaneLayout {
+  typedef typename Lanes<W>::D D;
+  D last[3];  // resolution - 1 per axis
+  D row, sheet;
+  int row_size, sheet_size;
+  explicit LaneLayout(const SampledGrid& grid) {
+    for (int d = 0; d < 3; d++) last[d] = D{} + (double)(grid.resolution[d] - 1);
+    row = D{} + (double)grid.row_size;
+    sheet = D{} + (double)grid.sheet_size;
+    row_size = grid.row_size;
+    sheet_size = grid.sheet_size;
+  }
+};
+
+// (double)(int)v of every lane, for 0 <= v < 2^31.
+template <int W>
+inline typename Lanes<W>::D Truncated(const typename Lanes<W>::D& v) {
+  typedef typename Lanes<W>::D D;
+  if constexpr (W == 4) {
+    return (D)_mm256_round_pd((__m256d)v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+  } else {
+    return __builtin_convertvector(__builtin_convertvector(v, typename Lanes<W>::I32), D);
+  }
+}
+
 // W trilinear values, lane by lane the operations of R3Grid::TrilinearValue. Groups with a
 // lane outside the grid or on its last sample along an axis (whose upper neighbour is the
 // sample itself) take the scalar code; in the others the eight corners of every lane lie at
 // fixed offsets from its first.
 template <int W, typename Sample>
 inline typename Lanes<W>::D TrilinearLanes(const Sample* values, const SampledGrid& grid,
+                                           const LaneLayout<W>& layout,
                                            const typename Lanes<W>::D& vx,
                                            const typename Lanes<W>::D& vy,
                                            const typename Lanes<W>::D& vz) {
   typedef typename Lanes<W>::D D;
   typedef typename Lanes<W>::I32 I32;
-  const int* resolution = grid.resolution;
-  const int inner = LaneMask<W>((vx >= 0.0) & (vx < (double)(resolution[0] - 1)) & (vy >= 0.0) &
-                                (vy < (double)(resolution[1] - 1)) & (vz >= 0.0) &
-                                (vz < (double)(resolution[2] - 1)));
+  const int inner = LaneMask<W>((vx >= 0.0) & (vx < layout.last[0]) & (vy >= 0.0) &
+                                (vy < layout.last[1]) & (vz >= 0.0) & (vz < layout.last[2]));
   if (__builtin_expect(inner != (1 << W) - 1, 0)) {
     D sum;
     for (int l = 0; l < W; l++) {
-      sum[l] = R3Grid::TrilinearValue(values, resolution, grid.row_size, grid.sheet_size, vx[l],
-                                      vy[l], vz[l]);
+      sum[l] = R3Grid::TrilinearValue(values, grid.resolution, grid.row_size, grid.sheet_size,
+                                      vx[l], vy[l], vz[l]);
     }
     return sum;
   }
-  const D ix = __builtin_convertvector(__builtin_convertvector(vx, I32), D);
-  const D iy = __builtin_convertvector(__builtin_convertvector(vy, I32), D);
-  const D iz = __builtin_convertvector(__builtin_convertvector(vz, I32), D);
+  const D ix = Truncated<W>(vx), iy = Truncated<W>(vy), iz = Truncated<W>(vz);
   // The first corner's index, exact in doubles (it is below 2^31).
-  const I32 first = __builtin_convertvector(
-      ix + (iy * (double)grid.row_size + iz * (double)grid.sheet_size), I32);
+  const I32 first = __builtin_convertvector(ix + (iy * layout.row + iz * layout.sheet), I32);
   const Sample* base[W];
   for (int l = 0; l < W; l++) base[l] = values + first[l];
   const D fx = vx - ix, fy = vy - iy, fz = vz - iz;
   const D gx = 1.0 - fx, gy = 1.0 - fy, gz = 1.0 - fz;
   D c000, c100, c001, c101, c010, c110, c011, c111;
   CornerPairs<W>(base, 0, &c000, &c100);
-  CornerPairs<W>(base, grid.sheet_size, &c001, &c101);
-  CornerPairs<W>(base, grid.row_size, &c010, &c110);
-  CornerPairs<W>(base, grid.row_size + grid.sheet_size, &c011, &c111);
+  CornerPairs<W>(base, layout.sheet_size, &c001, &c101);
+  CornerPairs<W>(base, layout.row_size, &c010, &c110);
+  CornerPairs<W>(base, layout.row_size + layout.sheet_size, &c011, &c111);
   const D gxgy = gx * gy, gxfy = gx * fy, fxgy = fx * gy, fxfy = fx * fy;
   D sum = {};
   sum += gxgy * gz * c000;
@@ -244,10 +267,11 @@ template <int W, typename Sample>
 void TrilinearSamples(const Sample* values, const SampledGrid& grid, const double* x,
                       const double* y, const double* z, double* out, int n) {
   typedef typename Lanes<W>::D D;
+  const LaneLayout<W> layout(grid);
   int s = 0;
   for (; s + W <= n; s += W) {
-    StoreLanes(out + s, TrilinearLanes<W>(values, grid, LoadLanes<D>(x + s), LoadLanes<D>(y + s),
-                                          LoadLanes<D>(z + s)));
+    StoreLanes(out + s, TrilinearLanes<W>(values, grid, layout, LoadLanes<D>(x + s),
+                                          LoadLanes<D>(y + s), LoadLanes<D>(z + s)));
   }
   for (; s < n; s++) {
     out[s] = R3Grid::TrilinearValue(values, grid.resolution, grid.row_size, grid.sheet_size, x[s],
@@ -315,19 +339,19 @@ void ShellPositions(const ShellFrame& f, int k, int rings, int count, double* __
 // The Gaussian exp(d2 / q) * c of every lane; lanes to be finished by the C library hold the
 // exponent d2 / q instead and are set in *defer.
 template <int W>
-inline typename Lanes<W>::D GaussianLanes(const ShellFrame& f, const typename Lanes<W>::D& d2,
+inline typename Lanes<W>::D GaussianLanes(double q, double c, const typename Lanes<W>::D& d2,
                                           int* defer) {
   typedef typename Lanes<W>::D D;
   typedef typename Lanes<W>::I I;
-  const D x = d2 / f.q;
+  const D x = d2 / q;
   if constexpr (kVectorExp<W>) {
     I lanes;
-    const D y = ExpLanes<W>(x, &lanes) * f.c;
+    const D y = ExpLanes<W>(x, &lanes) * c;
     *defer = LaneMask<W>(lanes);
     return lanes ? x : y;
   } else {
     D y;
-    for (int l = 0; l < W; l++) y[l] = std::exp(x[l]) * f.c;
+    for (int l = 0; l < W; l++) y[l] = std::exp(x[l]) * c;
     *defer = 0;
     return y;
   }
@@ -339,10 +363,11 @@ template <int W>
 void GaussianSamples(const ShellFrame& f, double* d2, int n, int* deferred) {
   typedef typename Lanes<W>::D D;
   int* deferred_mask = deferred + n / W + 1;
+  const double q = f.q, c = f.c;  // locals, which the stores cannot alias
   int ndeferred = 0, i = 0;
   for (; i + W <= n; i += W) {
     int defer;
-    StoreLanes(d2 + i, GaussianLanes<W>(f, LoadLanes<D>(d2 + i), &defer));
+    StoreLanes(d2 + i, GaussianLanes<W>(q, c, LoadLanes<D>(d2 + i), &defer));
     deferred[ndeferred] = i;
     deferred_mask[ndeferred] = defer;
     ndeferred += (defer != 0);
