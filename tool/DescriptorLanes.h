@@ -94,8 +94,11 @@ inline typename Lanes<W>::D ExpLanes(const typename Lanes<W>::D& x, typename Lan
   const D r2 = rh * rh;
   const D s = rl + (r2 * (kExpC2 + rh * kExpC3) + r2 * r2 * (kExpC4 + rh * kExpC5));
   // The table rows of the lanes.
+  const U offset = (ki & 127) << 4;  // bytes, computed on the vector before the lanes part
   const double* row[W];
-  for (int l = 0; l < W; l++) row[l] = kExp2Table[ki[l] & 127];
+  for (int l = 0; l < W; l++) {
+    row[l] = reinterpret_cast<const double*>(reinterpret_cast<const char*>(kExp2Table) + offset[l]);
+  }
   const __m256d rows02 = _mm256_set_m128d(_mm_load_pd(row[2]), _mm_load_pd(row[0]));
   const __m256d rows13 = _mm256_set_m128d(_mm_load_pd(row[3]), _mm_load_pd(row[1]));
   const D hi = (D)_mm256_unpacklo_pd(rows02, rows13);
