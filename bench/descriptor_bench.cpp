@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < nvalues; i++) trilinear[i] = doubles.GridValue(gx[i], gy[i], gz[i]);
   });
   // The kernels leave to the C library what lies within 1/64 unit of half-way.
-  const int deferred = ExpDeferredCount(xs.data(), nvalues, SAMPLING_PATH_SSE2);
+  const int deferred = ExpDeferredCount(xs.data(), nvalues, BestSamplingPath());
   printf("  (exp: %d of %d values, %.2f%%, left to the C library)\n", deferred, nvalues,
          100.0 * deferred / nvalues);
 

@@ -22,7 +22,6 @@ struct Lanes {
   typedef double D __attribute__((vector_size(8 * W)));
   typedef uint64_t U __attribute__((vector_size(8 * W)));
   typedef int64_t I __attribute__((vector_size(8 * W)));  // comparison results: all ones or 0
-  typedef int32_t I32 __attribute__((vector_size(4 * W)));
 };
 
 template <typename V>
@@ -215,7 +214,19 @@ inline typename Lanes<W>::D Truncated(const typename Lanes<W>::D& v) {
   if constexpr (W == 4) {
     return (D)_mm256_round_pd((__m256d)v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
   } else {
-    return __builtin_convertvector(__builtin_convertvector(v, typename Lanes<W>::I32), D);
+    return (D)_mm_cvtepi32_pd(_mm_cvttpd_epi32((__m128d)v));
+  }
+}
+
+// (int)v of every lane, for 0 <= v < 2^31.
+template <int W>
+inline void Integers(const typename Lanes<W>::D& v, int out[W]) {
+  if constexpr (W == 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_cvttpd_epi32((__m256d)v));
+  } else {
+    const __m128i i = _mm_cvttpd_epi32((__m128d)v);
+    out[0] = _mm_cvtsi128_si32(i);
+    out[1] = _mm_cvtsi128_si32(_mm_srli_si128(i, 4));
   }
 }
 
@@ -230,7 +241,6 @@ inline typename Lanes<W>::D TrilinearLanes(const Sample* values, const SampledGr
                                            const typename Lanes<W>::D& vy,
                                            const typename Lanes<W>::D& vz) {
   typedef typename Lanes<W>::D D;
-  typedef typename Lanes<W>::I32 I32;
   const int inner = LaneMask<W>((vx >= 0.0) & (vx < layout.last[0]) & (vy >= 0.0) &
                                 (vy < layout.last[1]) & (vz >= 0.0) & (vz < layout.last[2]));
   if (__builtin_expect(inner != (1 << W) - 1, 0)) {
@@ -243,7 +253,8 @@ inline typename Lanes<W>::D TrilinearLanes(const Sample* values, const SampledGr
   }
   const D ix = Truncated<W>(vx), iy = Truncated<W>(vy), iz = Truncated<W>(vz);
   // The first corner's index, exact in doubles (it is below 2^31).
-  const I32 first = __builtin_convertvector(ix + (iy * layout.row + iz * layout.sheet), I32);
+  int first[W];
+  Integers<W>(ix + (iy * layout.row + iz * layout.sheet), first);
   const Sample* base[W];
   for (int l = 0; l < W; l++) base[l] = values + first[l];
   const D fx = vx - ix, fy = vy - iy, fz = vz - iz;
