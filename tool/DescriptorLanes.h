@@ -58,8 +58,9 @@ const double kLn2N2 = 0x1.cf79abc9e3b3ap-47;   // ln 2 / 128 - kLn2N1
 const double kExpC2 = 0x1.ffffffffffdbdp-2, kExpC3 = 0x1.555555555543cp-3;
 const double kExpC4 = 0x1.55555cf172b91p-5, kExpC5 = 0x1.1111167a4d017p-7;
 // A result whose rounding error exceeds (1/2 - 1/64) units in the last place is left to the C
-// library: its own result is within 0.511 units of the exact value (0.509 with FMA), this one
-// within 0.0003, so anything farther from half-way rounds the same in both.
+// library: its own result is within 0.511 units of the exact value (0.509 with FMA; those it
+// rounds the other way lie within 0.007 units of half-way in practice), this one within
+// 0.0003, so anything farther from half-way rounds the same in both.
 const double kTieLimit = 0x1.fp-54;  // (1/2 - 1/64) 2^-52
 const double kExpDomain = 512;       // beyond it results may leave the normal range
 
@@ -118,7 +119,7 @@ inline typename Lanes<W>::D ExpLanes(const typename Lanes<W>::D& x, typename Lan
   const D ae = (D)((U)e & kAbs);
   const D binade = (D)((U)(res - (ae + ae)) & 0x7ff0000000000000ull);
   *defer = outside | (ae > binade * kTieLimit);
-  // Times 2^m, m from the low bits of kd: (kd << 45) holds m in its top 12 bits.
+  // Times 2^m, m from the low bits of kd: (ki << 45) holds m in its top 12 bits.
   return (D)((U)res + ((ki << 45) & 0xfff0000000000000ull));
 }
 
