@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libfftw3-dev libjpeg-dev libsharp-dev
   clang-format python3 python3-numpy
+  python3-dev pybind11-dev python3-pybind11 python3-matplotlib python3-scipy
 )
 if [ "${SIGMESH_FUZZ_SETUP:-0}" = 1 ]; then
   packages+=(clang libclang-rt-dev)
