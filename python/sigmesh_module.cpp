@@ -57,6 +57,18 @@ void CheckReadable(const std::string& path, py::handle original) {
 
 std::string TypeName(py::handle value) { return Py_TYPE(value.ptr())->tp_name; }
 
+// The mesh of a sigmesh.Mesh argument. A Mesh made by Mesh.__new__ alone has no C++ object
+// yet, and pybind11 would hand the functions uninitialized memory for it.
+const PythonMesh& MeshArgument(py::handle value, const char* name = "mesh") {
+  if (!py::isinstance<PythonMesh>(value))
+    throw py::type_error(std::string(name) + " must be a sigmesh.Mesh, not " + TypeName(value));
+  auto* instance = reinterpret_cast<py::detail::instance*>(value.ptr());
+  py::detail::value_and_holder held =
+      instance->get_value_and_holder(py::detail::get_type_info(typeid(PythonMesh)));
+  if (!held.holder_constructed()) throw py::value_error("the Mesh was never initialized");
+  return value.cast<const PythonMesh&>();
+}
+
 // operator.index of the value; TypeError for what is not an integer, ValueError out of range.
 long long IntegerArgument(py::handle value, const char* name, long long low, long long high) {
   py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
@@ -136,8 +148,8 @@ std::unique_ptr<PythonMesh> BuildMesh(py::handle vertices, py::handle faces) {
   return mesh;
 }
 
-py::array_t<double> Vertices(const PythonMesh& python_mesh) {
-  const R3Mesh& mesh = python_mesh.Mesh();
+py::array_t<double> Vertices(py::handle self) {
+  const R3Mesh& mesh = MeshArgument(self, "self").Mesh();
   py::array_t<double> result({(py::ssize_t)mesh.NVertices(), (py::ssize_t)3});
   double* out = result.mutable_data();
   for (int i = 0; i < mesh.NVertices(); i++) {
@@ -147,8 +159,8 @@ py::array_t<double> Vertices(const PythonMesh& python_mesh) {
   return result;
 }
 
-py::array_t<int32_t> Faces(const PythonMesh& python_mesh) {
-  const R3Mesh& mesh = python_mesh.Mesh();
+py::array_t<int32_t> Faces(py::handle self) {
+  const R3Mesh& mesh = MeshArgument(self, "self").Mesh();
   py::array_t<int32_t> result({(py::ssize_t)mesh.NFaces(), (py::ssize_t)3});
   int32_t* out = result.mutable_data();
   for (int i = 0; i < mesh.NFaces(); i++) {
@@ -172,7 +184,8 @@ std::unique_ptr<PythonMesh> ReadMesh(py::handle path) {
   return mesh;
 }
 
-void WriteMesh(const PythonMesh& python_mesh, py::handle path) {
+void WriteMesh(py::handle self, py::handle path) {
+  const PythonMesh& python_mesh = MeshArgument(self, "self");
   std::string name = FileSystemPath(path);
   int written = 0;
   {
@@ -204,16 +217,16 @@ py::tuple PointArrays(py::ssize_t count, PointOf point) {
   return py::make_tuple(positions, normals);
 }
 
-py::tuple SampleSurface(const PythonMesh& python_mesh, py::handle count_value,
-                        py::handle seed_value) {
+py::tuple SampleSurface(py::handle mesh, py::handle count_value, py::handle seed_value) {
+  const PythonMesh& python_mesh = MeshArgument(mesh);
   long long count = IntegerArgument(count_value, "count", 0, INT_MAX);
   SurfaceSampler sampler(python_mesh.Mesh(), SeedArgument(seed_value));
   if (!sampler.CanSample()) throw py::value_error("Mesh has no surface area");
   return PointArrays(count, [&](py::ssize_t) { return sampler.Next(); });
 }
 
-py::tuple MeshVertexPoints(const PythonMesh& python_mesh) {
-  const R3Mesh& mesh = python_mesh.Mesh();
+py::tuple MeshVertexPoints(py::handle python_mesh) {
+  const R3Mesh& mesh = MeshArgument(python_mesh).Mesh();
   return PointArrays(mesh.NVertices(), [&](py::ssize_t k) { return VertexPoint(mesh, (int)k); });
 }
 
@@ -221,10 +234,14 @@ py::tuple MeshVertexPoints(const PythonMesh& python_mesh) {
 
 PYBIND11_MODULE(_core, m) {
   m.doc() = "The compiled part of sigmesh: meshes and query points as numpy arrays.";
+  // The arguments are checked by hand, for messages that name them; the signatures are
+  // written at the head of the docstrings, where help() and inspect.signature() find them.
+  py::options options;
+  options.disable_function_signatures();
 
-  py::class_<PythonMesh>(m, "Mesh", R"(A triangle mesh.
+  py::class_<PythonMesh>(m, "Mesh", R"(Mesh(vertices, faces)
 
-Mesh(vertices, faces) builds one from arrays: vertices of shape (V, 3) of real numbers
+A triangle mesh, built from arrays: vertices of shape (V, 3) of real numbers
 (stored as float64), faces of shape (F, 3) of 0-based vertex indices, each face wound
 counterclockwise seen from outside. A ValueError says what is wrong when an array has
 another shape or dtype, a coordinate is not finite, an index is out of range or repeated
@@ -238,30 +255,39 @@ The arrays are copied in; the mesh does not change after it is made, so threads 
       .def_property_readonly("faces", &Faces,
                              "The faces' vertex indices, a new (F, 3) int32 array.")
       .def("write", &WriteMesh, py::arg("path"),
-           R"(Writes the mesh in the format its extension names: .off, .ply (ASCII), .obj,
+           R"(write($self, path)
+--
+
+Writes the mesh in the format its extension names: .off, .ply (ASCII), .obj,
 .ray, .stl (ASCII), .cat (CATT) or .ifs. The text formats keep six significant digits.
 Raises RuntimeError when the file cannot be written or the extension is not one of these
 (the library prints its reason on standard error).)")
       .def("__repr__",
-           [](const PythonMesh& mesh) {
-             return "<sigmesh.Mesh: " + std::to_string(mesh.Mesh().NVertices()) + " vertices, " +
-                    std::to_string(mesh.Mesh().NFaces()) + " faces>";
+           [](py::handle self) {
+             const R3Mesh& mesh = MeshArgument(self, "self").Mesh();
+             return "<sigmesh.Mesh: " + std::to_string(mesh.NVertices()) + " vertices, " +
+                    std::to_string(mesh.NFaces()) + " faces>";
            })
-      .def(py::pickle(
-          [](const PythonMesh& mesh) { return py::make_tuple(Vertices(mesh), Faces(mesh)); },
-          [](const py::tuple& state) {
-            if (state.size() != 2) throw py::value_error("Invalid Mesh state");
-            return BuildMesh(state[0], state[1]);
-          }));
+      .def(py::pickle([](py::handle self) { return py::make_tuple(Vertices(self), Faces(self)); },
+                      [](const py::tuple& state) {
+                        if (state.size() != 2) throw py::value_error("Invalid Mesh state");
+                        return BuildMesh(state[0], state[1]);
+                      }));
 
   m.def("read_mesh", &ReadMesh, py::arg("path"),
-        R"(Reads a mesh file, in the format its extension names: .off, .ply, .obj, .ray, .stl
+        R"(read_mesh(path)
+--
+
+Reads a mesh file, in the format its extension names: .off, .ply, .obj, .ray, .stl
 (ASCII), .wrl (VRML), .cat (CATT) or .ifs. Raises OSError when the file cannot be opened and
 RuntimeError when it cannot be read as a mesh or holds no faces (the reader prints its reason
 on standard error).)");
 
   m.def("sample_surface", &SampleSurface, py::arg("mesh"), py::arg("count"), py::arg("seed") = 0,
-        R"(Draws `count` points independently and uniformly by area from the mesh's surface.
+        R"(sample_surface(mesh, count, seed=0)
+--
+
+Draws `count` points independently and uniformly by area from the mesh's surface.
 
 Returns (positions, normals), two (count, 3) float32 arrays; each normal is the unit normal
 of the face the point lies on. The same seed (0 to 2**64 - 1) gives the same points on every
@@ -269,7 +295,10 @@ platform. Raises ValueError when the mesh has no surface area. The arrays can be
 a points file for the sigmesh program with write_points().)");
 
   m.def("vertex_points", &MeshVertexPoints, py::arg("mesh"),
-        R"(The mesh's vertices as query points.
+        R"(vertex_points(mesh)
+--
+
+The mesh's vertices as query points.
 
 Returns (positions, normals), two (V, 3) float32 arrays in vertex order; each normal is the
 normalized sum of the unit normals of the vertex's faces (zero for a vertex without faces),
@@ -277,9 +306,13 @@ or the normal the mesh file gave the vertex.)");
 
   m.def(
       "is_supported_bandwidth", [](int bandwidth) { return IsSupportedBandwidth(bandwidth) != 0; },
-      py::arg("bandwidth"), "Whether the spherical transform computes this bandwidth.");
+      py::arg("bandwidth"),
+      "is_supported_bandwidth(bandwidth)\n--\n\n"
+      "Whether the spherical transform computes this bandwidth.");
   m.def("descriptor_values_per_shell", &DescriptorValuesPerShell, py::arg("descriptor"),
-        py::arg("bandwidth"), "Values per shell of a descriptor type: 1, B, B**2 or 2 B**2.");
+        py::arg("bandwidth"),
+        "descriptor_values_per_shell(descriptor, bandwidth)\n--\n\n"
+        "Values per shell of a descriptor type: 1, B, B**2 or 2 B**2.");
 
   py::class_<DescribeOptions>(m, "DescribeOptions",
                               "The options of sigmesh.describe as they reach the compiled part.")

@@ -80,10 +80,23 @@ class MeshFromArraysTest(unittest.TestCase):
                     sigmesh.Mesh(vertices, faces)
                 self.assertIn(message, str(raised.exception))
 
-    def test_a_pickled_state_that_is_no_mesh_is_refused(self):
+    def test_a_mesh_that_was_never_initialized_is_refused(self):
         mesh = sigmesh.Mesh.__new__(sigmesh.Mesh)
-        with self.assertRaises((ValueError, TypeError)):
+        uses = {"vertices": lambda: mesh.vertices, "faces": lambda: mesh.faces,
+                "write": lambda: mesh.write("never.off"), "repr": lambda: repr(mesh),
+                "pickle": lambda: pickle.dumps(mesh),
+                "sample_surface": lambda: sigmesh.sample_surface(mesh, 3),
+                "vertex_points": lambda: sigmesh.vertex_points(mesh)}
+        for name, use in uses.items():
+            with self.subTest(name):
+                with self.assertRaisesRegex(ValueError, "the Mesh was never initialized"):
+                    use()
+        with self.assertRaises(ValueError):
             mesh.__setstate__((1,))
+        mesh.__setstate__(sigmesh.Mesh(TRIANGLE, [[0, 1, 2]]).__getstate__())
+        np.testing.assert_array_equal(mesh.vertices, TRIANGLE)
+        with self.assertRaisesRegex(TypeError, "self must be a sigmesh.Mesh, not int"):
+            sigmesh.Mesh.write(3, "x.off")
 
 
 class MeshFilesTest(ScratchTest):
