@@ -34,17 +34,16 @@ RNVArray& RNVArray::operator=(const RNVArray& other) {
 }
 
 int RNVArray::Resize(int n) {
-  if (n <= nallocated) return 1;
-  if (n > MaxCapacity()) {
-    RNFail("Unable to allocate array of %d entries", n);
-    return 0;
-  }
+  if (Reserve(n)) return 1;
+  RNFail("Unable to allocate array of %d entries", n > MaxCapacity() ? n : GrownCapacity(n));
+  return 0;
+}
+
+int RNVArray::Grow(int n) {
+  if (n > MaxCapacity()) return 0;
   int capacity = GrownCapacity(n);
   void** grown = (void**)malloc((size_t)capacity * sizeof(void*));
-  if (!grown) {
-    RNFail("Unable to allocate array of %d entries", capacity);
-    return 0;
-  }
+  if (!grown) return 0;
   if (nentries > 0) memcpy(grown, entries, (size_t)nentries * sizeof(void*));
   for (int i = nentries; i < capacity; i++) grown[i] = nullptr;
   free(entries);

@@ -26,6 +26,9 @@ class RNVArray {
   // Guarantees capacity for n entries; never shrinks. Returns 0, changing nothing, when
   // n is beyond the largest capacity or the storage cannot be obtained.
   int Resize(int n);
+  // As Resize, but silent: for callers that report a failure in their own words, or
+  // that only reserve ahead and can do without the room.
+  int Reserve(int n) { return n <= nallocated ? 1 : Grow(n); }
   // Inserts data as entry k (0..NEntries()); later entries move up. Returns the slot of
   // the new entry, or null (array unchanged) when the array cannot grow.
   void** InternalInsert(void* data, int k);
@@ -65,6 +68,9 @@ class RNVArray {
   static constexpr int MaxCapacity() { return 1 << 30; }
 
  private:
+  // Reserve's work when the capacity does not cover n.
+  int Grow(int n);
+
   void** entries;
   int nallocated;
   int nentries;

@@ -1,5 +1,6 @@
 #include "foundation/RNError.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -15,11 +16,15 @@ int error_level = 0;
 void Report(const char* prefix, const char* fmt, va_list args) {
   FILE* file = RNErrorFile();
   if (!file) return;
+  // The report's own output may change errno; a caller that adds a report of its own
+  // about the same failure must still see the cause.
+  int cause = errno;
   perror(prefix);
   if (fmt) {
     vfprintf(file, fmt, args);
     fputc('\n', file);
   }
+  errno = cause;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // is reused as the integer work array (32-bit integers packed into its first half when the
 // distances allow, 64-bit in place otherwise), so the strided passes move half the bytes and
 // nothing as large as the grid is allocated.
+#include <pthread.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -10,7 +12,6 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include "grid/R3Grid.h"
@@ -344,7 +345,25 @@ __attribute__((noinline)) void Expand(double* values, size_t lo, size_t hi, doub
   }
 }
 
-// Runs work(first, count) over [0, n) in nthreads contiguous pieces, one per thread.
+// One piece of SplitAcross's work, as a thread runs it.
+template <typename Work>
+struct Piece {
+  Work* work;
+  size_t first, count;
+  int index;
+  pthread_t thread;
+  bool started;
+};
+
+template <typename Work>
+void* RunPiece(void* argument) {
+  Piece<Work>* piece = static_cast<Piece<Work>*>(argument);
+  (*piece->work)(piece->first, piece->count, piece->index);
+  return nullptr;
+}
+
+// Runs work(first, count, t) over [0, n) in nthreads contiguous pieces t, one per thread.
+// Pieces the system has no thread for run on the calling thread: same work, same result.
 template <typename Work>
 void SplitAcross(size_t n, int nthreads, Work work) {
   size_t pieces = std::max<size_t>(1, std::min<size_t>((size_t)nthreads, n));
@@ -352,12 +371,21 @@ void SplitAcross(size_t n, int nthreads, Work work) {
     work((size_t)0, n, 0);
     return;
   }
-  std::vector<std::thread> threads;
+  std::vector<Piece<Work>> all(pieces);
+  bool threads_left = true;
   for (size_t t = 0; t < pieces; t++) {
-    size_t first = n * t / pieces, last = n * (t + 1) / pieces;
-    threads.emplace_back(work, first, last - first, (int)t);
+    Piece<Work>& piece = all[t];
+    piece = Piece<Work>{&work,  n * t / pieces, n * (t + 1) / pieces - n * t / pieces,
+                        (int)t, pthread_t(),    false};
+    if (threads_left) {
+      piece.started = (pthread_create(&piece.thread, nullptr, RunPiece<Work>, &piece) == 0);
+      threads_left = piece.started;
+    }
+    if (!piece.started) work(piece.first, piece.count, piece.index);
   }
-  for (std::thread& thread : threads) thread.join();
+  for (Piece<Work>& piece : all) {
+    if (piece.started) pthread_join(piece.thread, nullptr);
+  }
 }
 
 // Per-thread scratch of the passes.

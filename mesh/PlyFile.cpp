@@ -9,10 +9,72 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <string>
-#include <vector>
+#include <type_traits>
+
+#include "foundation/RNError.h"
 
 namespace {
+
+// A growable array of plain values whose growth, unlike a standard container's, reports
+// a failure instead of throwing: the kit runs inside readers that return 0 when memory
+// runs out.
+template <typename T>
+class PlainArray {
+  static_assert(std::is_trivially_copyable<T>::value, "moved by realloc");
+
+ public:
+  PlainArray() = default;
+  PlainArray(const PlainArray&) = delete;
+  PlainArray& operator=(const PlainArray&) = delete;
+  ~PlainArray() { free(data_); }
+
+  int Size() const { return size_; }
+  bool Empty() const { return size_ == 0; }
+  T* Data() const { return data_; }
+  T& operator[](int i) const { return data_[i]; }
+  T& Back() const { return data_[size_ - 1]; }
+  T* begin() const { return data_; }
+  T* end() const { return data_ + size_; }
+  void Clear() { size_ = 0; }
+  void Pop() { size_--; }
+
+  // Appends value; false after reporting when the array cannot grow.
+  bool Append(const T& value) {
+    if (size_ == capacity_) {
+      int grown = capacity_ ? 2 * capacity_ : 8;
+      T* bigger = nullptr;
+      if (capacity_ <= INT_MAX / 2)
+        bigger = static_cast<T*>(realloc(data_, static_cast<size_t>(grown) * sizeof(T)));
+      if (!bigger) {
+        RNFail("Unable to allocate %zu bytes for a ply file",
+               static_cast<size_t>(grown) * sizeof(T));
+        return false;
+      }
+      data_ = bigger;
+      capacity_ = grown;
+    }
+    data_[size_++] = value;
+    return true;
+  }
+
+ private:
+  T* data_ = nullptr;
+  int size_ = 0;
+  int capacity_ = 0;
+};
+
+// A NUL-terminated copy of n bytes of s, to be released with free; null after reporting
+// when it cannot be had.
+char* CopyString(const char* s, size_t n) {
+  char* copy = static_cast<char*>(malloc(n + 1));
+  if (!copy) {
+    RNFail("Unable to allocate %zu bytes for a ply file", n + 1);
+    return nullptr;
+  }
+  memcpy(copy, s, n);
+  copy[n] = '\0';
+  return copy;
+}
 
 struct TypeName {
   const char* name;
@@ -28,9 +90,9 @@ const TypeName kTypeNames[] = {
 
 const char* kFormatNames[] = {nullptr, "ascii", "binary_big_endian", "binary_little_endian"};
 
-int LookupType(const std::string& name) {
+int LookupType(const char* name) {
   for (const TypeName& t : kTypeNames)
-    if (name == t.name) return t.type;
+    if (!strcmp(name, t.name)) return t.type;
   return 0;
 }
 
@@ -156,8 +218,8 @@ Value LoadValue(const unsigned char* src, int type) {
 }
 
 struct Property {
-  std::string name;
-  int type = 0;  // file type (item type of a list)
+  char* name = nullptr;  // owned by the element
+  int type = 0;          // file type (item type of a list)
   int is_list = 0;
   int count_type = 0;  // file type of a list's count
   bool wanted = false;
@@ -170,12 +232,30 @@ struct Property {
 };
 
 struct Element {
-  std::string name;
+  Element() = default;
+  Element(const Element&) = delete;
+  Element& operator=(const Element&) = delete;
+  ~Element() {
+    free(name);
+    for (Property& prop : props) free(prop.name);
+  }
+
+  char* name = nullptr;
   int count = 0;
-  std::vector<Property> props;
-  std::vector<PlyProperty> descs;  // handed out by ply_get_element_description
-  std::vector<PlyProperty*> desc_ptrs;
+  PlainArray<Property> props;
+  PlainArray<PlyProperty> descs;  // handed out by ply_get_element_description
+  PlainArray<PlyProperty*> desc_ptrs;
 };
+
+// The property of a header line, added to the element; false after reporting when
+// memory runs out.
+bool AddProperty(Element* element, Property prop, const char* name) {
+  prop.name = CopyString(name, strlen(name));
+  if (!prop.name) return false;
+  if (element->props.Append(prop)) return true;
+  free(prop.name);
+  return false;
+}
 
 const size_t kBufferSize = 1 << 16;
 const size_t kMaxHeaderBytes = 1 << 20;
@@ -190,13 +270,13 @@ struct PlyFile {
   bool writing = false;
   bool failed = false;  // a write went wrong; reported by ply_close
   bool swap = false;    // file byte order differs from the host's
-  std::vector<Element> elements;
-  std::vector<char*> names;
+  PlainArray<Element*> elements;
+  PlainArray<char*> names;
   int selected = -1;
   // Callers walk the elements in header order: the one after the last described is
   // looked at first, so that a header of many elements costs no search per element.
   int next_description = 0;
-  std::vector<void*> instance_lists;
+  PlainArray<void*> instance_lists;
 
   // Reading position: the next element and instance in file order.
   int next_elem = 0;
@@ -208,7 +288,26 @@ struct PlyFile {
   long long file_size = 0;
   long long file_end = 0;
 
-  ~PlyFile() { delete[] buf; }
+  ~PlyFile() {
+    delete[] buf;
+    for (Element* element : elements) delete element;
+  }
+
+  // Adds an element of the given name; null after reporting when memory runs out.
+  Element* AddElement(const char* name, int count) {
+    Element* element = new (std::nothrow) Element;
+    if (!element) {
+      RNFail("Unable to allocate an element for a ply file");
+      return nullptr;
+    }
+    element->count = count;
+    if (!(element->name = CopyString(name, strlen(name))) || !elements.Append(element)) {
+      delete element;
+      return nullptr;
+    }
+    return element;
+  }
+  int NElements() const { return elements.Size(); }
 
   long long Remaining() const { return file_size - (file_end - static_cast<long long>(len - pos)); }
 
@@ -228,21 +327,20 @@ struct PlyFile {
   }
 
   int Find(const char* name, int from) const {
-    for (int i = from; i < static_cast<int>(elements.size()); i++)
-      if (elements[i].name == name) return i;
-    for (int i = 0; i < from && i < static_cast<int>(elements.size()); i++)
-      if (elements[i].name == name) return i;
+    for (int i = from; i < NElements(); i++)
+      if (!strcmp(elements[i]->name, name)) return i;
+    for (int i = 0; i < from && i < NElements(); i++)
+      if (!strcmp(elements[i]->name, name)) return i;
     return -1;
   }
 
   // Elements without instances take no bytes; step over them.
   void SkipEmpty() {
-    while (next_elem < static_cast<int>(elements.size()) && next_instance == 0 &&
-           elements[next_elem].count == 0)
+    while (next_elem < NElements() && next_instance == 0 && elements[next_elem]->count == 0)
       next_elem++;
   }
 
-  bool ReadLine(std::string* line, size_t* header_bytes);
+  bool ReadLine(PlainArray<char>* line, size_t* header_bytes);
   bool ReadToken(char* token);
   bool ReadValue(int type, Value* v);
   bool ReadCount(int type, int item_type, long long* count);
@@ -274,17 +372,19 @@ int PlyTypeSize(int type) {
   return 0;
 }
 
-bool PlyFile::ReadLine(std::string* line, size_t* header_bytes) {
-  line->clear();
+// The next header line without its line end, NUL-terminated; a NUL inside it is kept
+// and ends the line for the word splitting.
+bool PlyFile::ReadLine(PlainArray<char>* line, size_t* header_bytes) {
+  line->Clear();
   for (;;) {
     if (!Fill(1)) return false;
     unsigned char c = buf[pos++];
     if (++*header_bytes > kMaxHeaderBytes) return false;
     if (c == '\n') break;
-    line->push_back(static_cast<char>(c));
+    if (!line->Append(static_cast<char>(c))) return false;
   }
-  if (!line->empty() && line->back() == '\r') line->pop_back();
-  return true;
+  if (!line->Empty() && line->Back() == '\r') line->Pop();
+  return line->Append('\0');
 }
 
 bool PlyFile::ReadToken(char* token) {
@@ -387,7 +487,7 @@ bool PlyFile::SkipBytes(size_t n) {
 // Frees the lists of a failed instance and leaves no pointer to them behind.
 void PlyFile::ForgetLists(Element& element, unsigned char* record) {
   for (void* items : instance_lists) free(items);
-  instance_lists.clear();
+  instance_lists.Clear();
   if (!record) return;
   for (Property& prop : element.props) {
     if (prop.is_list && prop.wanted) {
@@ -401,7 +501,7 @@ void PlyFile::ForgetLists(Element& element, unsigned char* record) {
 // Binary data: values whose file type is the record type are copied as bytes
 // (and turned round for the other byte order); the rest go through Value.
 bool PlyFile::ReadBinaryInstance(Element& element, unsigned char* record) {
-  instance_lists.clear();
+  instance_lists.Clear();
   auto fail = [&] {
     ForgetLists(element, record);
     return false;
@@ -444,10 +544,13 @@ bool PlyFile::ReadBinaryInstance(Element& element, unsigned char* record) {
     if (n > 0) {
       items = static_cast<unsigned char*>(malloc(static_cast<size_t>(n) * item_size));
       if (!items) {
-        fprintf(stderr, "PLY: unable to allocate a list of %lld items\n", n);
+        RNFail("Unable to allocate a list of %lld items in a ply file", n);
         return fail();
       }
-      instance_lists.push_back(items);
+      if (!instance_lists.Append(items)) {
+        free(items);
+        return fail();
+      }
     }
     memcpy(record + prop.offset, &items, sizeof(items));
     if (prop.type == prop.internal_type) {
@@ -469,7 +572,7 @@ bool PlyFile::ReadBinaryInstance(Element& element, unsigned char* record) {
 bool PlyFile::ReadInstance(Element& element, unsigned char* record) {
   if (file_type != PLY_ASCII) return ReadBinaryInstance(element, record);
   // Lists allocated for this instance, freed again if a later value fails.
-  instance_lists.clear();
+  instance_lists.Clear();
   bool ok = true;
   for (Property& prop : element.props) {
     if (!prop.is_list) {
@@ -504,13 +607,17 @@ bool PlyFile::ReadInstance(Element& element, unsigned char* record) {
     if (n > 0) {
       items = static_cast<unsigned char*>(malloc(static_cast<size_t>(n) * item_size));
       if (!items) {
-        fprintf(stderr, "PLY: unable to allocate a list of %lld items\n", n);
+        RNFail("Unable to allocate a list of %lld items in a ply file", n);
+        ok = false;
+        break;
+      }
+      if (!instance_lists.Append(items)) {
+        free(items);
         ok = false;
         break;
       }
     }
     memcpy(record + prop.offset, &items, sizeof(items));
-    if (items) instance_lists.push_back(items);
     for (long long k = 0; k < n; k++) {
       Value v;
       if (!ReadValue(prop.type, &v) || !StoreValue(items + k * item_size, prop.internal_type, v)) {
@@ -527,79 +634,91 @@ bool PlyFile::ReadInstance(Element& element, unsigned char* record) {
 
 namespace {
 
-void SplitWords(const std::string& line, std::vector<std::string>* words) {
-  words->clear();
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && isspace(static_cast<unsigned char>(line[i]))) i++;
-    size_t start = i;
-    while (i < line.size() && !isspace(static_cast<unsigned char>(line[i]))) i++;
-    if (i > start) words->push_back(line.substr(start, i - start));
+const int kMaxWords = 6;  // more than any header line but a comment has
+
+// Splits a line at white space in place; words gets the first kMaxWords. Returns the
+// number of words on the line.
+int SplitWords(char* line, char** words) {
+  int n = 0;
+  char* p = line;
+  for (;;) {
+    while (*p && isspace(static_cast<unsigned char>(*p))) p++;
+    if (!*p) break;
+    char* start = p;
+    while (*p && !isspace(static_cast<unsigned char>(*p))) p++;
+    if (*p) *p++ = '\0';
+    if (n < kMaxWords) words[n] = start;
+    n++;
   }
+  return n;
 }
 
-bool ParseCount(const std::string& word, int* count) {
+bool ParseCount(const char* word, int* count) {
   char* end;
   errno = 0;
-  long long n = strtoll(word.c_str(), &end, 10);
-  if (end == word.c_str() || *end != '\0' || errno != 0 || n < 0 || n > INT_MAX) return false;
+  long long n = strtoll(word, &end, 10);
+  if (end == word || *end != '\0' || errno != 0 || n < 0 || n > INT_MAX) return false;
   *count = static_cast<int>(n);
   return true;
 }
 
-// Parses the header lines; false on anything that is not well-formed.
+// Parses the header lines; false on anything that is not well-formed, or when memory
+// runs out (which has been reported).
 bool ParseHeader(PlyFile* ply) {
-  std::string line;
-  std::vector<std::string> words;
+  PlainArray<char> line;
+  char* words[kMaxWords];
   size_t header_bytes = 0;
   if (!ply->ReadLine(&line, &header_bytes)) return false;
-  SplitWords(line, &words);
-  if (words.size() != 1 || words[0] != "ply") return false;
+  int nwords = SplitWords(line.Data(), words);
+  // Only a comment may hold a NUL byte: anywhere else it would cut a word short.
+  bool has_nul = strlen(line.Data()) + 1 != static_cast<size_t>(line.Size());
+  if (has_nul || nwords != 1 || strcmp(words[0], "ply")) return false;
   bool have_format = false;
   for (;;) {
     if (!ply->ReadLine(&line, &header_bytes)) return false;
-    SplitWords(line, &words);
-    if (words.empty()) continue;
-    const std::string& key = words[0];
-    if (key == "comment" || key == "obj_info") continue;
-    if (key == "end_header") break;
-    if (key == "format") {
-      if (have_format || words.size() != 3) return false;
+    has_nul = strlen(line.Data()) + 1 != static_cast<size_t>(line.Size());
+    nwords = SplitWords(line.Data(), words);
+    if (nwords == 0 && !has_nul) continue;
+    const char* key = nwords > 0 ? words[0] : "";
+    if (!strcmp(key, "comment") || !strcmp(key, "obj_info")) continue;
+    if (has_nul) return false;
+    if (!strcmp(key, "end_header")) break;
+    if (!strcmp(key, "format")) {
+      if (have_format || nwords != 3) return false;
       int type = 0;
       for (int t = PLY_ASCII; t <= PLY_BINARY_LE; t++)
-        if (words[1] == kFormatNames[t]) type = t;
+        if (!strcmp(words[1], kFormatNames[t])) type = t;
       if (!type) return false;
       char* end;
-      double version = strtod(words[2].c_str(), &end);
-      if (*end != '\0' || end == words[2].c_str()) return false;
+      double version = strtod(words[2], &end);
+      if (*end != '\0' || end == words[2]) return false;
       ply->file_type = type;
       ply->version = static_cast<float>(version);
       have_format = true;
-    } else if (key == "element") {
-      if (!have_format || words.size() != 3) return false;
-      Element element;
-      element.name = words[1];
-      if (!ParseCount(words[2], &element.count)) return false;
-      ply->elements.push_back(element);
-    } else if (key == "property") {
-      if (ply->elements.empty()) return false;
+    } else if (!strcmp(key, "element")) {
+      int count;
+      if (!have_format || nwords != 3 || !ParseCount(words[2], &count)) return false;
+      if (!ply->AddElement(words[1], count)) return false;
+    } else if (!strcmp(key, "property")) {
+      if (ply->elements.Empty()) return false;
       Property prop;
-      if (words.size() == 5 && words[1] == "list") {
+      const char* name;
+      if (nwords == 5 && !strcmp(words[1], "list")) {
         prop.is_list = 1;
         prop.count_type = LookupType(words[2]);
         prop.type = LookupType(words[3]);
-        prop.name = words[4];
+        name = words[4];
         if (!IsIntegerType(prop.count_type) || !prop.type) return false;
-      } else if (words.size() == 3) {
+      } else if (nwords == 3) {
         prop.type = LookupType(words[1]);
-        prop.name = words[2];
+        name = words[2];
         if (!prop.type) return false;
       } else {
         return false;
       }
       prop.size = PlyTypeSize(prop.type);
       prop.count_size = PlyTypeSize(prop.count_type);
-      ply->elements.back().props.push_back(prop);
+      if (!AddProperty(ply->elements.Back(), prop, name)) return false;
     } else {
       return false;
     }
@@ -610,19 +729,35 @@ bool ParseHeader(PlyFile* ply) {
   // hold is a broken (or hostile) header, caught before anyone allocates for it.
   long long remaining = ply->Remaining();
   long long needed = 0;
-  for (const Element& element : ply->elements) {
-    if (element.count == 0) continue;
-    if (element.props.empty()) return false;
+  for (const Element* element : ply->elements) {
+    if (element->count == 0) continue;
+    if (element->props.Empty()) return false;
     long long per_instance = 0;
-    for (const Property& prop : element.props) {
+    for (const Property& prop : element->props) {
       if (ply->file_type == PLY_ASCII)
         per_instance += 2;
       else
         per_instance += PlyTypeSize(prop.is_list ? prop.count_type : prop.type);
     }
-    needed += per_instance * element.count;
+    needed += per_instance * element->count;
     if (ply->file_type == PLY_ASCII && needed - 1 > remaining) return false;
     if (ply->file_type != PLY_ASCII && needed > remaining) return false;
+  }
+  return true;
+}
+
+// The descriptions ply_get_element_description hands out, and the element names.
+bool DescribeElements(PlyFile* ply) {
+  for (Element* element : ply->elements) {
+    if (!ply->names.Append(element->name)) return false;
+    for (const Property& prop : element->props) {
+      if (!element->descs.Append(PlyProperty{prop.name, prop.type, prop.type, 0, prop.is_list,
+                                             prop.count_type, prop.count_type, 0}))
+        return false;
+    }
+    // Only now is the storage of the descriptions final.
+    for (PlyProperty& desc : element->descs)
+      if (!element->desc_ptrs.Append(&desc)) return false;
   }
   return true;
 }
@@ -637,29 +772,22 @@ PlyFile* ply_read(FILE* fp, int* nelems, char*** elem_names) {
   if (size < 0 || fseek(fp, start, SEEK_SET) != 0) return nullptr;
 
   PlyFile* ply = new (std::nothrow) PlyFile;
-  if (!ply) return nullptr;
-  ply->buf = new (std::nothrow) unsigned char[kBufferSize];
-  if (!ply->buf) {
+  if (ply) ply->buf = new (std::nothrow) unsigned char[kBufferSize];
+  if (!ply || !ply->buf) {
+    RNFail("Unable to allocate a ply file reader");
     delete ply;
     return nullptr;
   }
   ply->fp = fp;
   ply->file_size = size;
   ply->file_end = start;
-  if (!ParseHeader(ply)) {
+  if (!ParseHeader(ply) || !DescribeElements(ply)) {
     delete ply;
     return nullptr;
   }
   ply->swap = ply->file_type != PLY_ASCII && (ply->file_type == PLY_BINARY_BE) != HostIsBigEndian();
-  for (Element& element : ply->elements) {
-    ply->names.push_back(&element.name[0]);
-    for (const Property& prop : element.props)
-      element.descs.push_back(PlyProperty{prop.name.c_str(), prop.type, prop.type, 0, prop.is_list,
-                                          prop.count_type, prop.count_type, 0});
-    for (PlyProperty& desc : element.descs) element.desc_ptrs.push_back(&desc);
-  }
-  if (nelems) *nelems = static_cast<int>(ply->elements.size());
-  if (elem_names) *elem_names = ply->names.data();
+  if (nelems) *nelems = ply->NElements();
+  if (elem_names) *elem_names = ply->names.Data();
   return ply;
 }
 
@@ -674,15 +802,15 @@ PlyProperty** ply_get_element_description(PlyFile* ply, const char* elem_name, i
   if (!ply || !elem_name) return nullptr;
   ply->SkipEmpty();
   int index = ply->next_description;
-  if (index >= static_cast<int>(ply->elements.size()) || ply->elements[index].name != elem_name)
+  if (index >= ply->NElements() || strcmp(ply->elements[index]->name, elem_name))
     index = ply->Find(elem_name, ply->next_elem);
   if (index < 0) return nullptr;
   ply->selected = index;
   ply->next_description = index + 1;
-  Element& element = ply->elements[index];
+  Element& element = *ply->elements[index];
   if (nelems) *nelems = element.count;
-  if (nprops) *nprops = static_cast<int>(element.props.size());
-  return element.desc_ptrs.data();
+  if (nprops) *nprops = element.props.Size();
+  return element.desc_ptrs.Data();
 }
 
 int ply_get_property(PlyFile* ply, const char* elem_name, const PlyProperty* prop) {
@@ -691,9 +819,9 @@ int ply_get_property(PlyFile* ply, const char* elem_name, const PlyProperty* pro
   if (index < 0) return 0;
   if (!PlyTypeSize(prop->internal_type)) return 0;
   if (prop->is_list && !IsIntegerType(prop->count_internal)) return 0;
-  for (Property& p : ply->elements[index].props) {
+  for (Property& p : ply->elements[index]->props) {
     // A list cannot be stored into a scalar field or the other way round.
-    if (p.name != prop->name || p.is_list != (prop->is_list ? 1 : 0)) continue;
+    if (strcmp(p.name, prop->name) || p.is_list != (prop->is_list ? 1 : 0)) continue;
     p.wanted = true;
     p.internal_type = prop->internal_type;
     p.offset = prop->offset;
@@ -707,9 +835,8 @@ int ply_get_property(PlyFile* ply, const char* elem_name, const PlyProperty* pro
 int ply_get_element(PlyFile* ply, void* record) {
   if (!ply || ply->writing || !record) return 0;
   ply->SkipEmpty();
-  if (ply->selected != ply->next_elem || ply->selected >= static_cast<int>(ply->elements.size()))
-    return 0;
-  Element& element = ply->elements[ply->selected];
+  if (ply->selected != ply->next_elem || ply->selected >= ply->NElements()) return 0;
+  Element& element = *ply->elements[ply->selected];
   if (!ply->ReadInstance(element, static_cast<unsigned char*>(record))) return 0;
   if (++ply->next_instance == element.count) {
     ply->next_elem++;
@@ -722,10 +849,10 @@ int ply_get_other_element(PlyFile* ply, const char* elem_name, int nelems) {
   if (!ply || ply->writing || !elem_name) return 0;
   ply->SkipEmpty();
   int index = ply->selected;
-  if (index < 0 || ply->elements[index].name != elem_name)
+  if (index < 0 || strcmp(ply->elements[index]->name, elem_name))
     index = ply->Find(elem_name, ply->next_elem);
   if (index < 0) return 0;
-  Element& element = ply->elements[index];
+  Element& element = *ply->elements[index];
   if (nelems != element.count) return 0;
   // An element without instances holds no bytes and has been stepped over already.
   if (element.count == 0) return 1;
@@ -744,12 +871,15 @@ PlyFile* ply_open_for_writing(const char* filename, int nelems, const char** ele
                               int file_type, float* version) {
   if (!filename || nelems < 0 || (nelems > 0 && !elem_names)) return nullptr;
   if (file_type < PLY_ASCII || file_type > PLY_BINARY_LE) return nullptr;
-  std::string name = filename;
-  if (name.size() < 4 || name.compare(name.size() - 4, 4, ".ply") != 0) name += ".ply";
+  size_t n = strlen(filename);
+  bool suffixed = n >= 4 && !strcmp(filename + n - 4, ".ply");
+  char* name = CopyString(filename, n + (suffixed ? 0 : 4));
+  if (!name) return nullptr;
+  if (!suffixed) memcpy(name + n, ".ply", 5);
   PlyFile* ply = new (std::nothrow) PlyFile;
-  if (!ply) return nullptr;
-  ply->fp = fopen(name.c_str(), "wb");
-  if (!ply->fp) {
+  if (ply) ply->fp = fopen(name, "wb");
+  free(name);
+  if (!ply || !ply->fp) {
     delete ply;
     return nullptr;
   }
@@ -757,9 +887,11 @@ PlyFile* ply_open_for_writing(const char* filename, int nelems, const char** ele
   ply->file_type = file_type;
   ply->swap = file_type != PLY_ASCII && (file_type == PLY_BINARY_BE) != HostIsBigEndian();
   for (int i = 0; i < nelems; i++) {
-    Element element;
-    element.name = elem_names[i] ? elem_names[i] : "";
-    ply->elements.push_back(element);
+    if (!ply->AddElement(elem_names[i] ? elem_names[i] : "", 0)) {
+      fclose(ply->fp);
+      delete ply;
+      return nullptr;
+    }
   }
   if (version) *version = ply->version;
   return ply;
@@ -769,7 +901,7 @@ int ply_element_count(PlyFile* ply, const char* elem_name, int nelems) {
   if (!ply || !ply->writing || !elem_name || nelems < 0) return 0;
   int index = ply->Find(elem_name, 0);
   if (index < 0) return 0;
-  ply->elements[index].count = nelems;
+  ply->elements[index]->count = nelems;
   return 1;
 }
 
@@ -782,7 +914,6 @@ int ply_describe_property(PlyFile* ply, const char* elem_name, const PlyProperty
       (!IsIntegerType(prop->count_external) || !IsIntegerType(prop->count_internal)))
     return 0;
   Property p;
-  p.name = prop->name;
   p.type = prop->external_type;
   p.is_list = prop->is_list ? 1 : 0;
   p.count_type = prop->count_external;
@@ -791,22 +922,21 @@ int ply_describe_property(PlyFile* ply, const char* elem_name, const PlyProperty
   p.offset = prop->offset;
   p.count_internal = prop->count_internal;
   p.count_offset = prop->count_offset;
-  ply->elements[index].props.push_back(p);
-  return 1;
+  return AddProperty(ply->elements[index], p, prop->name) ? 1 : 0;
 }
 
 int ply_header_complete(PlyFile* ply) {
   if (!ply || !ply->writing) return 0;
   FILE* fp = ply->fp;
   bool ok = fprintf(fp, "ply\nformat %s 1.0\n", kFormatNames[ply->file_type]) >= 0;
-  for (const Element& element : ply->elements) {
-    ok = ok && fprintf(fp, "element %s %d\n", element.name.c_str(), element.count) >= 0;
-    for (const Property& p : element.props) {
+  for (const Element* element : ply->elements) {
+    ok = ok && fprintf(fp, "element %s %d\n", element->name, element->count) >= 0;
+    for (const Property& p : element->props) {
       if (p.is_list)
         ok = ok && fprintf(fp, "property list %s %s %s\n", TypeString(p.count_type),
-                           TypeString(p.type), p.name.c_str()) >= 0;
+                           TypeString(p.type), p.name) >= 0;
       else
-        ok = ok && fprintf(fp, "property %s %s\n", TypeString(p.type), p.name.c_str()) >= 0;
+        ok = ok && fprintf(fp, "property %s %s\n", TypeString(p.type), p.name) >= 0;
     }
   }
   ok = ok && fprintf(fp, "end_header\n") >= 0;
@@ -853,11 +983,11 @@ bool PlyFile::WriteValue(int type, const Value& v, bool last) {
 int ply_put_element(PlyFile* ply, const void* record) {
   if (!ply || !ply->writing || !record || ply->selected < 0) return 0;
   const unsigned char* data = static_cast<const unsigned char*>(record);
-  const Element& element = ply->elements[ply->selected];
+  const Element& element = *ply->elements[ply->selected];
   bool ok = true;
-  for (size_t k = 0; k < element.props.size() && ok; k++) {
+  for (int k = 0; k < element.props.Size() && ok; k++) {
     const Property& p = element.props[k];
-    bool last_prop = k + 1 == element.props.size();
+    bool last_prop = k + 1 == element.props.Size();
     if (!p.is_list) {
       ok = ply->WriteValue(p.type, LoadValue(data + p.offset, p.internal_type), last_prop);
       continue;

@@ -81,7 +81,13 @@ void R3Mesh::RecordPool::Clear() {
 }
 
 R3Mesh::R3Mesh()
-    : vertices(), edges(), faces(), vertex_block(nullptr), face_block(nullptr), bbox(R3null_box) {
+    : vertices(),
+      edges(),
+      faces(),
+      vertex_block(nullptr),
+      face_block(nullptr),
+      bbox(R3null_box),
+      allocation_failed(false) {
   name[0] = '\0';
 }
 
@@ -103,13 +109,18 @@ void R3Mesh::Empty() {
   vertex_pool.Clear();
   edge_pool.Clear();
   face_pool.Clear();
+  allocation_failed = false;
 }
 
 R3MeshVertex* R3Mesh::AllocateVertexBlock(int n) {
   if (n <= 0) return nullptr;
   R3MeshVertex* block = new (std::nothrow) R3MeshVertex[n];
   if (!block) return nullptr;
-  if (vertex_block) old_vertex_blocks.Insert(vertex_block);
+  // The block before it stays in use; it must not be lost when it cannot be listed.
+  if (vertex_block && !old_vertex_blocks.Insert(vertex_block)) {
+    delete[] block;
+    return nullptr;
+  }
   vertex_block = block;
   return block;
 }
@@ -118,7 +129,10 @@ R3MeshFace* R3Mesh::AllocateFaceBlock(int n) {
   if (n <= 0) return nullptr;
   R3MeshFace* block = new (std::nothrow) R3MeshFace[n];
   if (!block) return nullptr;
-  if (face_block) old_face_blocks.Insert(face_block);
+  if (face_block && !old_face_blocks.Insert(face_block)) {
+    delete[] block;
+    return nullptr;
+  }
   face_block = block;
   return block;
 }
@@ -307,15 +321,43 @@ void R3Mesh::FindConnectedFaces(R3MeshFace* seed, RNArray<R3MeshFace*>& result) 
   }
 }
 
-// Creation.
+// Creation. Every list that will take the new record gets its room before anything
+// changes, so a failed allocation leaves the mesh as it was.
+
+namespace {
+
+template <typename Record>
+Record* AllocationFailure(const char* what, bool* failed) {
+  RNFail("Unable to allocate %s", what);
+  *failed = true;
+  return nullptr;
+}
+
+// The caller's record, or a new one from the pool marked as the mesh's own; null when
+// the pool cannot supply one.
+template <typename Record, typename Pool>
+Record* RecordToLink(Record* record, Pool& pool, unsigned owned_flag) {
+  if (record) return record;
+  void* storage = pool.Allocate(sizeof(Record));
+  if (!storage) return nullptr;
+  record = new (storage) Record();
+  record->flags.Add(owned_flag);
+  return record;
+}
+
+// Room for one more edge at a vertex. Most vertices end up with about six edges: one
+// allocation instead of four.
+int ReserveEdgeSlot(R3MeshVertex* vertex) {
+  int n = vertex->edges.NEntries();
+  return vertex->edges.Reserve(n == 0 ? 8 : n + 1);
+}
+
+}  // namespace
 
 R3MeshVertex* R3Mesh::CreateVertex(const R3Point& position, R3MeshVertex* vertex) {
-  if (!vertex) {
-    void* storage = vertex_pool.Allocate(sizeof(R3MeshVertex));
-    if (!storage) return nullptr;
-    vertex = new (storage) R3MeshVertex();
-    vertex->flags.Add(R3_MESH_VERTEX_OWNED_FLAG);
-  }
+  if (!vertices.Reserve(NVertices() + 1) ||
+      !(vertex = RecordToLink(vertex, vertex_pool, R3_MESH_VERTEX_OWNED_FLAG)))
+    return AllocationFailure<R3MeshVertex>("mesh vertex", &allocation_failed);
   SetVertexPosition(vertex, position);
   vertex->id = NVertices();
   vertices.Insert(vertex);
@@ -324,12 +366,9 @@ R3MeshVertex* R3Mesh::CreateVertex(const R3Point& position, R3MeshVertex* vertex
 
 R3MeshVertex* R3Mesh::CreateVertex(const R3Point& position, const R3Vector& normal,
                                    R3MeshVertex* vertex) {
-  if (!vertex) {
-    void* storage = vertex_pool.Allocate(sizeof(R3MeshVertex));
-    if (!storage) return nullptr;
-    vertex = new (storage) R3MeshVertex();
-    vertex->flags.Add(R3_MESH_VERTEX_OWNED_FLAG);
-  }
+  if (!vertices.Reserve(NVertices() + 1) ||
+      !(vertex = RecordToLink(vertex, vertex_pool, R3_MESH_VERTEX_OWNED_FLAG)))
+    return AllocationFailure<R3MeshVertex>("mesh vertex", &allocation_failed);
   SetVertexPosition(vertex, position);
   vertex->normal = normal;
   vertex->flags.Add(R3_MESH_VERTEX_NORMAL_FLAG);
@@ -339,18 +378,12 @@ R3MeshVertex* R3Mesh::CreateVertex(const R3Point& position, const R3Vector& norm
 }
 
 R3MeshEdge* R3Mesh::CreateEdge(R3MeshVertex* va, R3MeshVertex* vb, R3MeshEdge* edge) {
-  if (!edge) {
-    void* storage = edge_pool.Allocate(sizeof(R3MeshEdge));
-    if (!storage) return nullptr;
-    edge = new (storage) R3MeshEdge();
-    edge->flags.Add(R3_MESH_EDGE_OWNED_FLAG);
-  }
+  if (!ReserveEdgeSlot(va) || !ReserveEdgeSlot(vb) || !edges.Reserve(NEdges() + 1) ||
+      !(edge = RecordToLink(edge, edge_pool, R3_MESH_EDGE_OWNED_FLAG)))
+    return AllocationFailure<R3MeshEdge>("mesh edge", &allocation_failed);
   edge->vertex[0] = va;
   edge->vertex[1] = vb;
   edge->id = NEdges();
-  // Most vertices end up with about six edges: one allocation instead of four.
-  if (va->edges.NEntries() == 0) va->edges.Resize(8);
-  if (vb->edges.NEntries() == 0) vb->edges.Resize(8);
   va->edges.Insert(edge);
   vb->edges.Insert(edge);
   edges.Insert(edge);
@@ -385,12 +418,9 @@ R3MeshFace* R3Mesh::CreateFace(R3MeshVertex* va, R3MeshVertex* vb, R3MeshVertex*
     if (e[i]->vertex[0] == a[i] && e[i]->face[0]) return nullptr;
     if (e[i]->vertex[0] == b[i] && e[i]->face[1]) return nullptr;
   }
-  if (!face) {
-    void* storage = face_pool.Allocate(sizeof(R3MeshFace));
-    if (!storage) return nullptr;
-    face = new (storage) R3MeshFace();
-    face->flags.Add(R3_MESH_FACE_OWNED_FLAG);
-  }
+  if (!faces.Reserve(NFaces() + 1) ||
+      !(face = RecordToLink(face, face_pool, R3_MESH_FACE_OWNED_FLAG)))
+    return AllocationFailure<R3MeshFace>("mesh face", &allocation_failed);
   UpdateFaceRefs(face, va, vb, vc, e1, e2, e3);
   face->id = NFaces();
   faces.Insert(face);
@@ -454,9 +484,14 @@ void R3Mesh::DeleteEdge(R3MeshEdge* edge) {
 }
 
 void R3Mesh::DeleteVertex(R3MeshVertex* vertex) {
-  // The edge list shrinks while its edges are deleted, so walk a copy.
-  RNArray<R3MeshEdge*> copy(vertex->edges);
-  for (int i = 0; i < copy.NEntries(); i++) DeleteEdge(copy[i]);
+  // Each deletion takes the edge out of this list, so the head is always the next one
+  // in creation order. (A copy of the list could fail to be made, and would then leave
+  // edges pointing at the freed vertex.) An override that keeps the edge ends the walk.
+  while (vertex->edges.NEntries() > 0) {
+    int n = vertex->edges.NEntries();
+    DeleteEdge(vertex->edges[0]);
+    if (vertex->edges.NEntries() >= n) break;
+  }
   DeallocateVertex(vertex);
 }
 

@@ -186,6 +186,9 @@ class R3Mesh {
 
   // Creation. A null record argument makes the mesh allocate (and later free) the
   // record; a supplied record is filled in and linked but never freed by the mesh.
+  // When the storage for a record or for its place in a list cannot be had, the
+  // operation reports "Unable to allocate mesh ...", sets AllocationFailed() and
+  // returns null, the mesh as it was but for the edges a face made before the failure.
   virtual R3MeshVertex* CreateVertex(const R3Point& position, R3MeshVertex* vertex = nullptr);
   // Stores the normal unchanged and marks it current.
   virtual R3MeshVertex* CreateVertex(const R3Point& position, const R3Vector& normal,
@@ -193,7 +196,8 @@ class R3Mesh {
   // The edge runs from va to vb; no test for an existing edge is made.
   virtual R3MeshEdge* CreateEdge(R3MeshVertex* va, R3MeshVertex* vb, R3MeshEdge* edge = nullptr);
   // The face winds va, vb, vc (three distinct vertices); missing edges are created.
-  // Returns null when an edge side it needs is already taken.
+  // Returns null when an edge side it needs is already taken (AllocationFailed()
+  // stays as it was: that refusal is no failure of the mesh).
   virtual R3MeshFace* CreateFace(R3MeshVertex* va, R3MeshVertex* vb, R3MeshVertex* vc,
                                  R3MeshFace* face = nullptr);
   // The edges must form a triangle, e1 sharing a vertex with e2, e2 with e3, e3 with e1.
@@ -209,6 +213,11 @@ class R3Mesh {
   virtual void DeleteVertex(R3MeshVertex* vertex);
   virtual void DeleteEdge(R3MeshEdge* edge);
   virtual void DeleteFace(R3MeshFace* face);
+
+  // Whether a creation operation failed for want of memory since the mesh was made,
+  // emptied or last began reading a file. Readers check it to tell a failed
+  // allocation from a refused face.
+  bool AllocationFailed() const { return allocation_failed; }
 
   // Not available: stops the program.
   virtual void MergeVertex(R3MeshVertex* vertex1, R3MeshVertex* vertex2);
@@ -249,7 +258,9 @@ class R3Mesh {
 
   // Reads a mesh whose format is chosen by the file name's extension, adding to the
   // current contents. Returns the number of faces read (nonzero), 0 on failure (the
-  // reason has been reported).
+  // reason has been reported). Every reader refuses a path that is no regular file (a
+  // directory, a device, a pipe) and fails when memory runs out, never passing part
+  // of the file for the whole.
   virtual int ReadFile(const char* filename);
   virtual int ReadObjFile(const char* filename);
   virtual int ReadOffFile(const char* filename);
@@ -312,6 +323,7 @@ class R3Mesh {
   R3MeshFace* face_block;
   char name[128];
   R3Box bbox;
+  bool allocation_failed;  // see AllocationFailed(); readers clear it as they start
 
  private:
   // Storage of the records the mesh allocates itself: chunks carved into records,

@@ -1,34 +1,18 @@
 // CATT files: numbered corners, then planes that list their corner numbers.
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include "mesh/R3Mesh.h"
+#include "mesh/R3MeshReader.h"
+
+using namespace mesh_reader;
 
 namespace {
 
-// Reads one line, line end included, however long it is. False at end of file.
-bool ReadWholeLine(FILE* fp, std::string* line) {
-  line->clear();
-  char chunk[1024];
-  while (fgets(chunk, sizeof(chunk), fp)) {
-    line->append(chunk);
-    if (!line->empty() && line->back() == '\n') return true;
-  }
-  return !line->empty();
-}
-
-const char* SkipSpace(const char* p) {
-  while (isspace(static_cast<unsigned char>(*p))) p++;
-  return p;
-}
-
-bool ScanInt(const char** p, long* value) {
+bool ScanLong(char** p, long* value) {
   char* end;
   errno = 0;
   long v = strtol(*p, &end, 10);
@@ -38,50 +22,53 @@ bool ScanInt(const char** p, long* value) {
   return true;
 }
 
-bool ScanDouble(const char** p, double* value) {
-  char* end;
-  double v = strtod(*p, &end);
-  if (end == *p || !std::isfinite(v)) return false;
-  *p = end;
-  *value = v;
-  return true;
+bool ScanFiniteDouble(char** p, double* value) {
+  return ScanDouble(p, value) && std::isfinite(*value);
 }
 
-// The next word (as "%s" reads it), or false when the line has none.
-bool ScanWord(const char** p, std::string* word) {
-  const char* start = SkipSpace(*p);
-  const char* end = start;
-  while (*end && !isspace(static_cast<unsigned char>(*end))) end++;
-  if (end == start) return false;
-  word->assign(start, end);
+// The next word (as "%s" reads it), NUL-terminated in place, or null when the line has
+// none.
+char* ScanWord(char** p) {
+  char* start = SkipSpace(*p);
+  if (!*start) return nullptr;
+  char* end = SkipWord(start);
+  if (*end) *end++ = '\0';
   *p = end;
-  return true;
+  return start;
 }
+
+bool IsWord(const char* word, const char* expected) { return word && !strcmp(word, expected); }
 
 }  // namespace
 
 int R3Mesh::ReadCattFile(const char* filename) {
+  allocation_failed = false;
+  if (!IsRegularFile(filename)) return 0;
   FILE* fp = fopen(filename, "r");
   if (!fp) {
     RNFail("Unable to open file %s", filename);
     return 0;
   }
+  FileText text;
+  if (!text.Read(fp, filename)) return 0;
+  const char* text_end = text.Data() + text.Size();
+
   enum { kNone, kCorners, kPlanes } section = kNone;
-  std::string line, word, second, third;
-  std::vector<R3MeshVertex*> corners;
+  RNArray<R3MeshVertex*> corners;
+  LineCursor cursor(text);
   int line_number = 0;
-  while (ReadWholeLine(fp, &line)) {
+  char* line_end;
+  while (char* line = cursor.Next(&line_end)) {
     line_number++;
-    const char* p = SkipSpace(line.c_str());
+    char* p = SkipSpace(line);
     if (!*p) continue;
     if (*p == '%') {
-      const char* q = p;
-      ScanWord(&q, &word);
-      if (word == "%CORNERS") {
+      char* word = ScanWord(&p);
+      if (IsWord(word, "%CORNERS")) {
         section = kCorners;
-      } else if (word == "%PLANES") {
+      } else if (IsWord(word, "%PLANES")) {
         section = kPlanes;
-      } else if (word == "%EOF") {
+      } else if (IsWord(word, "%EOF")) {
         break;
       } else {
         section = kNone;
@@ -91,59 +78,56 @@ int R3Mesh::ReadCattFile(const char* filename) {
     if (section == kCorners) {
       long number;
       double x, y, z;
-      if (!ScanInt(&p, &number) || !ScanDouble(&p, &x) || !ScanDouble(&p, &y) ||
-          !ScanDouble(&p, &z)) {
+      if (!ScanLong(&p, &number) || !ScanFiniteDouble(&p, &x) || !ScanFiniteDouble(&p, &y) ||
+          !ScanFiniteDouble(&p, &z)) {
         RNFail("Syntax error on line %d in file %s", line_number, filename);
-        fclose(fp);
         return 0;
       }
-      CreateVertex(R3Point(x, y, z), nullptr);
+      if (!CreateVertex(R3Point(x, y, z), nullptr)) {
+        RNFail("Unable to create vertex on line %d in file %s", line_number, filename);
+        return 0;
+      }
     } else if (section == kPlanes) {
       long number;
-      if (!ScanInt(&p, &number) || !ScanWord(&p, &second) || !ScanWord(&p, &third) ||
-          second != "/" || third != "/RIGID") {
+      if (!ScanLong(&p, &number) || !IsWord(ScanWord(&p), "/") || !IsWord(ScanWord(&p), "/RIGID")) {
         RNFail("Syntax error on line %d in file %s", line_number, filename);
-        fclose(fp);
         return 0;
       }
-      if (!ReadWholeLine(fp, &line)) break;
+      char* t = cursor.Next(&line_end);
+      if (!t) break;
       line_number++;
-      // Only blanks and tabs separate corner numbers, so a blank before the line
-      // end leaves the line end as a token of its own, which is no corner.
-      corners.clear();
-      const char* t = line.c_str();
+      // Only blanks and tabs separate corner numbers, so the line end is part of the
+      // last token: after a blank (or alone) it is a token of its own, which is no corner.
+      bool line_end_alone =
+          line_end < text_end && (line_end == t || line_end[-1] == ' ' || line_end[-1] == '\t');
+      corners.Truncate(0);
       for (;;) {
         while (*t == ' ' || *t == '\t') t++;
         if (!*t) break;
-        const char* end = t;
+        char* end = t;
         while (*end && *end != ' ' && *end != '\t') end++;
-        std::string token(t, end);
-        t = end;
+        char saved = *end;
+        *end = '\0';
         errno = 0;
-        long k = strtol(token.c_str(), nullptr, 10);
+        long k = strtol(t, nullptr, 10);
+        *end = saved;
+        t = end;
         if (errno == ERANGE || k < 1 || k > NVertices()) {
           RNFail("Bogus vertex index on line %d in file %s", line_number, filename);
-          fclose(fp);
           return 0;
         }
-        corners.push_back(vertices[static_cast<int>(k - 1)]);
+        if (!corners.Insert(vertices[static_cast<int>(k - 1)])) return 0;
       }
-      for (size_t j = 2; j < corners.size(); j++) {
-        R3MeshVertex* va = corners[0];
-        R3MeshVertex* vb = corners[j - 1];
-        R3MeshVertex* vc = corners[j];
-        if (va == vb || vb == vc || vc == va) continue;
-        CreateFace(va, vb, vc, nullptr);
+      if (line_end_alone) {
+        RNFail("Bogus vertex index on line %d in file %s", line_number, filename);
+        return 0;
+      }
+      if (AddFan(this, corners.Entries(), corners.NEntries()) < 0) {
+        RNFail("Unable to create face on line %d in file %s", line_number, filename);
+        return 0;
       }
     }
   }
-  // A read error (a directory opens, but does not read) is no end of file.
-  if (ferror(fp)) {
-    RNFail("Unable to read file %s", filename);
-    fclose(fp);
-    return 0;
-  }
-  fclose(fp);
   return NFaces();
 }
 

@@ -1,177 +1,15 @@
 // Choosing a mesh format by file name, and the text formats OFF, OBJ, RAY and STL
 // (ASCII, and binary when the file size says so).
 #include <climits>
-#include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <vector>
-
-#include <sys/stat.h>
 
 #include "mesh/R3Mesh.h"
+#include "mesh/R3MeshReader.h"
+
+using namespace mesh_reader;
 
 namespace {
-
-// A whole file in memory, NUL-terminated. Parsing from memory keeps lines of any
-// length whole and lets the readers bound their reservations by the file size.
-class FileText {
- public:
-  FileText() = default;
-  FileText(const FileText&) = delete;
-  FileText& operator=(const FileText&) = delete;
-  ~FileText() { free(data_); }
-
-  // Reads fp to its end. Returns 0 when the read fails or memory runs out.
-  int Read(FILE* fp) {
-    // Room for a regular file's contents and one byte more, so that the read that
-    // meets the end needs no growth; anything else grows as it comes.
-    size_t capacity = 1 << 16;
-    struct stat info;
-    if (fstat(fileno(fp), &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= 0 &&
-        static_cast<uint64_t>(info.st_size) < SIZE_MAX / 4) {
-      capacity = static_cast<size_t>(info.st_size) + 1;
-    }
-    data_ = static_cast<char*>(malloc(capacity + 1));
-    if (!data_) return 0;
-    size_ = 0;
-    for (;;) {
-      if (size_ == capacity) {
-        if (capacity > SIZE_MAX / 4) return 0;
-        size_t grown = capacity * 2;
-        char* bigger = static_cast<char*>(realloc(data_, grown + 1));
-        if (!bigger) return 0;
-        data_ = bigger;
-        capacity = grown;
-      }
-      size_t n = fread(data_ + size_, 1, capacity - size_, fp);
-      size_ += n;
-      if (n == 0) break;
-    }
-    if (ferror(fp)) return 0;
-    data_[size_] = '\0';
-    return 1;
-  }
-
-  char* Data() const { return data_; }
-  size_t Size() const { return size_; }
-
- private:
-  char* data_ = nullptr;
-  size_t size_ = 0;
-};
-
-// Opens and reads a whole file; the file is closed before returning. Reports
-// through RNFail when the contents cannot be read.
-int ReadText(const char* filename, FILE* fp, FileText* text) {
-  int ok = text->Read(fp);
-  fclose(fp);
-  if (!ok) RNFail("Unable to read file %s", filename);
-  return ok;
-}
-
-// Successive lines of a text, each NUL-terminated in place without its line end.
-class LineCursor {
- public:
-  explicit LineCursor(const FileText& text) : p_(text.Data()), end_(text.Data() + text.Size()) {}
-
-  // The next line and its end, or null after the last line.
-  char* Next(char** line_end) {
-    if (p_ >= end_) return nullptr;
-    char* line = p_;
-    char* newline = static_cast<char*>(memchr(p_, '\n', static_cast<size_t>(end_ - p_)));
-    if (newline) {
-      *newline = '\0';
-      p_ = newline + 1;
-      *line_end = newline;
-    } else {
-      p_ = end_;
-      *line_end = end_;
-    }
-    return line;
-  }
-
- private:
-  char* p_;
-  char* end_;
-};
-
-// White space as isspace decides it in the C locale, without a library call.
-inline bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-char* SkipSpace(char* p) {
-  while (IsSpace(*p)) p++;
-  return p;
-}
-
-char* SkipWord(char* p) {
-  while (*p && !IsSpace(*p)) p++;
-  return p;
-}
-
-// Decimal integer conversion as strtol does it (leading white space, a sign,
-// digits; out-of-range values clamp to LONG_MIN or LONG_MAX), without the library's
-// locale and base handling, which dominate reading face lines. end receives the
-// first character not used, or s itself when there are no digits.
-long ParseLong(const char* s, const char** end) {
-  const char* p = s;
-  while (IsSpace(*p)) p++;
-  bool negative = false;
-  if (*p == '+' || *p == '-') negative = (*p++ == '-');
-  if (*p < '0' || *p > '9') {
-    *end = s;
-    return 0;
-  }
-  unsigned long limit = negative ? static_cast<unsigned long>(LONG_MAX) + 1 : LONG_MAX;
-  unsigned long value = 0;
-  bool overflow = false;
-  for (; *p >= '0' && *p <= '9'; p++) {
-    unsigned digit = static_cast<unsigned>(*p - '0');
-    if (value > (limit - digit) / 10)
-      overflow = true;
-    else
-      value = value * 10 + digit;
-  }
-  *end = p;
-  if (overflow) return negative ? LONG_MIN : LONG_MAX;
-  return negative ? static_cast<long>(0 - value) : static_cast<long>(value);
-}
-
-long ParseLong(const char* s) {
-  const char* end;
-  return ParseLong(s, &end);
-}
-
-// A double as "%lf" reads it; advances p. Returns 0 when there is none.
-int ScanDouble(char** p, double* value) {
-  char* end;
-  *value = strtod(*p, &end);
-  if (end == *p) return 0;
-  *p = end;
-  return 1;
-}
-
-// An int as "%d" reads it; advances p. Values outside int count as unreadable.
-int ScanInt(char** p, int* value) {
-  const char* end;
-  long v = ParseLong(*p, &end);
-  if (end == *p) return 0;
-  if (v < INT_MIN || v > INT_MAX) return 0;
-  *p = const_cast<char*>(end);
-  *value = static_cast<int>(v);
-  return 1;
-}
-
-int ScanPoint(char** p, double xyz[3]) {
-  return ScanDouble(p, &xyz[0]) && ScanDouble(p, &xyz[1]) && ScanDouble(p, &xyz[2]);
-}
-
-bool IsFinite(const double* values, int n) {
-  for (int i = 0; i < n; i++) {
-    if (!std::isfinite(values[i])) return false;
-  }
-  return true;
-}
 
 // Looks up a vertex index read from a file; null when out of range.
 R3MeshVertex* VertexAt(const R3Mesh* mesh, long index) {
@@ -180,29 +18,15 @@ R3MeshVertex* VertexAt(const R3Mesh* mesh, long index) {
 }
 
 // Reserves list room for a count announced by a file, but never more than the
-// file can hold at min_bytes per record.
+// file can hold at min_bytes per record. Only a head start: the lists grow as
+// needed when the room cannot be had.
 template <typename T>
 void ReserveFromCount(RNArray<T>& list, long count, size_t file_size, size_t min_bytes) {
   if (count <= 0) return;
   size_t bound = file_size / min_bytes + 1;
   size_t wanted = static_cast<size_t>(count) < bound ? static_cast<size_t>(count) : bound;
   if (wanted > static_cast<size_t>(INT_MAX - list.NEntries())) return;
-  list.Resize(list.NEntries() + static_cast<int>(wanted));
-}
-
-// Triangulates a polygon as a fan from its first corner, skipping triangles that
-// repeat a vertex. Returns the number of triangles passed to CreateFace.
-int CreateFan(R3Mesh* mesh, R3MeshVertex* const* corners, int n) {
-  int count = 0;
-  for (int k = 2; k < n; k++) {
-    R3MeshVertex* va = corners[0];
-    R3MeshVertex* vb = corners[k - 1];
-    R3MeshVertex* vc = corners[k];
-    if (va == vb || vb == vc || vc == va) continue;
-    mesh->CreateFace(va, vb, vc, nullptr);
-    count++;
-  }
-  return count;
+  list.Reserve(list.NEntries() + static_cast<int>(wanted));
 }
 
 // Finishes a writer: a failed write or close makes the whole write fail.
@@ -281,16 +105,18 @@ int R3Mesh::WriteFile(const char* filename) {
 // OFF.
 
 int R3Mesh::ReadOffFile(const char* filename) {
+  allocation_failed = false;
+  if (!IsRegularFile(filename)) return 0;
   FILE* fp = fopen(filename, "r");
   if (!fp) {
     fprintf(stderr, "Unable to open file %s\n", filename);
     return 0;
   }
   FileText text;
-  if (!ReadText(filename, fp, &text)) return 0;
+  if (!text.Read(fp, filename)) return 0;
 
   LineCursor cursor(text);
-  std::vector<R3MeshVertex*> corners;
+  RNArray<R3MeshVertex*> corners;
   int line_number = 0;
   int nverts = 0, nfaces = 0;
   int vertex_lines = 0, face_lines = 0;
@@ -369,7 +195,7 @@ int R3Mesh::ReadOffFile(const char* filename) {
       };
       char* token = next_token();
       long n = ParseLong(token);
-      corners.clear();
+      corners.Truncate(0);
       for (long k = 0; k < n; k++) {
         token = next_token();
         R3MeshVertex* v = token ? VertexAt(this, ParseLong(token)) : nullptr;
@@ -377,9 +203,14 @@ int R3Mesh::ReadOffFile(const char* filename) {
           RNFail("Syntax error with face on line %d in file %s\n", line_number, filename);
           return 0;
         }
-        corners.push_back(v);
+        if (!corners.Insert(v)) return 0;
       }
-      triangles += CreateFan(this, corners.data(), static_cast<int>(corners.size()));
+      int made = AddFan(this, corners.Entries(), corners.NEntries());
+      if (made < 0) {
+        RNFail("Unable to create face on line %d in file %s\n", line_number, filename);
+        return 0;
+      }
+      triangles += made;
       face_lines++;
       continue;
     }
@@ -412,13 +243,15 @@ int R3Mesh::WriteOffFile(const char* filename) {
 // OBJ.
 
 int R3Mesh::ReadObjFile(const char* filename) {
+  allocation_failed = false;
+  if (!IsRegularFile(filename)) return 0;
   FILE* fp = fopen(filename, "r");
   if (!fp) {
     RNFail("Unable to open file %s", filename);
     return 0;
   }
   FileText text;
-  if (!ReadText(filename, fp, &text)) return 0;
+  if (!text.Read(fp, filename)) return 0;
 
   LineCursor cursor(text);
   int line_number = 0;
@@ -471,10 +304,12 @@ int R3Mesh::ReadObjFile(const char* filename) {
           return 0;
         }
       }
-      if (v[0] != v[1] && v[1] != v[2] && v[2] != v[0]) {
-        CreateFace(v[0], v[1], v[2], nullptr);
-        triangles++;
+      int made = AddFan(this, v, 3);
+      if (made < 0) {
+        RNFail("Unable to create face on line %d in file %s", line_number, filename);
+        return 0;
       }
+      triangles += made;
     }
   }
   return triangles;
@@ -502,13 +337,15 @@ int R3Mesh::WriteObjFile(const char* filename) {
 // RAY.
 
 int R3Mesh::ReadRayFile(const char* filename) {
+  allocation_failed = false;
+  if (!IsRegularFile(filename)) return 0;
   FILE* fp = fopen(filename, "r");
   if (!fp) {
     RNFail("Unable to open file %s", filename);
     return 0;
   }
   FileText text;
-  if (!ReadText(filename, fp, &text)) return 0;
+  if (!text.Read(fp, filename)) return 0;
 
   // Tokens in a stream: numbers after a command are read as the C library's
   // conversions would read them, across line ends.
@@ -554,14 +391,12 @@ int R3Mesh::ReadRayFile(const char* filename) {
         RNFail("Unable to read triangle at command %d in file %s", command_number, filename);
         return 0;
       }
-      if (v[0] != v[1] && v[1] != v[2] && v[2] != v[0]) {
-        R3MeshFace* face = CreateFace(v[0], v[1], v[2], nullptr);
-        if (face) {
-          face->material = values[0];
-          face->segment = values[0];
-        }
-        triangles++;
+      int made = AddFan(this, v, 3, values[0], values[0]);
+      if (made < 0) {
+        RNFail("Unable to create triangle at command %d in file %s", command_number, filename);
+        return 0;
       }
+      triangles += made;
     }
   }
   return triangles;
@@ -617,13 +452,15 @@ bool IsBinarySTL(const FileText& text, uint32_t* nfacets) {
 }  // namespace
 
 int R3Mesh::ReadSTLFile(const char* filename) {
+  allocation_failed = false;
+  if (!IsRegularFile(filename)) return 0;
   FILE* fp = fopen(filename, "rb");
   if (!fp) {
     RNFail("Unable to open file %s", filename);
     return 0;
   }
   FileText text;
-  if (!ReadText(filename, fp, &text)) return 0;
+  if (!text.Read(fp, filename)) return 0;
 
   uint32_t nfacets = 0;
   if (IsBinarySTL(text, &nfacets)) {
@@ -632,8 +469,9 @@ int R3Mesh::ReadSTLFile(const char* filename) {
       RNFail("Too many facets in STL file %s", filename);
       return 0;
     }
-    vertices.Resize(NVertices() + 3 * static_cast<int>(nfacets));
-    faces.Resize(NFaces() + static_cast<int>(nfacets));
+    // The count is the file's size, so these are bounded by it.
+    vertices.Reserve(NVertices() + 3 * static_cast<int>(nfacets));
+    faces.Reserve(NFaces() + static_cast<int>(nfacets));
     const unsigned char* record = reinterpret_cast<const unsigned char*>(text.Data()) + 84;
     for (uint32_t i = 0; i < nfacets; i++, record += 50) {
       R3MeshVertex* v[3];
@@ -650,13 +488,16 @@ int R3Mesh::ReadSTLFile(const char* filename) {
           return 0;
         }
       }
-      CreateFace(v[0], v[1], v[2], nullptr);
+      if (AddFan(this, v, 3) < 0) {
+        RNFail("Unable to create face in STL file %s at facet %u", filename, i);
+        return 0;
+      }
     }
     return nfacets ? NFaces() : 0;
   }
 
   LineCursor cursor(text);
-  std::vector<R3MeshVertex*> loop;
+  RNArray<R3MeshVertex*> loop;
   int triangles = 0;
   int line_number = 0;
   char* line_end;
@@ -682,10 +523,15 @@ int R3Mesh::ReadSTLFile(const char* filename) {
         RNFail("Unable to create vertex in STL file %s on line %d", filename, line_number);
         return 0;
       }
-      loop.push_back(v);
+      if (!loop.Insert(v)) return 0;
     } else if (length == 7 && !strncmp(word, "endloop", 7)) {
-      triangles += CreateFan(this, loop.data(), static_cast<int>(loop.size()));
-      loop.clear();
+      int made = AddFan(this, loop.Entries(), loop.NEntries());
+      if (made < 0) {
+        RNFail("Unable to create face in STL file %s on line %d", filename, line_number);
+        return 0;
+      }
+      triangles += made;
+      loop.Truncate(0);
     }
   }
   return triangles ? NFaces() : 0;

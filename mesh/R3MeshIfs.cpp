@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "mesh/R3Mesh.h"
+#include "mesh/R3MeshReader.h"
 
 namespace {
 
@@ -99,6 +100,8 @@ int WriteIfsString(FILE* fp, const char* string) {
 }
 
 int R3Mesh::ReadIfsFile(const char* filename) {
+  allocation_failed = false;
+  if (!mesh_reader::IsRegularFile(filename)) return 0;
   FILE* fp = fopen(filename, "rb");
   if (!fp) {
     fprintf(stderr, "Unable to open file %s\n", filename);
@@ -167,7 +170,7 @@ int R3Mesh::ReadIfsFile(const char* filename) {
       fclose(fp);
       return 0;
     }
-    vertices.Resize(NVertices() + held);
+    vertices.Reserve(NVertices() + held);
   }
   unsigned char chunk[12 * kRecordsPerChunk];
   for (int i = 0; i < n; i += kRecordsPerChunk) {
@@ -226,7 +229,7 @@ int R3Mesh::ReadIfsFile(const char* filename) {
       fclose(fp);
       return 0;
     }
-    faces.Resize(NFaces() + held);
+    faces.Reserve(NFaces() + held);
   }
   for (int i = 0; i < m; i += kRecordsPerChunk) {
     int records = m - i < kRecordsPerChunk ? m - i : kRecordsPerChunk;
@@ -249,7 +252,12 @@ int R3Mesh::ReadIfsFile(const char* filename) {
       }
       if (corners[0] == corners[1] || corners[1] == corners[2] || corners[2] == corners[0])
         continue;
-      CreateFace(corners[0], corners[1], corners[2], &face_records[i + r]);
+      if (!CreateFace(corners[0], corners[1], corners[2], &face_records[i + r]) &&
+          AllocationFailed()) {
+        RNFail("Unable to create triangle %d of %s", i + r, filename);
+        fclose(fp);
+        return 0;
+      }
     }
   }
 

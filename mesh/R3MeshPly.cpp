@@ -8,6 +8,7 @@
 
 #include "mesh/PlyFile.h"
 #include "mesh/R3Mesh.h"
+#include "mesh/R3MeshReader.h"
 
 namespace {
 
@@ -63,6 +64,8 @@ int RequestProperties(PlyFile* ply, const char* elem_name, PlyProperty** plist, 
 }  // namespace
 
 int R3Mesh::ReadPlyFile(const char* filename) {
+  allocation_failed = false;
+  if (!mesh_reader::IsRegularFile(filename)) return 0;
   FILE* fp = fopen(filename, "rb");
   if (!fp) {
     RNFail("Unable to open file: %s", filename);
@@ -79,6 +82,7 @@ int R3Mesh::ReadPlyFile(const char* filename) {
   float version;
   int file_type;
   ply_get_info(ply, &version, &file_type);
+  R3MeshVertex* corners[UCHAR_MAX];  // of one face: the record holds its count in 8 bits
 
   for (int e = 0; e < nelems; e++) {
     const char* elem_name = elem_list[e];
@@ -99,7 +103,7 @@ int R3Mesh::ReadPlyFile(const char* filename) {
           ply_close(ply);
           return 0;
         }
-        vertices.Resize(NVertices() + count);
+        vertices.Reserve(NVertices() + count);
       }
       int requested = RequestProperties(ply, elem_name, plist, nprops, vert_props, kNVertProps);
       bool normals = (requested & (1 << 3)) != 0;
@@ -116,13 +120,18 @@ int R3Mesh::ReadPlyFile(const char* filename) {
           return 0;
         }
         R3MeshVertex* vertex = CreateVertex(R3Point(record.x, record.y, record.z), &block[i]);
-        if (normals && vertex) {
+        if (!vertex) {
+          RNFail("Unable to create vertex %d in ply file %s", i, filename);
+          ply_close(ply);
+          return 0;
+        }
+        if (normals) {
           vertex->normal = R3Vector(record.nx, record.ny, record.nz);
           vertex->flags.Add(R3_MESH_VERTEX_NORMAL_FLAG);
         }
       }
     } else if (!strcmp(elem_name, "face")) {
-      if (count > 0 && count <= INT_MAX - NFaces()) faces.Resize(NFaces() + count);
+      if (count > 0 && count <= INT_MAX - NFaces()) faces.Reserve(NFaces() + count);
       RequestProperties(ply, elem_name, plist, nprops, face_props, kNFaceProps);
       for (int i = 0; i < count; i++) {
         PlyFaceRecord record = {0, nullptr, -1, 0};
@@ -147,18 +156,13 @@ int R3Mesh::ReadPlyFile(const char* filename) {
             return 0;
           }
         }
-        for (int k = 2; k < n; k++) {
-          R3MeshVertex* va = vertices[record.verts[0]];
-          R3MeshVertex* vb = vertices[record.verts[k - 1]];
-          R3MeshVertex* vc = vertices[record.verts[k]];
-          if (va == vb || vb == vc || vc == va) continue;
-          R3MeshFace* face = CreateFace(va, vb, vc, nullptr);
-          if (face) {
-            face->material = record.material;
-            face->segment = record.segment;
-          }
-        }
+        for (int k = 0; k < n; k++) corners[k] = vertices[record.verts[k]];
         free(record.verts);
+        if (mesh_reader::AddFan(this, corners, n, record.material, record.segment) < 0) {
+          RNFail("Unable to create face %d in ply file %s", i, filename);
+          ply_close(ply);
+          return 0;
+        }
       }
     } else if (!ply_get_other_element(ply, elem_name, count)) {
       RNFail("Unable to read element %s in ply file %s", elem_name, filename);

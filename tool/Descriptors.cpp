@@ -32,6 +32,18 @@ int DescriptorLength(const DescriptorParameters& parameters) {
                DescriptorValuesPerShell(parameters.descriptor_type, parameters.bandwidth));
 }
 
+double DescriptorThreadBytes(const DescriptorParameters& parameters) {
+  const double b2 = (double)parameters.bandwidth * parameters.bandwidth;
+  const double s = parameters.nshells;
+  const double grid = 8 * 4 * b2 * s;       // 2B x 2B x S samples
+  const double harmonics = 8 * 2 * b2 * s;  // 2B^2 doubles per shell
+  const double positions = 8 * 3 * 4 * b2;  // one shell's distance-grid coordinates
+  const double transform = 8 * 8 * b2;      // the transform's scratch
+  const double records = 4 * 4.0 * DescriptorLength(parameters);  // slots waiting to be written
+  const double stack = 8.0 * 1024 * 1024;
+  return grid + harmonics + positions + transform + records + stack;
+}
+
 int IsSupportedBandwidth(int bandwidth) {
   if ((bandwidth < 1) || (bandwidth > kMaxTransformBandwidth)) return 0;
   return R2SphericalHarmonicTransformSize(2 * bandwidth);
@@ -106,6 +118,19 @@ static R3SphericalHarmonics* NewHarmonics(int B, int S) {
   return harmonics;
 }
 
+// The library's ball mapping, step for step and so bit for bit, but for every radius: the
+// library leaves a grid unplaced when the radius is within an absolute tolerance of 0,
+// which a mesh in small units falls below. The run has at least two shells.
+void PlaceSphericalGrid(R3SphericalGrid& sgrid, const R3Point& position, double radius) {
+  const double s = (sgrid.ZResolution() - 1) / radius;
+  const R3Triad triad(R3negz_vector, R3posy_vector);
+  R3Affine w2g(R4identity_matrix, 0);
+  w2g.Transform(R3Affine(triad.InverseMatrix(), 0));
+  w2g.Scale(s);
+  w2g.Translate(R3Vector(-position.X(), -position.Y(), -position.Z()));
+  sgrid.R3Grid::SetWorldToGridTransformation(w2g);
+}
+
 // A spherical grid of 2B x 2B x S samples, or null when it cannot be allocated.
 static R3SphericalGrid* NewSphericalGrid(int B, int S) {
   R3SphericalGrid* sgrid = new (std::nothrow) R3SphericalGrid(2 * B, 2 * B, S);
@@ -149,7 +174,11 @@ static int FinishDescriptor(const R3SphericalGrid& sgrid, const R3Point& positio
     *error = "Unable to allocate spherical harmonics\n";
     return -1;
   }
-  ForwardSphericalHarmonicTransform(sgrid, *harmonics);
+  // The transform reports why it failed (its tables could not be allocated).
+  if (!ForwardSphericalHarmonicTransform(sgrid, *harmonics)) {
+    *error = "Unable to allocate spherical harmonic transform\n";
+    return -1;
+  }
   if (debug) {
     Append(log, "Created spherical harmonics ...\n");
     Append(log, "  Time = %.2f seconds\n", timer.Elapsed());
@@ -209,7 +238,7 @@ int ComputeDescriptor(const R3Grid& grid, const R3Point& position,
     *error = "Unable to allocate spherical grid\n";
     return -1;
   }
-  sgrid->SetWorldToGridTransformation(position, R3negz_vector, R3posy_vector, R);
+  PlaceSphericalGrid(*sgrid, position, R);
 
   // The normalized Gaussian of the squared distance, which is in squared voxels.
   const double c = 1.0 / pow(sqrt(RN_TWO_PI) * sigma, 3.0);
@@ -414,6 +443,14 @@ void DescriptorComputer::Fill(const Sample* grid_values) {
   }
 }
 
+int DescriptorComputer::Allocate() {
+  const int S = parameters_.nshells;
+  const int B = parameters_.bandwidth;
+  if (!sgrid_) sgrid_.reset(NewSphericalGrid(B, S));
+  if (!harmonics_) harmonics_.reset(NewHarmonics(B, S));
+  return sgrid_ && harmonics_;
+}
+
 int DescriptorComputer::Compute(const R3Point& position, float* values, std::string* log,
                                 const char** error) {
   const int S = parameters_.nshells;
@@ -425,7 +462,7 @@ int DescriptorComputer::Compute(const R3Point& position, float* values, std::str
     *error = "Unable to allocate spherical grid\n";
     return -1;
   }
-  sgrid_->SetWorldToGridTransformation(position, R3negz_vector, R3posy_vector, parameters_.radius);
+  PlaceSphericalGrid(*sgrid_, position, parameters_.radius);
   if (grid_.FloatValues())
     Fill(grid_.FloatValues());
   else

@@ -28,6 +28,16 @@ long long DescriptorValuesPerShell(int descriptor_type, int bandwidth);
 // Number of values N of a descriptor.
 int DescriptorLength(const DescriptorParameters& parameters);
 
+// Bytes one descriptor thread holds at a time: its spherical grid, coefficient set,
+// sample positions and transform scratch, the records it may have waiting to be
+// written, and its stack.
+double DescriptorThreadBytes(const DescriptorParameters& parameters);
+
+// Places the spherical grid on the ball of the given radius around position, with the
+// polar axis +y and longitude 0 along +x: the library's ball mapping, with the same bits,
+// but for every radius, also one within the library's absolute tolerance of 0.
+void PlaceSphericalGrid(R3SphericalGrid& sgrid, const R3Point& position, double radius);
+
 // The bandwidths the transform computes: 1 to 1024.
 int IsSupportedBandwidth(int bandwidth);
 
@@ -74,6 +84,10 @@ class DescriptorComputer {
  public:
   DescriptorComputer(const DescriptorGrid& grid, const DescriptorParameters& parameters);
   ~DescriptorComputer();
+
+  // Allocates the spherical grid and the coefficient set that every Compute reuses (it
+  // allocates them itself otherwise). Returns 0 when they cannot be had.
+  int Allocate();
 
   // As ComputeDescriptor.
   int Compute(const R3Point& position, float* values, std::string* log, const char** error);

@@ -1,9 +1,13 @@
 #include "tool/DistanceGrid.h"
 
+#include <algorithm>
 #include <cmath>
+#include <new>
+#include <string>
 
 #include "grid/R3Grid.h"
 #include "mesh/R3Mesh.h"
+#include "tool/OutputFile.h"
 #include "tool/Settings.h"
 
 // Resolution along one axis: the extent in spacings, truncated, capped. The cap is
@@ -24,35 +28,82 @@ static int RoundGridCoordinate(double g) {
   return (int)r;
 }
 
+// The box of the points. The library's empty box starts from the largest float, which a
+// centre beyond the float range would not replace.
+static R3Box PointsBox(const RNArray<Point*>* points) {
+  if (points->NEntries() == 0) return R3null_box;
+  R3Box box((*points)[0]->position, (*points)[0]->position);
+  for (int i = 1; i < points->NEntries(); i++) box.Union((*points)[i]->position);
+  return box;
+}
+
+// The library's box mapping, step for step and so bit for bit, but without its cap of the
+// scale at the largest float, which a world smaller than 1e-37 exceeds.
+static void PlaceGrid(R3Grid& grid, const R3Box& box) {
+  const int res[3] = {grid.XResolution(), grid.YResolution(), grid.ZResolution()};
+  const R3Vector grid_center(0.5 * (res[0] - 1), 0.5 * (res[1] - 1), 0.5 * (res[2] - 1));
+  const double extent[3] = {box.XMax() - box.XMin(), box.YMax() - box.YMin(),
+                            box.ZMax() - box.ZMin()};
+  double scale = INFINITY;
+  for (int dim = 0; dim < 3; dim++) {
+    double s = (res[dim] - 1) / extent[dim];
+    if (s < scale) scale = s;
+  }
+  R3Affine affine(R4identity_matrix, 0);
+  affine.Translate(grid_center);
+  affine.Scale(scale);
+  affine.Translate(-(box.Centroid().Vector()));
+  grid.SetWorldToGridTransformation(affine);
+}
+
+[[noreturn]] static void CannotPlace(double spacing, const std::string& reason) {
+  fprintf(stderr, "Unable to place a grid of spacing %g around the points%s\n", spacing,
+          reason.c_str());
+  ExitRun(255);
+}
+
 R3Grid* CreateGrid(R3Mesh* mesh, const RNArray<Point*>* points, double radius, double spacing,
                    int max_resolution) {
   RNTime timer;
   timer.Start();
 
-  R3Box points_box = R3null_box;
-  for (int i = 0; i < points->NEntries(); i++) points_box.Union((*points)[i]->position);
+  R3Box points_box = PointsBox(points);
 
+  // Lengths far inside the double range keep every mapping invertible; the grid
+  // positions of samples must resolve a voxel to 2^-12 or better.
+  if (!(spacing >= kMinWorldLength) || !(radius <= kMaxWorldLength)) {
+    char reason[128];
+    snprintf(reason, sizeof(reason), ": world lengths must lie between %g and %g", kMinWorldLength,
+             kMaxWorldLength);
+    CannotPlace(spacing, reason);
+  }
   double e = 4 * spacing + radius;
   R3Point grid_min = points_box.Min() - R3Vector(e, e, e);
   R3Point grid_max = points_box.Max() + R3Vector(e, e, e);
   R3Box grid_box(grid_min, grid_max);
+  double magnitude = 0;
+  for (int dim = 0; dim < 3; dim++) {
+    magnitude = std::max({magnitude, std::fabs(grid_min[dim]), std::fabs(grid_max[dim])});
+  }
+  if (!(magnitude / spacing <= kMaxGridMagnitude)) {
+    char reason[128];
+    snprintf(reason, sizeof(reason), ": coordinates up to %g leave it no precision", magnitude);
+    CannotPlace(spacing, reason);
+  }
 
   int xres = AxisResolution(grid_max.X() - grid_min.X(), spacing, max_resolution);
   int yres = AxisResolution(grid_max.Y() - grid_min.Y(), spacing, max_resolution);
   int zres = AxisResolution(grid_max.Z() - grid_min.Z(), spacing, max_resolution);
 
   // Coordinates so large that the radius vanishes beside them leave no voxel.
-  if ((xres < 1) || (yres < 1) || (zres < 1)) {
-    fprintf(stderr, "Unable to place a grid of spacing %g around the points\n", spacing);
-    exit(255);
-  }
+  if ((xres < 1) || (yres < 1) || (zres < 1)) CannotPlace(spacing, "");
   // A grid that cannot be allocated comes back empty.
   R3Grid* grid = new (std::nothrow) R3Grid(xres, yres, zres);
   if (!grid || (grid->NEntries() == 0) || !grid->GridValues()) {
     fprintf(stderr, "Unable to allocate grid\n");
-    exit(255);
+    ExitRun(255);
   }
-  grid->SetWorldToGridTransformation(grid_box);
+  PlaceGrid(*grid, grid_box);
 
   for (int i = 0; i < mesh->NFaces(); i++) {
     R3MeshFace* face = mesh->Face(i);
@@ -67,9 +118,15 @@ R3Grid* CreateGrid(R3Mesh* mesh, const RNArray<Point*>* points, double radius, d
     grid->RasterizeGridTriangle(corners[0], corners[1], corners[2], 1.0);
   }
 
-  if (!grid->SquaredDistanceTransform(RunThreads())) {
+  // The transform's scratch comes from the C++ library too, which throws when it runs out.
+  int transformed = 0;
+  try {
+    transformed = grid->SquaredDistanceTransform(RunThreads());
+  } catch (const std::bad_alloc&) {
+  }
+  if (!transformed) {
     fprintf(stderr, "Unable to allocate grid\n");
-    exit(255);
+    ExitRun(255);
   }
 
   if (print_verbose) {

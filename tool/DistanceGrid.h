@@ -7,9 +7,20 @@
 class R3Mesh;
 class R3Grid;
 
+// World lengths a run computes with (mesh extents, radius, spacing) stay within these
+// bounds, so that face areas (fourth powers of lengths) and the grid mappings (cubes of
+// their reciprocals) are normal doubles.
+constexpr double kMinWorldLength = 0x1p-200;
+constexpr double kMaxWorldLength = 0x1p200;
+
+// The most the grid's coordinates may exceed its spacing: the grid positions of the
+// samples then still resolve a voxel to 2^-12.
+constexpr double kMaxGridMagnitude = 0x1p40;
+
 // The squared-distance field of the mesh surface, in voxels, on a grid with cubic
 // voxels of at least `spacing` that covers every point's ball of `radius` with four
-// voxels to spare. Ends the run (status 255) when the grid cannot be allocated.
+// voxels to spare. Ends the run (status 255) when the grid cannot be placed with these
+// lengths around the points or cannot be allocated.
 R3Grid* CreateGrid(R3Mesh* mesh, const RNArray<Point*>* points, double radius, double spacing,
                    int max_resolution);
 

@@ -1,17 +1,55 @@
 #include "tool/Points.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 
 #include "mesh/R3Mesh.h"
+#include "tool/Memory.h"
 
 static int IsFinite(const R3Point& p) {
   return std::isfinite(p.X()) && std::isfinite(p.Y()) && std::isfinite(p.Z());
 }
 
-RNArray<Point*>* ReadPoints(const char* filename) {
-  RNArray<Point*>* points = new (std::nothrow) RNArray<Point*>();
-  if (!points) {
+// Memory a point takes: the record, the allocator's overhead and its slot in an array
+// that grows by doubling.
+static const double kBytesPerPoint = sizeof(Point) + 16 + 2 * sizeof(void*);
+
+int CheckPointsFile(const char* filename, long long* records) {
+  struct stat info;
+  if (records) *records = -1;
+  if (stat(filename, &info) != 0) {
+    fprintf(stderr, "Unable to open points file: %s\n", filename);
+    return 0;
+  }
+  // A device may never end (/dev/zero); pipes end when their writer does.
+  if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode)) {
+    fprintf(stderr, "Points file is not a regular file or a pipe: %s\n", filename);
+    return 0;
+  }
+  if (!S_ISREG(info.st_mode)) return 1;
+  long long count = (long long)info.st_size / 24;
+  if (records) *records = count;
+  if (count > RNVArray::MaxCapacity()) {
     fprintf(stderr, "Unable to allocate array of points\n");
+    return 0;
+  }
+  double need = count * kBytesPerPoint, budget = MemoryBudget();
+  if (need > budget) {
+    fprintf(stderr, "Unable to allocate %lld points for %s (%s needed, %s left)\n", count, filename,
+            FormatBytes(need).c_str(), FormatBytes(budget).c_str());
+    return 0;
+  }
+  return 1;
+}
+
+RNArray<Point*>* ReadPoints(const char* filename) {
+  long long expected = -1;
+  if (!CheckPointsFile(filename, &expected)) return nullptr;
+  RNArray<Point*>* points = new (std::nothrow) RNArray<Point*>();
+  if (!points || ((expected > 0) && !points->Resize((int)expected))) {
+    fprintf(stderr, "Unable to allocate array of points\n");
+    DeletePoints(points);
     return nullptr;
   }
 
@@ -22,39 +60,57 @@ RNArray<Point*>* ReadPoints(const char* filename) {
     return nullptr;
   }
 
+  // Any failure below: close the file, drop the points, report null.
+  auto fail = [&]() -> RNArray<Point*>* {
+    fclose(fp);
+    DeletePoints(points);
+    return nullptr;
+  };
   float record[6];
-  while (fread(record, sizeof(float), 6, fp) == 6) {
+  size_t got = 0;
+  while ((got = fread(record, 1, sizeof(record), fp)) == sizeof(record)) {
+    // A pipe has no size to check in advance: at every doubling of the array, what the
+    // points hold must still fit into what is left, or the next doubling would not.
+    const int n = points->NEntries();
+    if ((n >= RNVArray::MaxCapacity()) ||
+        ((n >= (1 << 16)) && !(n & (n - 1)) && (n * kBytesPerPoint > MemoryBudget()))) {
+      fprintf(stderr, "Unable to allocate array of points\n");
+      return fail();
+    }
     Point* point = new (std::nothrow) Point();
     if (!point) {
       fprintf(stderr, "Unable to create point %d for %s\n", points->NEntries(), filename);
-      fclose(fp);
-      DeletePoints(points);
-      return nullptr;
+      return fail();
     }
     point->position = R3Point(record[0], record[1], record[2]);
     point->normal = R3Vector(record[3], record[4], record[5]);
     if (!IsFinite(point->position)) {
       fprintf(stderr, "Point %d of points file %s is not finite\n", points->NEntries(), filename);
       delete point;
-      fclose(fp);
-      DeletePoints(points);
-      return nullptr;
+      return fail();
     }
-    points->Insert(point);
+    if (!points->Insert(point)) {
+      delete point;
+      fprintf(stderr, "Unable to allocate array of points\n");
+      return fail();
+    }
   }
 
   // A short last record is ignored; a failed read is not the end of the file.
-  int read_error = ferror(fp);
-  fclose(fp);
-  if (read_error) {
+  if (ferror(fp)) {
     fprintf(stderr, "Unable to read points file: %s\n", filename);
-    DeletePoints(points);
-    return nullptr;
+    return fail();
   }
+  fclose(fp);
   if (points->NEntries() == 0) {
     fprintf(stderr, "No points in points file: %s\n", filename);
     DeletePoints(points);
     return nullptr;
+  }
+  if (got > 0) {
+    fprintf(stderr,
+            "Points file %s ends with %zu bytes short of a whole record; they are ignored\n",
+            filename, got);
   }
   return points;
 }

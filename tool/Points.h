@@ -12,9 +12,16 @@ struct Point {
   R3Vector normal;
 };
 
+// Refuses, with a message, a points file that is neither a regular file nor a pipe (a
+// device may never end) or whose points cannot all be held in memory. Sets *records to
+// the number of whole records of a regular file, -1 for a pipe. Returns 1 when it can
+// be read.
+int CheckPointsFile(const char* filename, long long* records);
+
 // Reads a headerless file of records of six binary32 values (position, then normal);
-// an incomplete last record is ignored. Returns the new array, or null after printing
-// the reason (an unreadable file, a read error, no points, a point that is not finite).
+// an incomplete last record is ignored with a warning. Returns the new array, or null
+// after printing the reason (a file that CheckPointsFile refuses, a read error, no
+// points, a point that is not finite, memory that runs out).
 RNArray<Point*>* ReadPoints(const char* filename);
 
 // Deletes the points of the array and the array.

@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "tool/Descriptors.h"
+#include "tool/Memory.h"
 
 const char* mesh_name = nullptr;
 const char* shd_name = nullptr;
@@ -31,8 +33,10 @@ int nthreads = 0;
 int RunThreads() {
   if (nthreads > 0) return nthreads;
   cpu_set_t set;
-  if (sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return std::max(1u, std::thread::hardware_concurrency());
+  int cores = (sched_getaffinity(0, sizeof(set), &set) == 0)
+                  ? CPU_COUNT(&set)
+                  : (int)std::thread::hardware_concurrency();
+  return std::max(1, std::min(cores, kMaxThreads));
 }
 
 void ResetSettings() {
@@ -77,10 +81,41 @@ void PrintUsage(FILE* fp) {
       "both; default 0\n"
       "  -header               write the run's parameters and the points before the descriptors; "
       "default off\n"
-      "  -threads n            threads; default: every core the process may use\n"
+      "  -threads n            threads, at most 1024; default: every core the process may use\n"
       "  -v                    print the run's stages; default off\n"
       "  -debug                print every point's stages; default off\n"
       "  -h, --help            print this text\n");
+}
+
+// The radius scale and the Gaussian width in the arithmetic of a run, whatever the mesh:
+// the spacing is the mesh's radius times 2.5 scale / nshells; the Gaussian's constants
+// must be normal doubles, and its largest possible descriptor, whose squared values sum
+// to at most 4 pi c^2 times the sum of the squared shell weights (Bessel's inequality
+// for the transform), must fit single precision with the sum of its squares.
+static int CheckScales() {
+  double factor = 2.5 * world_radius_scale / nshells;
+  if (!std::isnormal(factor)) {
+    fprintf(stderr, "Invalid radius scale: %g (it makes the grid spacing 0 or infinite)\n",
+            world_radius_scale);
+    return 0;
+  }
+  const double c = 1.0 / pow(sqrt(RN_TWO_PI) * gedt_sigma, 3.0);
+  const double q = gedt_sigma * (gedt_sigma * -2.0);
+  if (!std::isnormal(c) || !std::isnormal(q)) {
+    fprintf(stderr, "Invalid Gaussian width: %g (its Gaussian %s in double precision)\n",
+            gedt_sigma, (std::fabs(c) > 1.0) ? "overflows" : "underflows");
+    return 0;
+  }
+  // The sum over shells of (4 pi (s + 1/2)^2)^2 is a midpoint rule of a convex function,
+  // so at most its integral.
+  double weights = (4 * RN_PI) * (4 * RN_PI) * pow((double)nshells, 5.0) / 5;
+  if (!(4 * RN_PI * c * c * weights < 0.5 * FLT_MAX)) {
+    fprintf(stderr,
+            "Descriptors of %d shells with Gaussian width %g would overflow single precision\n",
+            nshells, gedt_sigma);
+    return 0;
+  }
+  return 1;
 }
 
 // Values that make the run meaningless are refused before any work.
@@ -119,8 +154,28 @@ static int CheckSettings() {
     fprintf(stderr, "Invalid number of threads: %d (use 0 for every core, or more)\n", nthreads);
     return 1;
   }
+  if (nthreads > kMaxThreads) {
+    fprintf(stderr, "Invalid number of threads: %d (use at most %d)\n", nthreads, kMaxThreads);
+    return 1;
+  }
   if ((long long)nshells * DescriptorValuesPerShell(descriptor_type, bandwidth) > INT_MAX) {
     fprintf(stderr, "Descriptor too long: %d shells of bandwidth %d\n", nshells, bandwidth);
+    return 1;
+  }
+  // The spherical grid counts its samples in an int.
+  if (4LL * bandwidth * bandwidth * nshells > INT_MAX) {
+    fprintf(stderr, "Spherical grid too large: %d x %d x %d samples (at most %d)\n", 2 * bandwidth,
+            2 * bandwidth, nshells, INT_MAX);
+    return 1;
+  }
+  if (!CheckScales()) return 1;
+  DescriptorParameters parameters = {nshells,         bandwidth,          1.0,        gedt_sigma,
+                                     descriptor_type, normalization_type, print_debug};
+  double need = DescriptorThreadBytes(parameters);
+  double budget = MemoryBudget();
+  if (need > budget) {
+    fprintf(stderr, "Not enough memory for one point: %d shells of bandwidth %d need %s, %s left\n",
+            nshells, bandwidth, FormatBytes(need).c_str(), FormatBytes(budget).c_str());
     return 1;
   }
   return -1;

@@ -21,7 +21,11 @@ extern int normalization_type;
 extern int descriptor_type;
 extern int nthreads;
 
-// The number of threads of the run: -threads, or every core the process may use.
+// The most threads a run starts; -threads above it is refused.
+constexpr int kMaxThreads = 1024;
+
+// The number of threads of the run: -threads, or every core the process may use (at most
+// kMaxThreads).
 int RunThreads();
 
 // Restores every setting to its default (the tests parse several command lines).

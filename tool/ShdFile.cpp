@@ -4,27 +4,32 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cfloat>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
+#include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "grid/R3Grid.h"
+#include "spherical/SphericalTransform.h"
 #include "tool/Descriptors.h"
+#include "tool/Memory.h"
+#include "tool/OutputFile.h"
 #include "tool/Settings.h"
 
 namespace {
 
 // Each thread holds a spherical grid, its coefficients and a few descriptors at a time;
-// huge bandwidths get fewer threads rather than exhausting memory.
+// large bandwidths get as many threads as the memory left to the process holds, at
+// least one (the command line was refused if not even one fits).
 int MaxThreadsForMemory(const DescriptorParameters& parameters) {
-  const double budget = 4.0 * 1024 * 1024 * 1024;
-  double b = parameters.bandwidth;
-  double per_thread = parameters.nshells * (8.0 * 4 * b * b + 8.0 * 2 * b * b) +
-                      4 * 4.0 * DescriptorLength(parameters);
-  return (int)std::max(1.0, std::min(1024.0, budget / per_thread));
+  double fit = MemoryBudget() / DescriptorThreadBytes(parameters);
+  return (int)std::max(1.0, std::min((double)kMaxThreads, fit));
 }
 
 // The outcome of one point's computation, kept until it is written in point order.
@@ -44,7 +49,12 @@ class ShdWriter {
 
   int Write(const void* data, size_t size) { return fwrite(data, 1, size, fp_) == size; }
   int Flush() { return fflush(fp_) == 0; }
-  void MarkComplete(long size) { complete_ += size; }
+  // The header or one more record is complete.
+  void MarkComplete(long size, int records) {
+    complete_ += size;
+    records_ += records;
+    MarkOutputComplete(complete_, records_);
+  }
 
   // Drops a partly written record and ends the run.
   [[noreturn]] void Fail(const char* format) {
@@ -53,14 +63,13 @@ class ShdWriter {
     if (ftruncate(fileno(fp_), complete_) != 0) {
       // The file keeps the partial record; the message already says what failed.
     }
-    fflush(stdout);
-    fflush(stderr);
-    _exit(255);
+    ExitRun(255);
   }
 
  private:
   FILE* fp_;
   long complete_ = 0;
+  int records_ = 0;
 };
 
 int WriteHeader(ShdWriter& file, const RNArray<Point*>* points, int nshells, int bandwidth,
@@ -80,7 +89,7 @@ int WriteHeader(ShdWriter& file, const RNArray<Point*>* points, int nshells, int
     ok = file.Write(record, sizeof(record));
   }
   if (!ok || !file.Flush()) return 0;
-  file.MarkComplete(76 + 24L * npoints);
+  file.MarkComplete(76 + 24L * npoints, 0);
   return 1;
 }
 
@@ -126,21 +135,17 @@ void WritePoint(ShdWriter& file, PointResult& result) {
   }
   if (result.error) {
     fputs(result.error, stderr);
-    fflush(stdout);
-    _exit(255);
+    ExitRun(255);
   }
   int n = result.count;
-  if (n <= 0) {
-    fflush(nullptr);
-    _exit(255);
-  }
+  if (n <= 0) ExitRun(255);
   RNTime timer;
   timer.Start();
   if (!file.Write(&n, 4)) file.Fail("Unable to write number of values to SHD file %s\n");
   if (!file.Write(result.values.data(), 4 * (size_t)n) || !file.Flush()) {
     file.Fail("Unable to write values to SHD file %s\n");
   }
-  file.MarkComplete(4 + 4L * n);
+  file.MarkComplete(4 + 4L * n, 1);
   if (print_debug) {
     printf("Wrote spherical harmonic descriptor ...\n");
     printf("  Time = %.2f seconds\n", timer.Elapsed());
@@ -151,74 +156,136 @@ void WritePoint(ShdWriter& file, PointResult& result) {
 
 void ComputePoint(DescriptorComputer& computer, const Point& point, int length,
                   PointResult& result) {
-  result.values.resize(length > 0 ? length : 0);
-  result.count = computer.Compute(point.position, result.values.data(), &result.log, &result.error);
+  try {
+    result.values.resize(length > 0 ? length : 0);
+    result.count =
+        computer.Compute(point.position, result.values.data(), &result.log, &result.error);
+  } catch (const std::bad_alloc&) {
+    result.error = "Unable to allocate descriptor values\n";
+    result.count = -1;
+  }
 }
 
 // Computes the points on worker threads and hands them to `write` in point order. At most
 // a few points per thread wait to be written, so memory does not grow with the point count.
+// Runs on as many of the threads as can be started and can allocate their buffers; returns
+// the number of points written, which is short of all of them only when no thread could.
 template <typename Write>
-void ComputeInOrder(const DescriptorGrid& grid, const RNArray<Point*>* points,
-                    const DescriptorParameters& parameters, int threads, Write write) {
+int ComputeInOrder(const DescriptorGrid& grid, const RNArray<Point*>* points,
+                   const DescriptorParameters& parameters, int threads, Write write) {
   const int npoints = points->NEntries();
   const int window = 4 * threads;
   std::vector<PointResult> slots(window);
   std::mutex mutex;
   std::condition_variable changed;
   int next_to_write = 0;
+  int working = 0;  // started threads that have not given up
   std::atomic<int> next_to_compute{0};
 
   const int length = DescriptorLength(parameters);
   auto worker = [&]() {
-    DescriptorComputer computer(grid, parameters);
-    for (;;) {
+    // A thread without its buffers gives up before it takes a point: the others go on.
+    std::unique_ptr<DescriptorComputer> computer;
+    try {
+      computer.reset(new DescriptorComputer(grid, parameters));
+      if (!computer->Allocate()) computer.reset();
+    } catch (const std::bad_alloc&) {
+      computer.reset();
+    }
+    while (computer) {
       int i = next_to_compute.fetch_add(1);
-      if (i >= npoints) return;
+      if (i >= npoints) break;
       {
         std::unique_lock<std::mutex> lock(mutex);
         changed.wait(lock, [&] { return i < next_to_write + window; });
       }
       PointResult& slot = slots[i % window];
-      ComputePoint(computer, *(*points)[i], length, slot);
+      ComputePoint(*computer, *(*points)[i], length, slot);
       {
         std::lock_guard<std::mutex> lock(mutex);
         slot.done = true;
       }
       changed.notify_all();
     }
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      working--;
+    }
+    changed.notify_all();
   };
 
   std::vector<std::thread> workers;
-  for (int t = 0; t < threads; t++) workers.emplace_back(worker);
-  for (int i = 0; i < npoints; i++) {
-    PointResult& slot = slots[i % window];
+  workers.reserve(threads);
+  for (int t = 0; t < threads; t++) {
+    try {
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        working++;
+      }
+      workers.emplace_back(worker);
+    } catch (const std::exception&) {
+      // The system has no more threads for the run: it goes on with those it has.
+      std::lock_guard<std::mutex> lock(mutex);
+      working--;
+      break;
+    }
+  }
+  // Points are taken in order and every point taken is finished, so once no thread works,
+  // no later point has been taken either.
+  int written = 0;
+  for (; written < npoints; written++) {
+    PointResult& slot = slots[written % window];
     {
       std::unique_lock<std::mutex> lock(mutex);
-      changed.wait(lock, [&] { return slot.done; });
+      changed.wait(lock, [&] { return slot.done || (working == 0); });
+      if (!slot.done) break;
     }
-    write(i, slot);
+    write(written, slot);
     {
       std::lock_guard<std::mutex> lock(mutex);
       slot = PointResult();
-      next_to_write = i + 1;
+      next_to_write = written + 1;
     }
     changed.notify_all();
   }
   for (std::thread& t : workers) t.join();
+  return written;
+}
+
+// Builds the transform's shared tables and plans on this thread, before the workers hold
+// their buffers: the Fourier library ends the process when its planner runs out of memory.
+int PrepareTransform(int bandwidth) {
+  const size_t n = 2 * (size_t)bandwidth;
+  std::unique_ptr<double[]> samples(new (std::nothrow) double[n * n]());
+  std::unique_ptr<double[]> coefficients(new (std::nothrow) double[n * bandwidth]);
+  if (!samples || !coefficients) return 0;
+  return R2ForwardSphericalHarmonicTransform(samples.get(), coefficients.get(), (int)n) != 0;
 }
 
 }  // namespace
+
+int CheckHeaderPoints(const RNArray<Point*>* points) {
+  for (int i = 0; i < points->NEntries(); i++) {
+    const Point* point = (*points)[i];
+    for (int dim = 0; dim < 3; dim++) {
+      if (std::fabs(point->position[dim]) <= FLT_MAX) continue;
+      fprintf(stderr,
+              "Point %d cannot be recorded in the SHD header: its coordinates exceed the "
+              "single-precision range\n",
+              i);
+      return 0;
+    }
+  }
+  return 1;
+}
 
 int WriteDescriptors(R3Grid* grid, const RNArray<Point*>* points, int with_header, int shell_count,
                      int band_limit, double radius, double sigma, const char* path) {
   RNTime timer;
   timer.Start();
 
-  FILE* fp = fopen(path, "wb");
-  if (!fp) {
-    fprintf(stderr, "Unable to open SHD file %s\n", path);
-    return 0;
-  }
+  FILE* fp = OutputStream(path);
+  if (!fp) return 0;
   ShdWriter file(fp);
   if (with_header && !WriteHeader(file, points, shell_count, band_limit, radius, sigma)) {
     fprintf(stderr, "Unable to write %s\n", path);
@@ -234,6 +301,11 @@ int WriteDescriptors(R3Grid* grid, const RNArray<Point*>* points, int with_heade
   parameters.normalization_type = normalization_type;
   parameters.print_debug = print_debug;
 
+  if (!PrepareTransform(band_limit)) {
+    fprintf(stderr, "Unable to allocate spherical harmonic transform\n");
+    ExitRun(255);
+  }
+
   const int npoints = points->NEntries();
   // By default one core is left to the thread that writes the records: a worker that
   // has to share its core with it stalls the points behind it.
@@ -242,28 +314,25 @@ int WriteDescriptors(R3Grid* grid, const RNArray<Point*>* points, int with_heade
   threads = std::max(1, std::min({threads, npoints, MaxThreadsForMemory(parameters)}));
   DescriptorGrid descriptor_grid(*grid);
   ProgressLine progress(npoints);
-  if (threads == 1) {
+  auto write = [&](int i, PointResult& result) {
+    WritePoint(file, result);
+    progress.Update(i + 1);
+  };
+  // Points that no worker thread could take are computed here.
+  const int done =
+      (threads == 1) ? 0 : ComputeInOrder(descriptor_grid, points, parameters, threads, write);
+  if (done < npoints) {
     DescriptorComputer computer(descriptor_grid, parameters);
     const int length = DescriptorLength(parameters);
-    for (int i = 0; i < npoints; i++) {
+    for (int i = done; i < npoints; i++) {
       PointResult result;
       ComputePoint(computer, *(*points)[i], length, result);
-      WritePoint(file, result);
-      progress.Update(i + 1);
+      write(i, result);
     }
-  } else {
-    ComputeInOrder(descriptor_grid, points, parameters, threads, [&](int i, PointResult& result) {
-      WritePoint(file, result);
-      progress.Update(i + 1);
-    });
   }
   progress.Finish();
 
-  if (fclose(fp) != 0) {
-    fprintf(stderr, "Unable to write values to SHD file %s\n", shd_name);
-    fflush(stdout);
-    _exit(255);
-  }
+  if (!CommitOutput()) ExitRun(255);
 
   if (print_verbose) {
     printf("Created spherical harmonic descriptors ...\n");

@@ -4,8 +4,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "run_tool.h"
 
@@ -44,6 +46,22 @@ TEST(CommandLine, FailuresGiveTheirMessageChannelAndStatus) {
   WriteBytes(dir.Path("noface.off"), "OFF\n3 0 0\n0 0 0\n1 0 0\n0 1 0\n");
   WriteBytes(dir.Path("flat.off"), "OFF\n3 1 0\n0 0 0\n1 0 0\n2 0 0\n3 0 1 2\n");
   mkdir(dir.Path("meshdir.off").c_str(), 0755);
+  mkdir(dir.Path("pointsdir").c_str(), 0755);
+  // Inputs the output must never replace: a copy of the example, links to it, points.
+  const std::string mesh = ReadBytes(kKnot);
+  WriteBytes(dir.Path("m.off"), mesh);
+  ASSERT_EQ(symlink("m.off", dir.Path("link.shd").c_str()), 0);
+  ASSERT_EQ(link(dir.Path("m.off").c_str(), dir.Path("hard.shd").c_str()), 0);
+  const float point[6] = {0.1f, 0.2f, 0.3f, 0, 0, 1};
+  const std::string points((const char*)point, sizeof(point));
+  WriteBytes(dir.Path("p.pts"), points);
+  WriteBytes(dir.Path("tiny.off"), "OFF\n3 1 0\n0 0 0\n1e-100 0 0\n0 1e-100 0\n3 0 1 2\n");
+  WriteBytes(dir.Path("huge.off"), "OFF\n3 1 0\n0 0 0\n1e100 0 0\n0 1e100 0\n3 0 1 2\n");
+  // Every case fails, so the previous output stays as it is, and no file is left beside it.
+  const std::string previous = "previous output";
+  WriteBytes(dir.Path("out.shd"), previous);
+  const std::vector<std::string> fixtures = ListDir(dir.Path(""));
+  const std::string refuse = ": refusing to overwrite an input\n";
   const std::vector<FailureCase> cases = {
       {"no arguments", {}, 0, kUsage, ""},
       {"only a mesh", {"@knot"}, 0, kUsage, ""},
@@ -104,6 +122,11 @@ TEST(CommandLine, FailuresGiveTheirMessageChannelAndStatus) {
        255,
        "",
        "Unable to open SHD file " + dir.Path("no/such.shd") + "\n"},
+      {"shd in missing directory, found before the mesh",
+       {"@dir/missing.off", "@dir/no/such.shd"},
+       255,
+       "",
+       "Unable to open SHD file " + dir.Path("no/such.shd") + "\n"},
       {"full disk, header",
        {"@knot", "/dev/full", "-header", "-nshells", "4", "-bandwidth", "4"},
        255,
@@ -114,6 +137,118 @@ TEST(CommandLine, FailuresGiveTheirMessageChannelAndStatus) {
        255,
        "",
        "Unable to write values to SHD file /dev/full\n"},
+      {"output is the mesh",
+       {"@dir/m.off", "@dir/m.off"},
+       1,
+       "",
+       "The SHD file " + dir.Path("m.off") + " is the mesh file " + dir.Path("m.off") + refuse},
+      {"output links to the mesh",
+       {"@dir/m.off", "@dir/link.shd"},
+       1,
+       "",
+       "The SHD file " + dir.Path("link.shd") + " is the mesh file " + dir.Path("m.off") + refuse},
+      {"output is a hard link of the mesh",
+       {"@dir/m.off", "@dir/hard.shd"},
+       1,
+       "",
+       "The SHD file " + dir.Path("hard.shd") + " is the mesh file " + dir.Path("m.off") + refuse},
+      {"output is the points file",
+       {"@dir/m.off", "@dir/p.pts", "-points", "@dir/p.pts"},
+       1,
+       "",
+       "The SHD file " + dir.Path("p.pts") + " is the points file " + dir.Path("p.pts") + refuse},
+      {"threads above the bound",
+       {"@knot", "@dir/out.shd", "-threads", "1025"},
+       1,
+       "",
+       "Invalid number of threads: 1025 (use at most 1024)\n"},
+      {"threads far above the bound",
+       {"@knot", "@dir/out.shd", "-threads", "2147483647"},
+       1,
+       "",
+       "Invalid number of threads: 2147483647 (use at most 1024)\n"},
+      {"scale that makes the spacing 0",
+       {"@knot", "@dir/out.shd", "-scale", "4.9e-324"},
+       1,
+       "",
+       "Invalid radius scale: 4.94066e-324 (it makes the grid spacing 0 or infinite)\n"},
+      {"scale that makes the spacing infinite",
+       {"@knot", "@dir/out.shd", "-scale", "1e308"},
+       1,
+       "",
+       "Invalid radius scale: 1e+308 (it makes the grid spacing 0 or infinite)\n"},
+      {"sigma whose Gaussian overflows",
+       {"@knot", "@dir/out.shd", "-sigma", "1e-120"},
+       1,
+       "",
+       "Invalid Gaussian width: 1e-120 (its Gaussian overflows in double precision)\n"},
+      {"sigma whose Gaussian underflows",
+       {"@knot", "@dir/out.shd", "-sigma", "1e200"},
+       1,
+       "",
+       "Invalid Gaussian width: 1e+200 (its Gaussian underflows in double precision)\n"},
+      {"sigma whose descriptor overflows single precision",
+       {"@knot", "@dir/out.shd", "-sigma", "1e-10"},
+       1,
+       "",
+       "Descriptors of 32 shells with Gaussian width 1e-10 would overflow single precision\n"},
+      {"shells beyond the spherical grid",
+       {"@knot", "@dir/out.shd", "-nshells", "600000000"},
+       1,
+       "",
+       "Spherical grid too large: 32 x 32 x 600000000 samples (at most 2147483647)\n"},
+      {"most shells",
+       {"@knot", "@dir/out.shd", "-nshells", "2147483647", "-bandwidth", "1"},
+       1,
+       "",
+       "*"},
+      {"shells and bandwidth beyond the spherical grid",
+       {"@knot", "@dir/out.shd", "-bandwidth", "1024", "-nshells", "1000", "-sig", "3"},
+       1,
+       "",
+       "Spherical grid too large: 2048 x 2048 x 1000 samples (at most 2147483647)\n"},
+      {"scale beyond the world lengths",
+       {"@knot", "@dir/out.shd", "-scale", "1e300"},
+       255,
+       "",
+       "Unable to place a grid of spacing 1.70853e+299 around the points: world lengths must lie "
+       "between 6.22302e-61 and 1.60694e+60\n"},
+      {"center beyond the grid's precision",
+       {"@knot", "@dir/out.shd", "-center", "1e300", "0", "0"},
+       255,
+       "",
+       "Unable to place a grid of spacing 0.170853 around the points: coordinates up to 1e+300 "
+       "leave it no precision\n"},
+      {"center beyond the header's floats",
+       {"@knot", "@dir/out.shd", "-header", "-center", "1e39", "0", "0"},
+       255,
+       "",
+       "Point 0 cannot be recorded in the SHD header: its coordinates exceed the single-precision "
+       "range\n"},
+      {"mesh too small to compute with",
+       {"@dir/tiny.off", "@dir/out.shd"},
+       255,
+       "",
+       "Mesh coordinates out of range: " + dir.Path("tiny.off") +
+           " spans 1e-100 with coordinates up to 1e-100 (use extents from 6.22302e-61 and "
+           "coordinates up to 1.60694e+60)\n"},
+      {"mesh too large to compute with",
+       {"@dir/huge.off", "@dir/out.shd"},
+       255,
+       "",
+       "Mesh coordinates out of range: " + dir.Path("huge.off") +
+           " spans 1e+100 with coordinates up to 1e+100 (use extents from 6.22302e-61 and "
+           "coordinates up to 1.60694e+60)\n"},
+      {"points from a device",
+       {"@knot", "@dir/out.shd", "-points", "/dev/zero"},
+       255,
+       "",
+       "Points file is not a regular file or a pipe: /dev/zero\n"},
+      {"points from a directory",
+       {"@knot", "@dir/out.shd", "-points", "@dir/pointsdir"},
+       255,
+       "",
+       "Points file is not a regular file or a pipe: " + dir.Path("pointsdir") + "\n"},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -127,7 +262,11 @@ TEST(CommandLine, FailuresGiveTheirMessageChannelAndStatus) {
     } else {
       EXPECT_EQ(run.err, c.err);
     }
+    EXPECT_EQ(ReadBytes(dir.Path("out.shd")), previous);
+    EXPECT_EQ(ListDir(dir.Path("")), fixtures);
   }
+  EXPECT_TRUE(ReadBytes(dir.Path("m.off")) == mesh);
+  EXPECT_EQ(ReadBytes(dir.Path("p.pts")), points);
 }
 
 TEST(CommandLine, HelpPrintsEveryOption) {
@@ -250,6 +389,33 @@ TEST(PointsFile, IncompleteLastRecordIsIgnored) {
   EXPECT_EQ(shd.substr(76, 48), bytes);
   EXPECT_EQ(ReadRecords(shd, 76 + 48).size(), 2u);
   EXPECT_NE(run.out.find("  # Points = 2\n"), std::string::npos);
+}
+
+// The points file is read as it is; an incomplete last record is said to be ignored.
+TEST(PointsFile, IncompleteLastRecordIsReported) {
+  ScratchDir dir;
+  float record[6] = {0.1f, 0.2f, 0.3f, 0, 0, 1};
+  WriteBytes(dir.Path("p.pts"), std::string((const char*)record, sizeof(record)) + "abcde");
+  ToolRun run = RunTool({kKnot, dir.Path("p.shd"), "-points", dir.Path("p.pts")});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "Points file " + dir.Path("p.pts") +
+                         " ends with 5 bytes short of a whole record; they are ignored\n");
+  EXPECT_EQ(ReadRecords(ReadBytes(dir.Path("p.shd"))).size(), 1u);
+}
+
+// Devices are refused, but a pipe, which ends when its writer does, is read.
+TEST(PointsFile, PipeIsRead) {
+  ScratchDir dir;
+  float records[12] = {0.1f, 0.2f, 0.3f, 0, 0, 1, -0.2f, 0.1f, 0, 1, 0, 0};
+  const std::string bytes((const char*)records, sizeof(records));
+  WriteBytes(dir.Path("p.pts"), bytes);
+  ASSERT_EQ(RunTool({kKnot, dir.Path("file.shd"), "-points", dir.Path("p.pts")}).status, 0);
+  ASSERT_EQ(mkfifo(dir.Path("pipe.pts").c_str(), 0600), 0);
+  std::thread writer([&]() { WriteBytes(dir.Path("pipe.pts"), bytes); });
+  ToolRun run = RunTool({kKnot, dir.Path("pipe.shd"), "-points", dir.Path("pipe.pts")});
+  writer.join();
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(ReadBytes(dir.Path("pipe.shd")) == ReadBytes(dir.Path("file.shd")));
 }
 
 // Descriptors of one run at the given center, type and extra arguments.
@@ -382,6 +548,53 @@ TEST(Pipeline, LargeUnitsGiveTheSameDescriptor) {
     std::vector<float> big = Descriptor(dir.Path("big.off"), dir, big_center, type);
     ASSERT_EQ(small.size(), big.size());
     EXPECT_LT(RelativeDifference(small, big), 1e-4);
+  }
+}
+
+// Neither the spherical grid nor the distance grid may depend on an absolute tolerance:
+// at the point given and at the default centroid, the descriptors do not see the unit.
+TEST(Pipeline, EveryScaleGivesTheSameDescriptor) {
+  ScratchDir dir;
+  const TestMesh mesh = ReadOff(kKnot);
+  const double c[3] = {0.25, -0.1, 0.05};
+  // The descriptor of one run with -sig type, at c times factor or at the centroid.
+  auto descriptor = [&](const std::string& path, const char* type, bool at_centroid,
+                        double factor) {
+    std::vector<std::string> args = {path, dir.Path("d.shd"), "-sig", type};
+    if (!at_centroid) {
+      args.push_back("-center");
+      for (int k = 0; k < 3; k++) {
+        char text[32];
+        snprintf(text, sizeof(text), "%.17g", c[k] * factor);
+        args.push_back(text);
+      }
+    }
+    ToolRun run = RunTool(args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    auto records = ReadRecords(ReadBytes(dir.Path("d.shd")));
+    return records.empty() ? std::vector<float>() : records[0];
+  };
+  std::vector<std::vector<float>> originals;
+  for (const char* type : {"0", "1"}) {
+    for (bool at_centroid : {false, true})
+      originals.push_back(descriptor(kKnot, type, at_centroid, 1));
+  }
+  for (double factor : {1e-7, 1e-30, 1e30}) {
+    SCOPED_TRACE(factor);
+    TestMesh scaled = mesh;
+    for (double& v : scaled.xyz) v *= factor;
+    WriteOff(dir.Path("scaled.off"), scaled);
+    size_t k = 0;
+    for (const char* type : {"0", "1"}) {
+      for (bool at_centroid : {false, true}) {
+        SCOPED_TRACE(testing::Message()
+                     << "type " << type << (at_centroid ? " at the centroid" : ""));
+        const std::vector<float>& a = originals[k++];
+        std::vector<float> b = descriptor(dir.Path("scaled.off"), type, at_centroid, factor);
+        ASSERT_EQ(a.size(), b.size());
+        EXPECT_LT(RelativeDifference(a, b), 1e-4);
+      }
+    }
   }
 }
 

@@ -1,10 +1,12 @@
 #include "run_tool.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -15,11 +17,16 @@
 #include <sstream>
 #include <utility>
 
-ToolRun RunTool(const std::vector<std::string>& args, long max_file_size) {
-  char out_name[] = "/tmp/sigmesh_out_XXXXXX";
-  char err_name[] = "/tmp/sigmesh_err_XXXXXX";
-  int out_fd = mkstemp(out_name);
-  int err_fd = mkstemp(err_name);
+namespace {
+
+pid_t Spawn(const std::vector<std::string>& args, const std::vector<ToolLimit>& limits,
+            bool ignore_xfsz, std::string* out_name, std::string* err_name) {
+  char out_template[] = "/tmp/sigmesh_out_XXXXXX";
+  char err_template[] = "/tmp/sigmesh_err_XXXXXX";
+  int out_fd = mkstemp(out_template);
+  int err_fd = mkstemp(err_template);
+  *out_name = out_template;
+  *err_name = err_template;
   std::vector<char*> argv;
   std::string program = SIGMESH_BINARY;
   argv.push_back(&program[0]);
@@ -27,30 +34,83 @@ ToolRun RunTool(const std::vector<std::string>& args, long max_file_size) {
   for (std::string& a : copy) argv.push_back(&a[0]);
   argv.push_back(nullptr);
 
-  ToolRun run;
   pid_t pid = fork();
   if (pid == 0) {
     dup2(out_fd, 1);
     dup2(err_fd, 2);
-    if (max_file_size > 0) {
-      // Both are inherited through exec.
-      struct rlimit limit = {(rlim_t)max_file_size, (rlim_t)max_file_size};
-      signal(SIGXFSZ, SIG_IGN);
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+    // The disposition and the limits are inherited through exec.
+    if (ignore_xfsz) signal(SIGXFSZ, SIG_IGN);
+    for (const ToolLimit& limit : limits) {
+      struct rlimit value = {(rlim_t)limit.value, (rlim_t)limit.value};
+      if (setrlimit(limit.resource, &value) != 0) _exit(126);
     }
     execv(argv[0], argv.data());
     _exit(127);
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   close(out_fd);
   close(err_fd);
-  run.out = ReadBytes(out_name);
-  run.err = ReadBytes(err_name);
-  unlink(out_name);
-  unlink(err_name);
+  return pid;
+}
+
+}  // namespace
+
+ToolRun RunTool(const std::vector<std::string>& args, const std::vector<ToolLimit>& limits) {
+  StartedTool started;
+  started.pid = Spawn(args, limits, false, &started.out_name, &started.err_name);
+  return FinishTool(started);
+}
+
+ToolRun RunTool(const std::vector<std::string>& args, long max_file_size) {
+  StartedTool started;
+  std::vector<ToolLimit> limits;
+  if (max_file_size > 0) limits.push_back({RLIMIT_FSIZE, (unsigned long long)max_file_size});
+  started.pid = Spawn(args, limits, max_file_size > 0, &started.out_name, &started.err_name);
+  return FinishTool(started);
+}
+
+StartedTool StartTool(const std::vector<std::string>& args) {
+  StartedTool started;
+  started.pid = Spawn(args, {}, false, &started.out_name, &started.err_name);
+  return started;
+}
+
+ToolRun FinishTool(const StartedTool& started) {
+  ToolRun run;
+  int status = 0;
+  waitpid(started.pid, &status, 0);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  run.out = ReadBytes(started.out_name);
+  run.err = ReadBytes(started.err_name);
+  unlink(started.out_name.c_str());
+  unlink(started.err_name.c_str());
   return run;
+}
+
+bool UnderAddressSanitizer() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return true;
+#else
+  return false;
+#endif
+#else
+  return false;
+#endif
+}
+
+std::vector<std::string> ListDir(const std::string& path) {
+  std::vector<std::string> names;
+  DIR* dir = opendir(path.c_str());
+  if (!dir) return names;
+  while (struct dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if ((name != ".") && (name != "..")) names.push_back(name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 ScratchDir::ScratchDir() {

@@ -11,9 +11,32 @@ struct ToolRun {
   std::string err;
 };
 
+// A resource limit (setrlimit) for the run.
+struct ToolLimit {
+  int resource;
+  unsigned long long value;
+};
+
+ToolRun RunTool(const std::vector<std::string>& args, const std::vector<ToolLimit>& limits = {});
+
 // With max_file_size > 0 the program may write no file beyond that many bytes: a write
 // past it fails (SIGXFSZ is ignored), as on a full disk.
-ToolRun RunTool(const std::vector<std::string>& args, long max_file_size = 0);
+ToolRun RunTool(const std::vector<std::string>& args, long max_file_size);
+
+// Starts the program without waiting; FinishTool waits for it and collects what it printed.
+struct StartedTool {
+  int pid = -1;
+  std::string out_name, err_name;
+};
+StartedTool StartTool(const std::vector<std::string>& args);
+ToolRun FinishTool(const StartedTool& started);
+
+// Whether this build runs under AddressSanitizer, whose shadow memory no address-space
+// limit leaves room for.
+bool UnderAddressSanitizer();
+
+// The names in a directory, sorted, without "." and "..".
+std::vector<std::string> ListDir(const std::string& path);
 
 // A fresh directory for one test's files, removed with its contents at the end.
 class ScratchDir {

@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -66,6 +68,37 @@ TEST_F(RNErrorTest, NullFormatPrintsOnlyThePrefixLine) {
   RNFail(nullptr);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             std::string("TALM ERROR: ") + strerror(EINVAL) + "\n");
+}
+
+// A caller that adds its own report about the same failure names the same cause. The
+// prefix line's own output once changed errno when standard error was open for writing
+// only (as a shell's redirection leaves it).
+TEST_F(RNErrorTest, ReportsKeepErrno) {
+  char path[] = "/tmp/sigmesh_rnerror_XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  fflush(stderr);
+  int saved = dup(2);
+  int write_only = open(path, O_WRONLY | O_TRUNC);
+  ASSERT_GE(write_only, 0);
+  dup2(write_only, 2);
+  close(write_only);
+  errno = ENOMEM;
+  RNFail("first");
+  int after_first = errno;
+  RNFail("second");
+  fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  FILE* file = fopen(path, "r");
+  ASSERT_NE(file, nullptr);
+  std::string text = ReadAll(file);
+  fclose(file);
+  remove(path);
+  EXPECT_EQ(after_first, ENOMEM);
+  const std::string cause = std::string("TALM ERROR: ") + strerror(ENOMEM) + "\n";
+  EXPECT_EQ(text, cause + "first\n" + cause + "second\n");
 }
 
 TEST_F(RNErrorTest, NoErrorStreamSilencesReports) {

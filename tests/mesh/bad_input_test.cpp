@@ -15,19 +15,9 @@
 
 #include "mesh/R3Mesh.h"
 #include "support/counted_new.h"
+#include "support/test_files.h"
 
 namespace {
-
-std::string TempPath(const std::string& name) {
-  return testing::TempDir() + "sigmesh_bad_" + std::to_string(getpid()) + "_" + name;
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  FILE* fp = fopen(path.c_str(), "wb");
-  ASSERT_NE(fp, nullptr) << path;
-  ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), fp), bytes.size());
-  ASSERT_EQ(fclose(fp), 0);
-}
 
 // Reads path through the dispatcher; *messages gets all that the read printed on
 // either stream, since the readers report on one or the other.
@@ -38,25 +28,6 @@ int ReadCapturing(R3Mesh* mesh, const std::string& path, std::string* messages) 
   *messages = testing::internal::GetCapturedStderr();
   *messages += testing::internal::GetCapturedStdout();
   return result;
-}
-
-// Little- and big-endian binary fields.
-std::string LE32(uint32_t u) {
-  std::string s(4, '\0');
-  for (int k = 0; k < 4; k++) s[k] = static_cast<char>(u >> (8 * k));
-  return s;
-}
-
-std::string BE32(uint32_t u) {
-  std::string s(4, '\0');
-  for (int k = 0; k < 4; k++) s[3 - k] = static_cast<char>(u >> (8 * k));
-  return s;
-}
-
-uint32_t Bits(float f) {
-  uint32_t u;
-  memcpy(&u, &f, 4);
-  return u;
 }
 
 std::string LEFloats(const std::vector<float>& values) {
@@ -125,6 +96,7 @@ struct BadFile {
 
 std::vector<BadFile> BadFiles() {
   const std::string big = "2147483647";
+  const std::string zeros(1 << 16, '\0');
   return {
       // OFF
       {"empty.off", "", nullptr},
@@ -261,6 +233,15 @@ std::vector<BadFile> BadFiles() {
        "Bad vertex index in triangle 0 of"},
       {"nan.ifs", kIfsHead + IfsVertices(3, {0, 0, 0, kNaN, 0, 0, 0, 1, 0}),
        "Bad coordinates for vertex 1 in"},
+      // What a device gives, kept in a regular file: each reader reaches its end.
+      {"zeros.off", zeros, nullptr},
+      {"zeros.obj", zeros, nullptr},
+      {"zeros.ray", zeros, nullptr},
+      {"zeros.stl", zeros, nullptr},
+      {"zeros.ply", zeros, "Unable to read ply file"},
+      {"zeros.wrl", zeros, nullptr},
+      {"zeros.cat", zeros, nullptr},
+      {"zeros.ifs", zeros, "Bad magic string in file header of"},
   };
 }
 
@@ -308,7 +289,7 @@ TEST(BadMeshInput, ReadsAskForMemoryInProportionToTheFile) {
   }
 }
 
-// Paths that are no readable file: a directory (which opens, but does not read) and a
+// Paths that are no readable file: a directory (which would open, but not read) and a
 // file in a directory that does not exist.
 TEST(BadMeshInput, DirectoriesAndMissingFilesFailWithAMessage) {
   for (const char* ext : kExtensions) {
@@ -321,6 +302,10 @@ TEST(BadMeshInput, DirectoriesAndMissingFilesFailWithAMessage) {
       EXPECT_EQ(ReadCapturing(&mesh, path, &messages), 0) << path;
       EXPECT_NE(messages.find(path), std::string::npos) << path << " printed: " << messages;
     }
+    R3Mesh mesh;
+    std::string messages;
+    ReadCapturing(&mesh, directory, &messages);
+    EXPECT_NE(messages.find("Not a regular file: " + directory), std::string::npos) << messages;
     rmdir(directory.c_str());
   }
 }
@@ -337,5 +322,44 @@ TEST(BadMeshInput, UnreadableFilesFailWithAMessage) {
     EXPECT_EQ(ReadCapturing(&mesh, path, &messages), 0) << path;
     EXPECT_NE(messages.find(path), std::string::npos) << path << " printed: " << messages;
     remove(path.c_str());
+  }
+}
+
+// Paths that never end or would block the open: devices, reached through a name with
+// the format's extension as a user's link would give it, and a pipe without a writer.
+// Every reader refuses them before reading, through the dispatcher and when called
+// itself.
+TEST(BadMeshInput, DevicesAndPipesAreRefused) {
+  for (const char* ext : kExtensions) {
+    std::vector<std::string> paths;
+    for (const char* device : {"/dev/zero", "/dev/urandom", "/dev/null"}) {
+      std::string link = TempPath(std::string(strrchr(device, '/') + 1) + ext);
+      remove(link.c_str());
+      ASSERT_EQ(symlink(device, link.c_str()), 0) << link;
+      paths.push_back(link);
+    }
+    std::string pipe = TempPath(std::string("pipe") + ext);
+    remove(pipe.c_str());
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0) << pipe;
+    paths.push_back(pipe);
+    for (const std::string& path : paths) {
+      R3Mesh mesh;
+      std::string messages;
+      EXPECT_EQ(ReadCapturing(&mesh, path, &messages), 0) << path;
+      EXPECT_NE(messages.find("Not a regular file: " + path), std::string::npos)
+          << path << " printed: " << messages;
+      remove(path.c_str());
+    }
+  }
+  typedef int (R3Mesh::*Reader)(const char*);
+  const Reader readers[] = {&R3Mesh::ReadOffFile,  &R3Mesh::ReadObjFile, &R3Mesh::ReadRayFile,
+                            &R3Mesh::ReadSTLFile,  &R3Mesh::ReadPlyFile, &R3Mesh::ReadVRMLFile,
+                            &R3Mesh::ReadCattFile, &R3Mesh::ReadIfsFile};
+  for (Reader reader : readers) {
+    R3Mesh mesh;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ((mesh.*reader)("/dev/zero"), 0);
+    std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_NE(messages.find("Not a regular file: /dev/zero"), std::string::npos) << messages;
   }
 }

@@ -7,6 +7,7 @@
 
 #include "grid/R3Grid.h"
 #include "mesh/R3Mesh.h"
+#include "spherical/R3SphericalGrid.h"
 #include "spherical/R3SphericalHarmonics.h"
 #include "tool/Descriptors.h"
 #include "tool/DistanceGrid.h"
@@ -174,6 +175,35 @@ TEST(ReduceCoefficients, SingleAndDoublePrecisionSteps) {
     values.resize(expected.size());
     EXPECT_EQ(values, expected);
     EXPECT_EQ(got, (float)sum);
+  }
+}
+
+// The tool places the spherical grid itself: with the library's bits where the library
+// places it, and also where its absolute tolerance would leave it unplaced.
+TEST(PlaceSphericalGrid, LibraryMappingAtEveryRadius) {
+  const R3Point centre(0.25, -0.125, 3.0);
+  R3SphericalGrid library(8, 8, 5), tool(8, 8, 5);
+  library.SetWorldToGridTransformation(centre, R3negz_vector, R3posy_vector, 5.5);
+  PlaceSphericalGrid(tool, centre, 5.5);
+  for (int r = 0; r < 4; r++) {
+    for (int c = 0; c < 4; c++) {
+      EXPECT_EQ(tool.WorldToGridTransformation().Matrix()[r][c],
+                library.WorldToGridTransformation().Matrix()[r][c]);
+      EXPECT_EQ(tool.GridToWorldTransformation().Matrix()[r][c],
+                library.GridToWorldTransformation().Matrix()[r][c]);
+    }
+  }
+  for (double radius : {1e-7, 1e-30, 1e30}) {
+    SCOPED_TRACE(radius);
+    const R3Point small(centre.X() * radius, centre.Y() * radius, centre.Z() * radius);
+    R3SphericalGrid grid(8, 8, 5);
+    PlaceSphericalGrid(grid, small, radius);
+    // Shell 4 is the outer sphere: longitude 0 on the equator is +x, the pole +y.
+    R3Point east = grid.WorldPosition(0, 3.5, 4);
+    EXPECT_NEAR((east.X() - small.X()) / radius, 1.0, 1e-12);
+    EXPECT_NEAR((east.Y() - small.Y()) / radius, 0.0, 1e-12);
+    R3Point centre_again = grid.WorldPosition(3, 2, 0);
+    EXPECT_NEAR((centre_again.Z() - small.Z()) / radius, 0.0, 1e-12);
   }
 }
 

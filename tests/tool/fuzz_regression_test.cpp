@@ -33,6 +33,10 @@ TEST(ToolFuzzRegression, GridWithoutExtentEndsTheRunWithStatus255) {
       {"-header", "-center", "\x01 ", "0Te", "377779671672580532", "-nshells", "5",
        "-max_resolution", "16"},
       {"-scale", "1e-300", "-nshells", "2", "-bandwidth", "2"},
+      // Lengths beyond what the grid mapping can invert, and a centre whose coordinates
+      // leave the grid no precision, used to give meaningless values with status 0.
+      {"-scale", "1e300", "-nshells", "2", "-bandwidth", "2"},
+      {"-center", "1e300", "0", "0", "-nshells", "2", "-bandwidth", "2"},
   };
   for (const std::vector<std::string>& extra : options) {
     std::vector<std::string> args = {"sigmesh", mesh, shd};

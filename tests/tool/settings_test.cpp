@@ -81,6 +81,16 @@ TEST(Settings, RefusedValues) {
       {"-center", "0", "nan", "0"},
       {"-threads", "-2"},
       {"-sig", "3", "-nshells", "1024", "-bandwidth", "1024"},
+      {"-threads", "1025"},
+      {"-threads", "2147483647"},
+      {"-scale", "4.9e-324"},
+      {"-scale", "1e308"},
+      {"-sigma", "1e-120"},
+      {"-sigma", "1e200"},
+      {"-sigma", "1e-10"},
+      {"-nshells", "600000000"},
+      {"-nshells", "2147483647"},
+      {"-bandwidth", "1024", "-nshells", "1000", "-sig", "3"},
   };
   for (const auto& options : refused) {
     std::vector<std::string> args = {"m.off", "s.shd"};

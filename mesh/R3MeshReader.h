@@ -1,0 +1,155 @@
+// What the mesh readers share: the test that a path is an ordinary file, whole files
+// in memory split into lines, the C library's number conversions without its locale
+// handling, and the fan triangulation of polygons. Internal to the mesh folder.
+#ifndef SIGMESH_MESH_R3MESHREADER_H
+#define SIGMESH_MESH_R3MESHREADER_H
+
+#include <climits>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "mesh/R3Mesh.h"
+
+namespace mesh_reader {
+
+// Returns 1 when filename names a regular file, or nothing at all (the reader's open then
+// reports it). Anything else (a directory, a device such as /dev/zero that never ends, a
+// pipe that would block the open) is reported as "Not a regular file: %s" and gives 0.
+int IsRegularFile(const char* filename);
+
+// A whole file in memory, NUL-terminated. Parsing from memory keeps lines of any length
+// whole and lets the readers bound their reservations by the file size.
+class FileText {
+ public:
+  FileText() = default;
+  FileText(const FileText&) = delete;
+  FileText& operator=(const FileText&) = delete;
+  ~FileText() { free(data_); }
+
+  // Reads fp to its end and closes it. Returns 0 after reporting (the file named) when
+  // the read fails or the memory for the contents cannot be had.
+  int Read(FILE* fp, const char* filename);
+
+  char* Data() const { return data_; }
+  size_t Size() const { return size_; }
+
+ private:
+  char* data_ = nullptr;
+  size_t size_ = 0;
+};
+
+// Successive lines of a text, each NUL-terminated in place without its line end.
+class LineCursor {
+ public:
+  explicit LineCursor(const FileText& text) : p_(text.Data()), end_(text.Data() + text.Size()) {}
+
+  // The next line and its end, or null after the last line.
+  char* Next(char** line_end) {
+    if (p_ >= end_) return nullptr;
+    char* line = p_;
+    char* newline = static_cast<char*>(memchr(p_, '\n', static_cast<size_t>(end_ - p_)));
+    if (newline) {
+      *newline = '\0';
+      p_ = newline + 1;
+      *line_end = newline;
+    } else {
+      p_ = end_;
+      *line_end = end_;
+    }
+    return line;
+  }
+
+ private:
+  char* p_;
+  char* end_;
+};
+
+// White space as isspace decides it in the C locale, without a library call.
+inline bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+inline char* SkipSpace(char* p) {
+  while (IsSpace(*p)) p++;
+  return p;
+}
+
+inline char* SkipWord(char* p) {
+  while (*p && !IsSpace(*p)) p++;
+  return p;
+}
+
+// Decimal integer conversion as strtol does it (leading white space, a sign, digits;
+// out-of-range values clamp to LONG_MIN or LONG_MAX), without the library's locale and
+// base handling, which dominate reading face lines. end receives the first character
+// not used, or s itself when there are no digits.
+inline long ParseLong(const char* s, const char** end) {
+  const char* p = s;
+  while (IsSpace(*p)) p++;
+  bool negative = false;
+  if (*p == '+' || *p == '-') negative = (*p++ == '-');
+  if (*p < '0' || *p > '9') {
+    *end = s;
+    return 0;
+  }
+  unsigned long limit = negative ? static_cast<unsigned long>(LONG_MAX) + 1 : LONG_MAX;
+  unsigned long value = 0;
+  bool overflow = false;
+  for (; *p >= '0' && *p <= '9'; p++) {
+    unsigned digit = static_cast<unsigned>(*p - '0');
+    if (value > (limit - digit) / 10)
+      overflow = true;
+    else
+      value = value * 10 + digit;
+  }
+  *end = p;
+  if (overflow) return negative ? LONG_MIN : LONG_MAX;
+  return negative ? static_cast<long>(0 - value) : static_cast<long>(value);
+}
+
+inline long ParseLong(const char* s) {
+  const char* end;
+  return ParseLong(s, &end);
+}
+
+// A double as "%lf" reads it; advances p. Returns 0 when there is none.
+inline int ScanDouble(char** p, double* value) {
+  char* end;
+  *value = strtod(*p, &end);
+  if (end == *p) return 0;
+  *p = end;
+  return 1;
+}
+
+// An int as "%d" reads it; advances p. Values outside int count as unreadable.
+inline int ScanInt(char** p, int* value) {
+  const char* end;
+  long v = ParseLong(*p, &end);
+  if (end == *p) return 0;
+  if (v < INT_MIN || v > INT_MAX) return 0;
+  *p = const_cast<char*>(end);
+  *value = static_cast<int>(v);
+  return 1;
+}
+
+inline int ScanPoint(char** p, double xyz[3]) {
+  return ScanDouble(p, &xyz[0]) && ScanDouble(p, &xyz[1]) && ScanDouble(p, &xyz[2]);
+}
+
+inline bool IsFinite(const double* values, int n) {
+  for (int i = 0; i < n; i++) {
+    if (!std::isfinite(values[i])) return false;
+  }
+  return true;
+}
+
+// Triangulates a polygon as a fan from its first corner, skipping triangles that repeat
+// a vertex; every face made gets the material and segment ids. Returns the number of
+// triangles passed to CreateFace, refused ones included, or -1 as soon as one failed for
+// want of memory (the mesh has reported it).
+int AddFan(R3Mesh* mesh, R3MeshVertex* const* corners, int n, int material = -1, int segment = 0);
+
+}  // namespace mesh_reader
+
+#endif

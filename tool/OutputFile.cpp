@@ -1,0 +1,316 @@
+#include "tool/OutputFile.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct FileId {
+  dev_t device;
+  ino_t inode;
+};
+
+// The open output of the process.
+struct Output {
+  FILE* fp = nullptr;
+  std::string path;    // as named on the command line
+  std::string target;  // the file a temporary output replaces (symbolic links resolved)
+  bool temporary = false;
+  long complete_bytes = 0;
+  int complete_records = 0;
+  std::vector<FileId> inputs;  // files a kept partial output must not replace
+};
+Output output;
+
+// The temporary file's name, for the signal handler, which may only read plain memory.
+char temporary_path[PATH_MAX + 64];
+volatile sig_atomic_t temporary_exists = 0;
+
+const int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
+struct sigaction previous_actions[3];
+struct sigaction previous_xfsz;
+bool handlers_installed = false;
+
+void RemoveTemporaryAndDie(int signal_number) {
+  if (temporary_exists) unlink(temporary_path);
+  // SA_RESETHAND has restored the default action: the process ends by the same signal
+  // once the handler returns.
+  raise(signal_number);
+}
+
+void InstallHandlers() {
+  if (handlers_installed) return;
+  struct sigaction action;
+  memset(&action, 0, sizeof(action));
+  action.sa_handler = RemoveTemporaryAndDie;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  for (int i = 0; i < 3; i++) {
+    sigaction(kCleanupSignals[i], nullptr, &previous_actions[i]);
+    // A signal the caller ignores (nohup) stays ignored.
+    if (previous_actions[i].sa_handler == SIG_IGN) continue;
+    sigaction(kCleanupSignals[i], &action, nullptr);
+  }
+  // A file-size limit then fails the write, which is reported, instead of killing the run.
+  struct sigaction ignore;
+  memset(&ignore, 0, sizeof(ignore));
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, &previous_xfsz);
+  handlers_installed = true;
+}
+
+void RestoreHandlers() {
+  if (!handlers_installed) return;
+  for (int i = 0; i < 3; i++) sigaction(kCleanupSignals[i], &previous_actions[i], nullptr);
+  sigaction(SIGXFSZ, &previous_xfsz, nullptr);
+  handlers_installed = false;
+}
+
+bool SameFile(const struct stat& info, const FileId& id) {
+  return (info.st_dev == id.device) && (info.st_ino == id.inode);
+}
+
+bool IsAnInput(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return false;
+  for (const FileId& id : output.inputs) {
+    if (SameFile(info, id)) return true;
+  }
+  return false;
+}
+
+// Names of streams rather than files, such as /dev/stdout redirected to a file: the file
+// must be written through the stream that is open on it, not replaced.
+bool IsAStream(const char* path, const struct stat& info) {
+  if (!strncmp(path, "/dev/", 5) || !strncmp(path, "/proc/", 6)) return true;
+  for (int fd = 1; fd <= 2; fd++) {
+    struct stat open_file;
+    if ((fstat(fd, &open_file) == 0) && (open_file.st_dev == info.st_dev) &&
+        (open_file.st_ino == info.st_ino)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+int CurrentUmask() {
+  mode_t mask = umask(0);
+  umask(mask);
+  return (int)mask;
+}
+
+// Creates the temporary file beside target, with the mode the target has or, for a new
+// file, the mode a plain create would give it. Returns the descriptor or -1 (errno set).
+int CreateTemporary(const std::string& target, const struct stat* existing) {
+  size_t slash = target.find_last_of('/');
+  std::string dir = (slash == std::string::npos) ? "." : target.substr(0, slash + 1);
+  std::string base = (slash == std::string::npos) ? target : target.substr(slash + 1);
+  // Room for the suffix within the longest file name.
+  if (base.size() > 200) base.resize(200);
+  std::string name = dir + (dir.back() == '/' ? "" : "/") + base + ".XXXXXX.tmp";
+  if (name.size() >= sizeof(temporary_path)) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  InstallHandlers();
+  memcpy(temporary_path, name.c_str(), name.size() + 1);
+  // A signal that comes while the file is created waits until the handler knows of it.
+  sigset_t signals, previous;
+  sigemptyset(&signals);
+  for (int signal_number : kCleanupSignals) sigaddset(&signals, signal_number);
+  pthread_sigmask(SIG_BLOCK, &signals, &previous);
+  int fd = mkstemps(temporary_path, 4);
+  int error = errno;
+  if (fd >= 0) temporary_exists = 1;
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  errno = error;
+  if (fd < 0) return -1;
+  mode_t mode = existing ? (existing->st_mode & 0777) : (0666 & ~CurrentUmask());
+  if (existing && (fchown(fd, existing->st_uid, existing->st_gid) != 0)) {
+    // Only the owner's group or root can keep them; the file is then ours, as it would be
+    // had it been created anew.
+  }
+  fchmod(fd, mode);
+  return fd;
+}
+
+void ForgetTemporary() {
+  temporary_exists = 0;
+  RestoreHandlers();
+}
+
+// A library that ends the process with exit() in the middle of a run (the spherical
+// transform library does when an allocation fails) still leaves no temporary file, and
+// the run ends as a failure.
+void ExitDuringRun() {
+  if (!output.fp) return;
+  AbandonOutput();
+  fflush(stdout);
+  fflush(stderr);
+  _exit(255);
+}
+
+FILE* OpenFailed(const char* path) {
+  fprintf(stderr, "Unable to open SHD file %s\n", path);
+  return nullptr;
+}
+
+}  // namespace
+
+int CheckOutputIsNoInput(const char* output_path, const char* mesh, const char* points) {
+  output.inputs.clear();
+  struct stat out;
+  bool exists = (stat(output_path, &out) == 0);
+  const char* inputs[2] = {mesh, points};
+  const char* kinds[2] = {"mesh", "points"};
+  for (int i = 0; i < 2; i++) {
+    struct stat in;
+    if (!inputs[i] || (stat(inputs[i], &in) != 0)) continue;
+    output.inputs.push_back(FileId{in.st_dev, in.st_ino});
+    if (exists && SameFile(out, output.inputs.back())) {
+      fprintf(stderr, "The SHD file %s is the %s file %s: refusing to overwrite an input\n",
+              output_path, kinds[i], inputs[i]);
+      return 0;
+    }
+  }
+  return 1;
+}
+
+FILE* OpenOutput(const char* path) {
+  if (output.fp) AbandonOutput();
+  static bool exit_handler = (atexit(ExitDuringRun) == 0);
+  (void)exit_handler;
+  output.path = path;
+  output.target = path;
+  output.temporary = false;
+  output.complete_bytes = 0;
+  output.complete_records = 0;
+
+  // Through a symbolic link the file it names is replaced, not the link.
+  struct stat link;
+  if ((lstat(path, &link) == 0) && S_ISLNK(link.st_mode)) {
+    char* resolved = realpath(path, nullptr);
+    if (resolved) {
+      output.target = resolved;
+      free(resolved);
+    }
+  }
+
+  struct stat info;
+  bool exists = (stat(output.target.c_str(), &info) == 0);
+  if (exists && S_ISDIR(info.st_mode)) return OpenFailed(path);
+  if (exists && (!S_ISREG(info.st_mode) || IsAStream(path, info))) {
+    output.fp = fopen(path, "wb");
+    return output.fp ? output.fp : OpenFailed(path);
+  }
+  // A file its owner made read-only stays as it is, as a plain open would leave it.
+  if (exists && (access(output.target.c_str(), W_OK) != 0)) return OpenFailed(path);
+
+  int fd = CreateTemporary(output.target, exists ? &info : nullptr);
+  if (fd < 0) {
+    int error = errno;
+    ForgetTemporary();
+    // A writable file in a directory that is not: it can only be written in place.
+    if (exists && ((error == EACCES) || (error == EPERM) || (error == EROFS))) {
+      output.fp = fopen(path, "wb");
+      return output.fp ? output.fp : OpenFailed(path);
+    }
+    return OpenFailed(path);
+  }
+  output.fp = fdopen(fd, "wb");
+  if (!output.fp) {
+    close(fd);
+    unlink(temporary_path);
+    ForgetTemporary();
+    return OpenFailed(path);
+  }
+  output.temporary = true;
+  return output.fp;
+}
+
+FILE* OutputStream(const char* path) {
+  if (output.fp && (output.path == path)) return output.fp;
+  return OpenOutput(path);
+}
+
+void MarkOutputComplete(long bytes, int records) {
+  output.complete_bytes = bytes;
+  output.complete_records = records;
+}
+
+int CommitOutput() {
+  if (!output.fp) return 1;
+  FILE* fp = output.fp;
+  int ok = (fflush(fp) == 0);
+  // The data reach the disk before the name does, so a crash cannot leave an empty file.
+  if (ok && output.temporary) ok = (fsync(fileno(fp)) == 0);
+  if (!ok) {
+    fprintf(stderr, "Unable to write values to SHD file %s\n", output.path.c_str());
+    AbandonOutput();
+    return 0;
+  }
+  output.fp = nullptr;
+  bool closed = (fclose(fp) == 0);
+  if (!output.temporary) {
+    if (!closed) fprintf(stderr, "Unable to write values to SHD file %s\n", output.path.c_str());
+    return closed;
+  }
+  output.temporary = false;
+  if (!closed || (rename(temporary_path, output.target.c_str()) != 0)) {
+    fprintf(stderr, "Unable to replace SHD file %s: %s\n", output.path.c_str(), strerror(errno));
+    unlink(temporary_path);
+    ForgetTemporary();
+    return 0;
+  }
+  ForgetTemporary();
+  return 1;
+}
+
+void AbandonOutput() {
+  if (!output.fp) return;
+  FILE* fp = output.fp;
+  output.fp = nullptr;
+  if (!output.temporary) {
+    fclose(fp);
+    return;
+  }
+  fflush(fp);
+  // Whatever follows the last whole record is cut off.
+  if (ftruncate(fileno(fp), output.complete_bytes) != 0) output.complete_bytes = 0;
+  fclose(fp);
+  output.temporary = false;
+  if (output.complete_bytes == 0) {
+    unlink(temporary_path);
+    ForgetTemporary();
+    return;
+  }
+  std::string partial = output.target + ".partial";
+  const char* kept = temporary_path;
+  if (!IsAnInput(partial) && (rename(temporary_path, partial.c_str()) == 0)) kept = partial.c_str();
+  const int n = output.complete_records;
+  if (n == 0) {
+    fprintf(stderr, "The header written before the failure is in %s\n", kept);
+  } else {
+    fprintf(stderr, "The %d complete record%s written before the failure %s in %s\n", n,
+            (n == 1) ? "" : "s", (n == 1) ? "is" : "are", kept);
+  }
+  ForgetTemporary();
+}
+
+void ExitRun(int status) {
+  AbandonOutput();
+  fflush(stdout);
+  fflush(stderr);
+  _exit(status);
+}
