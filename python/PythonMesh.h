@@ -10,11 +10,17 @@
 
 #include "mesh/R3Mesh.h"
 
+// Why a mesh could not be made.
+struct MeshError {
+  std::string message;
+  bool out_of_memory = false;  // the mesh could not allocate its records
+};
+
 class PythonMesh {
  public:
   // Reads a mesh file in the format its extension names. Null on failure, with the reason
   // in *error (the reader may also have printed its own message).
-  static std::unique_ptr<PythonMesh> Read(const char* path, std::string* error);
+  static std::unique_ptr<PythonMesh> Read(const char* path, MeshError* error);
 
   // Builds a mesh from nvertices (x, y, z) triples and nfaces (a, b, c) index triples
   // (0-based, counterclockwise seen from outside). Null, with the reason in *error, when
@@ -24,7 +30,7 @@ class PythonMesh {
   // as it is used, so arrays that change meanwhile cannot lead it out of bounds.
   static std::unique_ptr<PythonMesh> FromArrays(const double* xyz, int64_t nvertices,
                                                 const int64_t* indices, int64_t nfaces,
-                                                std::string* error);
+                                                MeshError* error);
 
   const R3Mesh& Mesh() const { return *mesh_; }
 

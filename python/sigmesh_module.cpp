@@ -134,17 +134,23 @@ IndexTriples FaceIndices(py::handle value) {
   return indices;
 }
 
+// The exception of a mesh that could not be made: MemoryError, or `kind` with the reason.
+[[noreturn]] void RaiseMeshError(const MeshError& error, PyObject* kind) {
+  PyErr_SetString(error.out_of_memory ? PyExc_MemoryError : kind, error.message.c_str());
+  throw py::error_already_set();
+}
+
 std::unique_ptr<PythonMesh> BuildMesh(py::handle vertices, py::handle faces) {
   DoubleTriples xyz(TriplesArgument(vertices, "vertices", "iuf", "real numbers"));
   IndexTriples indices = FaceIndices(faces);
   std::unique_ptr<PythonMesh> mesh;
-  std::string error;
+  MeshError error;
   {
     py::gil_scoped_release release;
     mesh =
         PythonMesh::FromArrays(xyz.data(), xyz.shape(0), indices.data(), indices.shape(0), &error);
   }
-  if (!mesh) throw py::value_error(error);
+  if (!mesh) RaiseMeshError(error, PyExc_ValueError);
   return mesh;
 }
 
@@ -174,13 +180,13 @@ std::unique_ptr<PythonMesh> ReadMesh(py::handle path) {
   std::string name = FileSystemPath(path);
   CheckReadable(name, path);
   std::unique_ptr<PythonMesh> mesh;
-  std::string error;
+  MeshError error;
   {
     py::gil_scoped_release release;
     std::lock_guard<std::mutex> lock(mesh_file_mutex);
     mesh = PythonMesh::Read(name.c_str(), &error);
   }
-  if (!mesh) throw std::runtime_error(error);
+  if (!mesh) RaiseMeshError(error, PyExc_RuntimeError);
   return mesh;
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 
 #include "mesh/R3Mesh.h"
 #include "tool/SurfacePoints.h"
@@ -127,42 +128,28 @@ int CheckVertices(const R3Mesh& mesh, const char* mesh_name) {
   return 1;
 }
 
-// Writes `count` records made by next(k); a file left after a failed write would read as a
-// shorter, valid points file, so a regular file is removed then (a device or a pipe is left).
-int WritePoints(const char* path, int count, const std::function<Point(int)>& next) {
-  FILE* fp = fopen(path, "wb");
-  if (!fp) {
-    fprintf(stderr, "Unable to open points file %s: %s\n", path, strerror(errno));
-    return 0;
-  }
-  int ok = 1;
-  for (int k = 0; ok && (k < count); k++) ok = WritePointRecord(fp, next(k));
-  int error = ok ? 0 : errno;
-  if ((fclose(fp) != 0) && ok) {
-    ok = 0;
-    error = errno;
-  }
-  if (!ok) {
-    fprintf(stderr, "Unable to write points file %s: %s\n", path, strerror(error));
-    struct stat info;
-    if ((lstat(path, &info) == 0) && S_ISREG(info.st_mode)) remove(path);
-  }
-  return ok;
+// The points file must not be the mesh, whatever names lead to them (links included).
+int CheckOutputIsNotTheMesh(const PointsOptions& options) {
+  struct stat output, mesh;
+  if ((stat(options.points_name, &output) != 0) || (stat(options.mesh_name, &mesh) != 0)) return 1;
+  if ((output.st_dev != mesh.st_dev) || (output.st_ino != mesh.st_ino)) return 1;
+  fprintf(stderr, "The points file %s is the mesh file %s: refusing to overwrite an input\n",
+          options.points_name, options.mesh_name);
+  return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunPoints(int argc, char** argv) {
   PointsOptions options;
   int status = ParseArgs(argc, argv, &options);
   if (status >= 0) return status;
+  if (!CheckOutputIsNotTheMesh(options)) return 1;
 
   std::unique_ptr<R3Mesh> owned_mesh(new R3Mesh());
   R3Mesh& mesh = *owned_mesh;
   if (!mesh.ReadFile(options.mesh_name)) {
     // Readers are silent on a readable file that yields no triangle; files they cannot
-    // open they report themselves.
-    if ((mesh.NFaces() == 0) && (access(options.mesh_name, R_OK) == 0))
+    // open, or memory they cannot get, they report themselves.
+    if ((mesh.NFaces() == 0) && !mesh.AllocationFailed() && (access(options.mesh_name, R_OK) == 0))
       fprintf(stderr, "Mesh has no faces: %s\n", options.mesh_name);
     return 255;
   }
@@ -170,15 +157,29 @@ int main(int argc, char** argv) {
 
   int written = 0;
   if (options.vertices) {
-    written = WritePoints(options.points_name, mesh.NVertices(),
-                          [&](int k) { return VertexPoint(mesh, k); });
+    written = WritePointsFile(options.points_name, mesh.NVertices(),
+                              [&](int k) { return VertexPoint(mesh, k); });
   } else {
     SurfaceSampler sampler(mesh, options.seed);
     if (!sampler.CanSample()) {
       fprintf(stderr, "Mesh has no surface area: %s\n", options.mesh_name);
       return 255;
     }
-    written = WritePoints(options.points_name, options.count, [&](int) { return sampler.Next(); });
+    written =
+        WritePointsFile(options.points_name, options.count, [&](int) { return sampler.Next(); });
   }
   return written ? 0 : 255;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Allocations of the C++ library (the sampler's table of areas) throw; they end the run as
+  // a reported failure.
+  try {
+    return RunPoints(argc, argv);
+  } catch (const std::bad_alloc&) {
+    fprintf(stderr, "Unable to allocate memory\n");
+    return 255;
+  }
 }

@@ -3,6 +3,8 @@
 import concurrent.futures
 import os
 import pickle
+import subprocess
+import sys
 import unittest
 
 import numpy as np
@@ -97,6 +99,27 @@ class MeshFromArraysTest(unittest.TestCase):
         np.testing.assert_array_equal(mesh.vertices, TRIANGLE)
         with self.assertRaisesRegex(TypeError, "self must be a sigmesh.Mesh, not int"):
             sigmesh.Mesh.write(3, "x.off")
+
+
+OUT_OF_MEMORY = """
+import os, resource, numpy as np, sigmesh
+vertices = np.zeros((3_000_000, 3))
+used = int(open("/proc/self/statm").read().split()[0]) * os.sysconf("SC_PAGE_SIZE")
+resource.setrlimit(resource.RLIMIT_AS, (used + 150_000_000, resource.RLIM_INFINITY))
+try:
+    sigmesh.Mesh(vertices, [[0, 1, 2]])
+except MemoryError as error:
+    print("MemoryError:", error)
+"""
+
+
+class MeshMemoryTest(unittest.TestCase):
+    @unittest.skipIf("asan" in os.environ.get("LD_PRELOAD", ""), "the sanitizers need the address space")
+    def test_a_mesh_beyond_the_memory_left_is_a_memory_error(self):
+        result = subprocess.run([sys.executable, "-c", OUT_OF_MEMORY], capture_output=True,
+                                text=True, timeout=60)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout, "MemoryError: Unable to allocate mesh\n")
 
 
 class MeshFilesTest(ScratchTest):

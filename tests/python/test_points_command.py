@@ -93,19 +93,47 @@ class PointsCommandTest(ScratchTest):
         self.assertEqual(result.returncode, 255)
         self.assertNotIn("Mesh has no faces", result.stderr)
 
-    def test_a_failed_write_leaves_no_file(self):
+    def test_a_failed_write_leaves_the_previous_file(self):
         # Past the file-size limit a write fails, as on a full disk; a partial file would be
         # read by sigmesh as a shorter set of points.
         def limit():
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
             resource.setrlimit(resource.RLIMIT_FSIZE, (10000, 10000))
 
+        for previous in (None, b"earlier points"):
+            with self.subTest(previous=previous):
+                out = self.path("points.bin")
+                if previous:
+                    with open(out, "wb") as f:
+                        f.write(previous)
+                result = subprocess.run([SIGMESH_POINTS, KNOT, out, "-count", "100000"],
+                                        preexec_fn=limit, capture_output=True, text=True,
+                                        timeout=60)
+                self.assertEqual(result.returncode, 255)
+                self.assertIn(f"Unable to write points file {out}: File too large", result.stderr)
+                self.assertEqual(read_bytes(out) if previous else os.path.exists(out),
+                                 previous or False)
+                self.assertEqual(os.listdir(self.dir), ["points.bin"] if previous else [])
+
+    def test_a_replaced_file_keeps_its_mode_and_the_mesh_is_never_overwritten(self):
         out = self.path("points.bin")
-        result = subprocess.run([SIGMESH_POINTS, KNOT, out, "-count", "100000"], preexec_fn=limit,
-                                capture_output=True, text=True, timeout=60)
-        self.assertEqual(result.returncode, 255)
-        self.assertIn(f"Unable to write points file {out}: File too large", result.stderr)
-        self.assertFalse(os.path.exists(out))
+        with open(out, "wb") as f:
+            f.write(b"old")
+        os.chmod(out, 0o640)
+        self.assertEqual(run([SIGMESH_POINTS, KNOT, out, "-count", "2"]).returncode, 0)
+        self.assertEqual(os.stat(out).st_mode & 0o777, 0o640)
+        self.assertEqual(len(read_bytes(out)), 48)
+
+        mesh = self.path("knot.off")
+        with open(KNOT, "rb") as f, open(mesh, "wb") as g:
+            g.write(f.read())
+        os.symlink(mesh, self.path("link.bin"))
+        for target in (mesh, self.path("link.bin")):
+            with self.subTest(target=target):
+                result = run([SIGMESH_POINTS, mesh, target])
+                self.assertEqual((result.returncode, result.stderr), (1, f"The points file {target} "
+                                 f"is the mesh file {mesh}: refusing to overwrite an input\n"))
+                self.assertEqual(read_bytes(mesh), read_bytes(KNOT))
 
 
 if __name__ == "__main__":
