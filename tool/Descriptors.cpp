@@ -1,5 +1,6 @@
 #include "tool/Descriptors.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -41,6 +42,14 @@ double DescriptorThreadBytes(const DescriptorParameters& parameters) {
   const double records = 4 * 4.0 * DescriptorLength(parameters);  // slots waiting to be written
   const double stack = 8.0 * 1024 * 1024;
   return grid + harmonics + positions + transform + records + stack;
+}
+
+int ReorderWindow(const DescriptorParameters& parameters, int threads, int npoints) {
+  // With only a few slots per thread, one thread that the system holds up (a busy machine, a
+  // core shared with the writer) soon stalls every other behind the point it owes.
+  const double fit = 64.0 * 1024 * 1024 / std::max(4.0 * DescriptorLength(parameters), 64.0);
+  const int wide = (int)std::min({1024.0, (double)npoints, fit});
+  return std::max(4 * threads, wide);
 }
 
 int IsSupportedBandwidth(int bandwidth) {

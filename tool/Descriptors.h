@@ -34,6 +34,10 @@ int DescriptorLength(const DescriptorParameters& parameters);
 // written, and its stack.
 double DescriptorThreadBytes(const DescriptorParameters& parameters);
 
+// How many computed points of a run on `threads` threads may wait to be written in point
+// order: a few per thread at least, and up to 1024 while their values take at most 64 MiB.
+int ReorderWindow(const DescriptorParameters& parameters, int threads, int npoints);
+
 // Places the spherical grid on the ball of the given radius around position, with the
 // polar axis +y and longitude 0 along +x: the library's ball mapping, with the same bits,
 // but for every radius, also one within the library's absolute tolerance of 0.

@@ -237,6 +237,24 @@ TEST(PlaceSphericalGrid, LibraryMappingAtEveryRadius) {
   }
 }
 
+TEST(ReorderWindow, WideForSmallRecordsAndAFewPerThreadForHugeOnes) {
+  struct Case {
+    int type, bandwidth, threads, npoints, window;
+  };
+  const Case cases[] = {
+      {0, 16, 8, 10000, 1024},  // 128-byte records: the whole 1024
+      {3, 16, 8, 10000, 1024},  // 64 KiB records: 1024 of them are 64 MiB
+      {3, 64, 8, 10000, 64},    // 1 MiB records: 64 fit
+      {0, 16, 8, 10, 32},       // never fewer than four per thread
+      {3, 512, 4, 100, 16},     // 64 MiB records: four per thread
+  };
+  for (const Case& c : cases) {
+    const DescriptorParameters parameters{32, c.bandwidth, 1.0, 2.0, c.type, 0, 0};
+    EXPECT_EQ(ReorderWindow(parameters, c.threads, c.npoints), c.window)
+        << "type " << c.type << " bandwidth " << c.bandwidth;
+  }
+}
+
 TEST(DescriptorLength, ValuesPerShellOfEachType) {
   const long long expected[4] = {1, 16, 256, 512};
   for (int type = 0; type < 4; type++)
