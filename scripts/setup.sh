@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libfftw3-dev libjpeg-dev libsharp-dev
   clang-format python3 python3-numpy
+  dpkg-dev file   # scripts/package.sh: the package's dependencies are read from the programs
 )
 if [ "${SIGMESH_FUZZ_SETUP:-0}" = 1 ]; then
   packages+=(clang libclang-rt-dev)
