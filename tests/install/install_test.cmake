@@ -68,7 +68,7 @@ file(GLOB python_package ${prefix}/lib/python3*/*-packages/sigmesh)
 if(python_package AND PYTHON)
   get_filename_component(python_dir ${python_package} DIRECTORY)
   run(${CMAKE_COMMAND} -E env PYTHONPATH=${python_dir}
-      ${PYTHON} -c "import sigmesh, sys; sys.stdout.write(sigmesh.__file__)")
+      ${PYTHON} -c "print(__import__('sigmesh').__file__, end='')")
   if(NOT output STREQUAL "${python_package}/__init__.py")
     message(FATAL_ERROR "sigmesh imported from ${output}")
   endif()
