@@ -101,6 +101,13 @@ inline R2Point operator/(const R2Point& p, double s) { return R2Point(p.X() / s,
 
 inline R2Point R2Vector::Point() const { return R2Point(v[0], v[1]); }
 
+inline double R2SquaredDistance(const R2Point& a, const R2Point& b) {
+  R2Vector d = a - b;
+  return d.Dot(d);
+}
+
+inline double R2Distance(const R2Point& a, const R2Point& b) { return (a - b).Length(); }
+
 inline constexpr R2Point R2null_point(0.0, 0.0);
 inline constexpr R2Point R2ones_point(1.0, 1.0);
 inline constexpr R2Point R2posx_point(1.0, 0.0);

@@ -148,6 +148,19 @@ inline R2Vector operator/(const R2Vector& a, const R2Vector& b) {
 // The scalar cross product.
 inline double operator%(const R2Vector& a, const R2Vector& b) { return a.Cross(b); }
 
+// Angle between two vectors in [0, pi]; 0 when either is of length zero within
+// tolerance. Rounding past +-1 is clamped so parallel vectors give exactly 0 or pi.
+inline double R2InteriorAngle(const R2Vector& a, const R2Vector& b) {
+  double la = a.Length();
+  if (la >= -RN_EPSILON && la <= RN_EPSILON) return 0.0;
+  double lb = b.Length();
+  if (lb >= -RN_EPSILON && lb <= RN_EPSILON) return 0.0;
+  double c = a.Dot(b) / (la * lb);
+  if (c >= 1.0) return 0.0;
+  if (c <= -1.0) return RN_PI;
+  return std::acos(c);
+}
+
 inline constexpr R2Vector R2null_vector(0.0, 0.0);
 inline constexpr R2Vector R2ones_vector(1.0, 1.0);
 inline constexpr R2Vector R2posx_vector(1.0, 0.0);

@@ -1,4 +1,4 @@
-#include "geometry/R3Matrix.h"
+#include "planar/R3Matrix.h"
 
 #include <cmath>
 
