@@ -1,10 +1,11 @@
 # What cmake --install puts under the prefix:
-#   bin/sigmesh, bin/sigmesh-points               the programs
-#   lib/libsigmesh_<folder>.a                     one static library per folder
-#   include/sigmesh/<folder>/*.h                  their headers: #include "mesh/R3Mesh.h"
-#   lib/cmake/sigmesh/                            find_package(sigmesh), targets sigmesh::<folder>
-#   lib/python3/dist-packages/sigmesh/            the Python package
-#   share/man/man1/sigmesh.1, share/doc/sigmesh/  the manual page and the README
+#   bin/sigmesh, bin/sigmesh-points, bin/sigmesh_grid   the programs
+#   lib/libsigmesh_<folder>.a             one static library per folder
+#   include/sigmesh/<folder>/*.h          their headers: #include "mesh/R3Mesh.h"
+#   lib/cmake/sigmesh/                    find_package(sigmesh), targets sigmesh::<folder>
+#   lib/python3/dist-packages/sigmesh/    the Python package
+#   share/man/man1/sigmesh.1              the manual page
+#   share/doc/sigmesh/README.md           the README
 # The headers sit below include/sigmesh so that folders named mesh/ or grid/ do not land in
 # /usr/include itself. Programs and the Python module get their rules only when their
 # targets exist, which is why all rules are made once the whole tree has been read.
@@ -45,9 +46,10 @@ function(sigmesh_config_dependencies libraries out)
       continue()
     endif()
     foreach(link ${links})
-      # Static libraries list their private links as $<LINK_ONLY:...>.
+      # Static libraries list their private links as $<LINK_ONLY:...>; links made from
+      # another directory come between markers ::@(directory) and ::@.
       string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" link "${link}")
-      if(NOT link MATCHES "::" OR link MATCHES "^sigmesh::")
+      if(NOT link MATCHES "::" OR link MATCHES "^(sigmesh)?::")
         continue()
       endif()
       string(REPLACE "::" "_" key "${link}")
@@ -103,7 +105,8 @@ function(sigmesh_install_rules)
                 ${PROJECT_BINARY_DIR}/cmake/sigmeshConfigVersion.cmake
           DESTINATION ${SIGMESH_INSTALL_CMAKEDIR} COMPONENT development)
 
-  foreach(program sigmesh sigmesh-points)
+  # sigmesh_grid_program makes the program sigmesh_grid.
+  foreach(program sigmesh sigmesh-points sigmesh_grid_program)
     if(TARGET ${program})
       install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)
     endif()

@@ -1,9 +1,11 @@
 # Installs the build into a fresh prefix and uses it as a user would: the installed program
-# must write the bytes the built one writes, the manual page must be in place, a program of
-# its own must build against find_package(sigmesh) alone and read the example mesh, and the
-# Python package, when there is one, must import from the prefix.
+# must write the bytes the built one writes, the other programs must start, the manual page
+# must be in place, a program of its own must build against find_package(sigmesh) alone and
+# read the example mesh, and the Python package, when there is one, must import from the
+# prefix.
 #   cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=... -DBUILT_PROGRAM=...
-#         -DCXX_COMPILER=... -DGENERATOR=... -DBUILD_TYPE=... [-DPYTHON=...] -P install_test.cmake
+#         -DOTHER_PROGRAMS=,name,... -DCXX_COMPILER=... -DGENERATOR=... -DBUILD_TYPE=...
+#         [-DPYTHON=...] -P install_test.cmake
 
 function(run)
   execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
@@ -34,6 +36,12 @@ if(NOT size EQUAL expected_size)
   message(FATAL_ERROR "the installed program wrote ${size} bytes")
 endif()
 run(${CMAKE_COMMAND} -E compare_files ${WORK_DIR}/installed.shd ${WORK_DIR}/built.shd)
+
+# The other programs are in place and start: each prints its usage.
+string(REPLACE "," ";" other_programs "${OTHER_PROGRAMS}")
+foreach(program ${other_programs})
+  run(${prefix}/bin/${program} -h)
+endforeach()
 
 foreach(file share/man/man1/sigmesh.1 include/sigmesh/mesh/R3Mesh.h
              lib/cmake/sigmesh/sigmeshConfig.cmake)
