@@ -116,6 +116,10 @@ function(sigmesh_install_rules)
   # beside it.
   if(TARGET sigmesh_python)
     get_target_property(package_dir sigmesh_python LIBRARY_OUTPUT_DIRECTORY)
+    if(NOT package_dir)
+      message(FATAL_ERROR "sigmesh_python has no LIBRARY_OUTPUT_DIRECTORY, the package's "
+                          "directory in the build tree, to install the package from")
+    endif()
     install(TARGETS sigmesh_python LIBRARY DESTINATION ${SIGMESH_INSTALL_PYTHONDIR}/sigmesh
             COMPONENT python)
     install(DIRECTORY ${package_dir}/ DESTINATION ${SIGMESH_INSTALL_PYTHONDIR}/sigmesh
