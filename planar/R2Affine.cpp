@@ -40,7 +40,16 @@ R3Matrix R2Affine::InverseMatrix() const {
 
 bool R2Affine::IsAffine() const { return true; }
 
-bool R2Affine::IsIsotropic() const { return matrix.IsIsotropic(); }
+bool R2Affine::IsIsotropic() const {
+  // Columns of equal length at right angles, within a relative tolerance: a chain of
+  // rotations and uniform scales leaves differences of a few ulps.
+  const R3Matrix& m = matrix;
+  double l0 = m[0][0] * m[0][0] + m[1][0] * m[1][0];
+  double l1 = m[0][1] * m[0][1] + m[1][1] * m[1][1];
+  double dot = m[0][0] * m[0][1] + m[1][0] * m[1][1];
+  double bound = RN_EPSILON * (l0 > l1 ? l0 : l1);
+  return std::fabs(l0 - l1) <= bound && std::fabs(dot) <= bound;
+}
 
 void R2Affine::Apply(R2Transformation& transformation) const { transformation.Transform(*this); }
 

@@ -30,7 +30,8 @@ class R2Affine final : public R2Transformation {
 
   bool IsMirrored() const override { return mirrored != 0; }
   bool IsAffine() const override;
-  // Columns 0 and 1 of the matrix of exactly equal length.
+  // The linear part is a rotation or reflection times a uniform scale, within a
+  // relative RN_EPSILON.
   bool IsIsotropic() const override;
 
   void Apply(R2Vector& vector) const override { vector = matrix * vector; }

@@ -129,15 +129,14 @@ void PutLittleEndian32(unsigned char* b, uint32_t value) {
 R2Image::R2Image() : width(0), height(0), ncomponents(0), rowsize(0), pixels(nullptr) {}
 
 R2Image::R2Image(int width_, int height_, int ncomponents_, const unsigned char* data) : R2Image() {
-  if (width_ == 0 || height_ == 0) {
+  if ((width_ == 0 || height_ == 0) && width_ >= 0 && height_ >= 0 && ncomponents_ >= 0 &&
+      ncomponents_ <= 4) {
     // A picture without pixels; its other sizes still say what it would hold.
-    if (width_ >= 0 && height_ >= 0 && ncomponents_ >= 1 && ncomponents_ <= 4) {
-      width = width_;
-      height = height_;
-      ncomponents = ncomponents_;
-      rowsize = (int)RowSizeOf(width_, ncomponents_);
-      return;
-    }
+    width = width_;
+    height = height_;
+    ncomponents = ncomponents_;
+    rowsize = (int)RowSizeOf(width_, ncomponents_);
+    return;
   }
   if (!IsValidSize(width_, height_, ncomponents_)) {
     RNFail("Invalid image size %d x %d x %d", width_, height_, ncomponents_);

@@ -16,18 +16,23 @@
 
 R2Polygon::R2Polygon() : points(nullptr), npoints(0), bbox(R2null_box) {}
 
-R2Polygon::R2Polygon(const R2Point* corners, int ncorners)
-    : points(nullptr), npoints(0), bbox(R2null_box) {
-  if (ncorners < 1) return;
+// A copy of the corners made with new[]; null for a count below 1.
+static R2Point* CopyCorners(const R2Point* corners, int ncorners) {
+  if (ncorners < 1) return nullptr;
   R2Point* copy = new R2Point[ncorners];
   for (int i = 0; i < ncorners; i++) copy[i] = corners[i];
-  Adopt(copy, ncorners);
+  return copy;
+}
+
+R2Polygon::R2Polygon(const R2Point* corners, int ncorners)
+    : points(nullptr), npoints(0), bbox(R2null_box) {
+  Adopt(CopyCorners(corners, ncorners), ncorners);
 }
 
 R2Polygon::R2Polygon(const R2Polygon& polygon) : R2Polygon(polygon.points, polygon.npoints) {}
 
 R2Polygon& R2Polygon::operator=(const R2Polygon& polygon) {
-  if (this != &polygon) *this = R2Polygon(polygon);
+  if (this != &polygon) Adopt(CopyCorners(polygon.points, polygon.npoints), polygon.npoints);
   return *this;
 }
 
@@ -71,7 +76,7 @@ int R2Polygon::Chords(int k, double radius, R2Vector* u, R2Vector* v) const {
   *u = Neighbour(k, -1, radius) - corner;
   *v = Neighbour(k, 1, radius) - corner;
   double lu = u->Length(), lv = v->Length();
-  return !(lu >= -RN_EPSILON && lu <= RN_EPSILON) && !(lv >= -RN_EPSILON && lv <= RN_EPSILON);
+  return !RNIsZero(lu) && !RNIsZero(lv);
 }
 
 R2Vector R2Polygon::Normal(int k, double radius) const {

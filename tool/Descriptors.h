@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "geometry/R3Shapes.h"
+#include "tool/DescriptorKernels.h"
 
 class R3Grid;
 class R3SphericalGrid;
@@ -32,6 +33,10 @@ int DescriptorLength(const DescriptorParameters& parameters);
 // sample positions and transform scratch, the records it may have waiting to be
 // written, and its stack.
 double DescriptorThreadBytes(const DescriptorParameters& parameters);
+
+// How many computed points of a run on `threads` threads may wait to be written in point
+// order: a few per thread at least, and up to 1024 while their values take at most 64 MiB.
+int ReorderWindow(const DescriptorParameters& parameters, int threads, int npoints);
 
 // Places the spherical grid on the ball of the given radius around position, with the
 // polar axis +y and longitude 0 along +x: the library's ball mapping, with the same bits,
@@ -79,10 +84,12 @@ class DescriptorGrid {
 
 // Computes descriptors point after point with exactly the values of ComputeDescriptor,
 // but with the angles of the samples computed once, the spherical grid and coefficients
-// reused, and the sampling in one tight loop. One per thread.
+// reused, and the sampling in vector kernels of the given instruction set (the CPU's best
+// by default; every path gives the same bits). One per thread.
 class DescriptorComputer {
  public:
-  DescriptorComputer(const DescriptorGrid& grid, const DescriptorParameters& parameters);
+  DescriptorComputer(const DescriptorGrid& grid, const DescriptorParameters& parameters,
+                     SamplingPath path = BestSamplingPath());
   ~DescriptorComputer();
 
   // Allocates the spherical grid and the coefficient set that every Compute reuses (it
@@ -91,15 +98,18 @@ class DescriptorComputer {
 
   // As ComputeDescriptor.
   int Compute(const R3Point& position, float* values, std::string* log, const char** error);
+  // Only the sampling: the point's spherical grid with the samples ComputeDescriptor
+  // transforms. Valid until the next call; null (and *error set) when it cannot be allocated.
+  const R3SphericalGrid* Sample(const R3Point& position, const char** error);
 
  private:
-  template <typename Sample>
-  void Fill(const Sample* grid_values);
+  void Fill();
 
   const DescriptorGrid& grid_;
   DescriptorParameters parameters_;
   std::vector<double> sin_theta_, cos_theta_, sin_phi_, cos_phi_;
-  std::vector<double> gx_, gy_, gz_;  // distance-grid coordinates of one shell's samples
+  SamplingPath path_;
+  std::vector<double> scratch_;  // positions of a shell's samples, lanes the C library finishes
   std::unique_ptr<R3SphericalGrid> sgrid_;
   std::unique_ptr<R3SphericalHarmonics> harmonics_;
 };

@@ -24,4 +24,9 @@ constexpr double kMaxGridMagnitude = 0x1p40;
 R3Grid* CreateGrid(R3Mesh* mesh, const RNArray<Point*>* points, double radius, double spacing,
                    int max_resolution);
 
+// Adds 1 to the voxels of every face of the mesh, in face order, each vertex rounded to its
+// nearest voxel. On several threads each takes slabs of z in turn and draws only their
+// voxels, so every voxel receives its values in the order of one thread: the same grid.
+void RasterizeMesh(R3Grid* grid, R3Mesh* mesh, int threads);
+
 #endif

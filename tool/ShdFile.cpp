@@ -174,7 +174,7 @@ template <typename Write>
 int ComputeInOrder(const DescriptorGrid& grid, const RNArray<Point*>* points,
                    const DescriptorParameters& parameters, int threads, Write write) {
   const int npoints = points->NEntries();
-  const int window = 4 * threads;
+  const int window = ReorderWindow(parameters, threads, npoints);
   std::vector<PointResult> slots(window);
   std::mutex mutex;
   std::condition_variable changed;

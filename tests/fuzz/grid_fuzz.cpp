@@ -1,5 +1,4 @@
-// Feeds arbitrary bytes to the 2D grid reader of one format (GRID_EXTENSION); a grid that
-// reads is sampled and written again in the same format.
+// Feeds arbitrary bytes to the grid reader of one format (GRID_EXTENSION).
 
 #include <unistd.h>
 
@@ -7,23 +6,24 @@
 #include <cstdio>
 #include <string>
 
-#include "planar/R2Grid.h"
+#include "grid/R3Grid.h"
 
-static std::string ScratchFile(const char* suffix) {
-  return "/tmp/sigmesh_fuzz_" + std::to_string(getpid()) + suffix;
+static std::string ScratchFile() {
+  return "/tmp/sigmesh_fuzz_" + std::to_string(getpid()) + GRID_EXTENSION;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = ScratchFile("_grid" GRID_EXTENSION);
-  static const std::string copy = ScratchFile("_grid_copy" GRID_EXTENSION);
+  static const std::string path = ScratchFile();
   FILE* fp = fopen(path.c_str(), "wb");
   if (!fp) return 0;
   fwrite(data, 1, size, fp);
   fclose(fp);
-  R2Grid grid;
-  if (!grid.Read(path.c_str())) return 0;
-  grid.Median();
-  grid.GridValue(0.5 * grid.XResolution(), 0.5 * grid.YResolution(), 1.5);
-  grid.Write(copy.c_str());
+  R3Grid grid;
+  if (grid.ReadFile(path.c_str())) {
+    // What was read must be usable: every value and sample position can be touched.
+    volatile double sum = grid.L1Norm();
+    R3Point p = grid.WorldPosition(grid.XResolution() - 1, grid.YResolution() - 1, 0);
+    sum = sum + p.X();
+  }
   return 0;
 }

@@ -3,7 +3,6 @@
 // process down.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <new>
@@ -14,43 +13,6 @@
 #include "tests/planar/R2ImageTestFiles.h"
 
 using namespace planar_test;
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<size_t> requested_bytes{0};
-
-void* CountedNew(size_t size) {
-  if (counting) requested_bytes += size;
-  return malloc(size ? size : 1);
-}
-}  // namespace
-
-// The replacements pair malloc with free underneath; the compiler sees only the names.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(size_t size) {
-  void* p = CountedNew(size);
-  if (!p) throw std::bad_alloc();
-  return p;
-}
-void* operator new[](size_t size) { return operator new(size); }
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return CountedNew(size); }
-void* operator new[](size_t size, const std::nothrow_t&) noexcept { return CountedNew(size); }
-void operator delete(void* p) noexcept { free(p); }
-void operator delete[](void* p) noexcept { free(p); }
-void operator delete(void* p, size_t) noexcept { free(p); }
-void operator delete[](void* p, size_t) noexcept { free(p); }
-
-void planar_test::StartCountingAllocations() {
-  requested_bytes = 0;
-  counting = true;
-}
-
-size_t planar_test::StopCountingAllocations() {
-  counting = false;
-  return requested_bytes;
-}
 
 namespace {
 

@@ -1,30 +1,20 @@
-// Helpers of the image and 2D grid tests: scratch files, their bytes, binary fields and the
-// messages a call prints.
+// Helpers of the image and 2D grid tests beside the shared ones: whole-file reads, the binary
+// fields of the image formats, the messages a call prints and reads that count what they ask
+// for.
 #ifndef SIGMESH_TESTS_PLANAR_R2IMAGETESTFILES_H
 #define SIGMESH_TESTS_PLANAR_R2IMAGETESTFILES_H
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
+#include "support/counted_new.h"
+#include "support/test_files.h"
+
 namespace planar_test {
-
-inline std::string TempPath(const std::string& name) {
-  return testing::TempDir() + "sigmesh_planar_" + std::to_string(getpid()) + "_" + name;
-}
-
-inline void WriteBytes(const std::string& path, const std::string& bytes) {
-  FILE* fp = fopen(path.c_str(), "wb");
-  ASSERT_NE(fp, nullptr) << path;
-  ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), fp), bytes.size());
-  ASSERT_EQ(fclose(fp), 0);
-}
 
 inline std::string ReadBytes(const std::string& path) {
   std::string bytes;
@@ -41,11 +31,6 @@ inline std::string ReadBytes(const std::string& path) {
 inline std::string LE16(uint32_t u) {
   return std::string{static_cast<char>(u & 0xFF), static_cast<char>((u >> 8) & 0xFF)};
 }
-inline std::string LE32(uint32_t u) {
-  std::string s(4, '\0');
-  for (int k = 0; k < 4; k++) s[k] = static_cast<char>(u >> (8 * k));
-  return s;
-}
 inline std::string LEInts(const std::vector<int32_t>& values) {
   std::string s;
   for (int32_t i : values) s += LE32(static_cast<uint32_t>(i));
@@ -53,11 +38,7 @@ inline std::string LEInts(const std::vector<int32_t>& values) {
 }
 inline std::string LEFloats(const std::vector<float>& values) {
   std::string s;
-  for (float f : values) {
-    uint32_t u;
-    memcpy(&u, &f, 4);
-    s += LE32(u);
-  }
+  for (float f : values) s += LE32(Bits(f));
   return s;
 }
 inline std::string LEDoubles(const std::vector<double>& values) {
@@ -82,11 +63,6 @@ int Capturing(Call call, std::string* messages) {
   return result;
 }
 
-// Every operator new of the planar test program is counted between these two calls, also
-// requests that fail, so that a test can see how much a read asked for.
-void StartCountingAllocations();
-size_t StopCountingAllocations();
-
 // Writes bytes to a scratch file named like name, runs read(path) on it counting the
 // allocations, and returns read's result with what it printed and asked for.
 template <typename Read>
@@ -94,9 +70,9 @@ int ReadCounting(const std::string& bytes, const std::string& name, Read read,
                  std::string* messages, size_t* requested) {
   std::string path = TempPath(name);
   WriteBytes(path, bytes);
-  StartCountingAllocations();
+  StartCountingNew();
   int result = Capturing([&] { return read(path.c_str()); }, messages);
-  *requested = StopCountingAllocations();
+  *requested = StopCountingNew();
   remove(path.c_str());
   return result;
 }

@@ -111,9 +111,18 @@ TEST(R2Image, InvalidSizesGiveAnEmptyImage) {
     EXPECT_NE(messages.find("Invalid image size"), std::string::npos) << messages;
     delete image;
   }
-  R2Image no_rows(4, 0, 3);
-  EXPECT_EQ(no_rows.Pixels(), nullptr);
-  EXPECT_EQ(no_rows.RowSize(), 12);
+  // Zero sizes are an image without pixels, not an error.
+  std::string messages;
+  Capturing(
+      [&] {
+        R2Image no_rows(4, 0, 3), nothing(0, 0, 0);
+        EXPECT_EQ(no_rows.Pixels(), nullptr);
+        EXPECT_EQ(no_rows.RowSize(), 12);
+        EXPECT_EQ(nothing.Pixels(), nullptr);
+        return 0;
+      },
+      &messages);
+  EXPECT_EQ(messages, "");
 }
 
 TEST(R2Image, PixelColoursFollowTheChannels) {

@@ -6,20 +6,9 @@
 #include <type_traits>
 
 #include "planar/R2Shapes.h"
+#include "tests/planar/PlanarExpect.h"
 
 namespace {
-
-void ExpectNear(const R2Point& a, const R2Point& b, double tolerance,
-                const std::string& what = "") {
-  EXPECT_NEAR(a.X(), b.X(), tolerance) << what;
-  EXPECT_NEAR(a.Y(), b.Y(), tolerance) << what;
-}
-
-void ExpectNear(const R2Vector& a, const R2Vector& b, double tolerance,
-                const std::string& what = "") {
-  EXPECT_NEAR(a.X(), b.X(), tolerance) << what;
-  EXPECT_NEAR(a.Y(), b.Y(), tolerance) << what;
-}
 
 TEST(R2Values, PlainValueTypesAreTriviallyCopyable) {
   EXPECT_TRUE(std::is_trivially_copyable<R2Line>::value);
