@@ -2,6 +2,9 @@
 #ifndef SIGMESH_FOUNDATION_RNMEM_H
 #define SIGMESH_FOUNDATION_RNMEM_H
 
+#include <cstddef>
+#include <new>
+
 // Sets n bytes to 0.
 void RNZero(void* buffer, int n);
 // Copies n bytes; the source comes first.
@@ -13,6 +16,18 @@ int RNCompare(const void* a, const void* b, int n);
 int RNSwap(void* a, void* b, void* buffer, int n);
 // Maximum resident set size as getrusage reports it, or -1.
 long RNMaxMemoryUsage();
+
+// An owned array of n values (storage for one at least) that reports nothing itself: data is
+// null when memory runs out.
+template <typename T>
+struct RNBuffer {
+  T* data;
+  explicit RNBuffer(size_t n) : data(new (std::nothrow) T[n ? n : 1]) {}
+  ~RNBuffer() { delete[] data; }
+  RNBuffer(const RNBuffer&) = delete;
+  RNBuffer& operator=(const RNBuffer&) = delete;
+  T& operator[](size_t i) { return data[i]; }
+};
 
 int RNInitMem();
 void RNStopMem();

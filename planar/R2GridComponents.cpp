@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "foundation/RNMem.h"
 #include "planar/R2Grid.h"
 
 namespace {
@@ -155,13 +156,11 @@ int R2Grid::ConnectedComponentCentroidFilter(double threshold) {
   Regions regions;
   if (!regions.Find(*this, threshold)) return 0;
   const int count = regions.count;
-  // Per region: the sums of i and j, then the index of the rounded
-  // centroid, or -1 outside the grid, and the value found there.
-  double* sums = new (std::nothrow) double[3 * (size_t)count + 1];
-  int* at = new (std::nothrow) int[(size_t)count + 1];
-  if (!sums || !at) {
-    delete[] sums;
-    delete[] at;
+  // Per region: the sums of i and j, then the index of the rounded centroid, or -1 outside
+  // the grid, and the value found there.
+  RNBuffer<double> sums(3 * (size_t)count);
+  RNBuffer<int> at(count);
+  if (!sums.data || !at.data) {
     RNFail("Unable to allocate the centroids of %d components", count);
     return 0;
   }
@@ -173,7 +172,7 @@ int R2Grid::ConnectedComponentCentroidFilter(double threshold) {
     sums[2 * label] += index % nx;
     sums[2 * label + 1] += index / nx;
   }
-  double* kept = sums + 2 * (size_t)count;
+  double* kept = sums.data + 2 * (size_t)count;
   for (int c = 0; c < count; c++) {
     int i = (int)(sums[2 * c] / regions.sizes[c] + 0.5);
     int j = (int)(sums[2 * c + 1] / regions.sizes[c] + 0.5);
@@ -184,7 +183,5 @@ int R2Grid::ConnectedComponentCentroidFilter(double threshold) {
     if (IsKnown(values[i])) values[i] = 0;
   for (int c = 0; c < count; c++)
     if (at[c] >= 0) values[at[c]] = kept[c];
-  delete[] sums;
-  delete[] at;
   return 1;
 }

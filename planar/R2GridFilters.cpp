@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/RNMem.h"
 #include "foundation/RNQueue.h"
 #include "planar/R2Grid.h"
 
@@ -18,17 +19,6 @@ bool Known(double v) { return R2Grid::IsKnown(v); }
 
 // Marks the samples FillHoles has queued.
 const double kQueuedMark = -46573822.0;
-
-// Owned array that reports nothing itself; null when memory runs out.
-template <typename T>
-struct Buffer {
-  T* data;
-  explicit Buffer(size_t n) : data(new (std::nothrow) T[n ? n : 1]) {}
-  ~Buffer() { delete[] data; }
-  Buffer(const Buffer&) = delete;
-  Buffer& operator=(const Buffer&) = delete;
-  T& operator[](size_t i) { return data[i]; }
-};
 
 // Half-width trunc(width) of a window, for a width >= 0; a window wider than the grid reads
 // no more than one as wide as the grid, and the bound keeps the conversion defined.
@@ -207,10 +197,10 @@ int R2Grid::Blur(double sigma) {
   size_t strip = std::max<size_t>(8, kBlurRingBudget / ring / 8 * 8);
   strip = std::min(strip, ((size_t)nx + 7) / 8 * 8);
   const int taps = 2 * r + 1;
-  Buffer<double> k(r + 1), weight(taps), vk(nx), kn(nx), average(std::max((size_t)nx, strip));
-  Buffer<double> ring_vk(ring * strip), ring_kn(ring * strip);
-  Buffer<const double*> tap_v(taps), tap_g(taps);
-  Buffer<bool> ring_unknown(ring);
+  RNBuffer<double> k(r + 1), weight(taps), vk(nx), kn(nx), average(std::max((size_t)nx, strip));
+  RNBuffer<double> ring_vk(ring * strip), ring_kn(ring * strip);
+  RNBuffer<const double*> tap_v(taps), tap_g(taps);
+  RNBuffer<bool> ring_unknown(ring);
   if (!k.data || !weight.data || !vk.data || !kn.data || !average.data || !ring_vk.data ||
       !ring_kn.data || !tap_v.data || !tap_g.data || !ring_unknown.data) {
     RNFail("Unable to allocate blur buffers for %d x %d samples", nx, ny);
@@ -312,8 +302,8 @@ int R2Grid::PercentileFilter(double radius, double fraction) {
   const size_t window =
       std::min((2 * (size_t)std::min(r, nx - 1) + 1) * (2 * (size_t)rows + 1), (size_t)size);
   R2Grid copy(*this);
-  Buffer<int> extent(rows + 1);
-  Buffer<double> found(window);
+  RNBuffer<int> extent(rows + 1);
+  RNBuffer<double> found(window);
   if (copy.size != size) return 0;
   if (!extent.data || !found.data) {
     RNFail("Unable to allocate a window of %d samples", (int)window);
@@ -359,8 +349,8 @@ int R2Grid::BilateralFilter(double sigma_space, double sigma_value) {
   const int w = HalfWidth(wd, std::max(nx, ny));
   const int rows = std::min(w, ny - 1);
   R2Grid copy(*this);
-  Buffer<int> extent(rows + 1);
-  Buffer<double> space(w + 1);
+  RNBuffer<int> extent(rows + 1);
+  RNBuffer<double> space(w + 1);
   if (copy.size != size) return 0;
   if (!extent.data || !space.data) {
     RNFail("Unable to allocate a window of %d samples", 2 * w + 1);
