@@ -192,13 +192,16 @@ int R2Grid::Blur(double sigma) {
   const int nx = resolution[0], ny = resolution[1];
   const int r = HalfWidth(3 * sigma + 0.5, std::max(nx, ny));
   // The columns are smoothed in strips, with a ring of the 2 rows + 1 rows around the current
-  // one (rows = the reach r within the grid): the rows above it have been written already.
-  const int rows = std::min(r, ny - 1), ring = 2 * rows + 1;
+  // one (rows = the reach r within the grid; all rows when there are fewer): the rows above
+  // it have been written already.
+  const int rows = std::min(r, ny - 1),
+            ring = (int)std::min(2 * (long long)rows + 1, (long long)ny);
   size_t strip = std::max<size_t>(8, kBlurRingBudget / ring / 8 * 8);
   strip = std::min(strip, ((size_t)nx + 7) / 8 * 8);
-  const int taps = 2 * r + 1;
+  // No window holds more taps than its line has samples.
+  const size_t taps = std::min(2 * (size_t)r + 1, (size_t)std::max(nx, ny));
   RNBuffer<double> k(r + 1), weight(taps), vk(nx), kn(nx), average(std::max((size_t)nx, strip));
-  RNBuffer<double> ring_vk(ring * strip), ring_kn(ring * strip);
+  RNBuffer<double> ring_vk((size_t)ring * strip), ring_kn((size_t)ring * strip);
   RNBuffer<const double*> tap_v(taps), tap_g(taps);
   RNBuffer<bool> ring_unknown(ring);
   if (!k.data || !weight.data || !vk.data || !kn.data || !average.data || !ring_vk.data ||
