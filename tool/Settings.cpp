@@ -169,8 +169,13 @@ static int CheckSettings() {
     return 1;
   }
   if (!CheckScales()) return 1;
-  DescriptorParameters parameters = {nshells,         bandwidth,          1.0,        gedt_sigma,
-                                     descriptor_type, normalization_type, print_debug};
+  DescriptorParameters parameters = {nshells,
+                                     bandwidth,
+                                     1.0,
+                                     gedt_sigma,
+                                     static_cast<DescriptorType>(descriptor_type),
+                                     static_cast<NormalizationType>(normalization_type),
+                                     print_debug};
   double need = DescriptorThreadBytes(parameters);
   double budget = MemoryBudget();
   if (need > budget) {

@@ -2,6 +2,7 @@
 #define SIGMESH_TOOL_SETTINGS_H
 
 #include "geometry/R3Shapes.h"
+#include "tool/DescriptorOptions.h"
 
 // The run's settings: set once by the command line, read by every stage.
 extern const char* mesh_name;
@@ -20,9 +21,6 @@ extern double gedt_sigma;
 extern int normalization_type;
 extern int descriptor_type;
 extern int nthreads;
-
-// The most threads a run starts; -threads above it is refused.
-constexpr int kMaxThreads = 1024;
 
 // The number of threads of the run: -threads, or every core the process may use (at most
 // kMaxThreads).

@@ -297,8 +297,8 @@ int WriteDescriptors(R3Grid* grid, const RNArray<Point*>* points, int with_heade
   parameters.bandwidth = band_limit;
   parameters.radius = radius;
   parameters.sigma = sigma;
-  parameters.descriptor_type = descriptor_type;
-  parameters.normalization_type = normalization_type;
+  parameters.descriptor_type = static_cast<DescriptorType>(descriptor_type);
+  parameters.normalization_type = static_cast<NormalizationType>(normalization_type);
   parameters.print_debug = print_debug;
 
   if (!PrepareTransform(band_limit)) {

@@ -9,6 +9,7 @@
 #include "mesh/R3Mesh.h"
 #include "spherical/R3SphericalGrid.h"
 #include "spherical/R3SphericalHarmonics.h"
+#include "tool/DescriptorReference.h"
 #include "tool/Descriptors.h"
 #include "tool/DistanceGrid.h"
 #include "tool/Points.h"
@@ -34,7 +35,13 @@ class DescriptorTest : public testing::Test {
   }
 
   DescriptorParameters Parameters(int type, int normalization) const {
-    return DescriptorParameters{8, 8, radius_, 2.8284271247461903, type, normalization, 0};
+    return DescriptorParameters{8,
+                                8,
+                                radius_,
+                                2.8284271247461903,
+                                static_cast<DescriptorType>(type),
+                                static_cast<NormalizationType>(normalization),
+                                0};
   }
 
   R3Mesh mesh_;
@@ -52,9 +59,9 @@ void ExpectSameAsReference(R3Grid& grid, const RNArray<Point*>& points,
   const char* error = nullptr;
   for (int i = 0; i < points.NEntries(); i++) {
     std::string log;
-    ASSERT_EQ(
-        ComputeDescriptor(grid, points[i]->position, parameters, reference[i].data(), &log, &error),
-        n);
+    ASSERT_EQ(reference::ComputeDescriptor(grid, points[i]->position, parameters,
+                                           reference[i].data(), &log, &error),
+              n);
   }
   const R3Grid original(grid);
   {
@@ -100,9 +107,9 @@ TEST_F(DescriptorTest, ShellZeroIsAConstantFunction) {
   DescriptorParameters parameters = Parameters(3, 0);
   std::vector<float> values(DescriptorLength(parameters));
   const char* error = nullptr;
-  ASSERT_GT(
-      ComputeDescriptor(*grid_, points_[0]->position, parameters, values.data(), nullptr, &error),
-      0);
+  ASSERT_GT(reference::ComputeDescriptor(*grid_, points_[0]->position, parameters, values.data(),
+                                         nullptr, &error),
+            0);
   // Shell 0 holds B^2 (real, imaginary) pairs; all but the first, degree 0, vanish.
   const int B = parameters.bandwidth;
   EXPECT_GT(std::fabs(values[0]), 0.0f);
