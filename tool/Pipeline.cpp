@@ -117,8 +117,12 @@ static int RunPipeline(int argc, char** argv) {
     return 255;
   }
 
-  std::unique_ptr<R3Grid> grid(CreateGrid(mesh, points, radius, spacing, max_grid_resolution));
-  if (!grid) return 255;
+  DescriptorOptions grid_options;
+  grid_options.max_resolution = max_grid_resolution;
+  grid_options.threads = nthreads;
+  grid_options.verbose = print_verbose;
+  std::unique_ptr<R3Grid> grid(CreateGrid(mesh, points, radius, spacing, grid_options));
+  if (!grid) ExitRun(255);
 
   int written = WriteDescriptors(grid.get(), points, write_header, nshells, bandwidth, radius,
                                  gedt_sigma, shd_name);

@@ -27,7 +27,7 @@ class DescriptorTest : public testing::Test {
       Point* point = new Point{mesh_.VertexPosition(mesh_.Vertex(v)), R3Vector(0, 0, 1)};
       points_.Insert(point);
     }
-    grid_.reset(CreateGrid(&mesh_, &points_, radius_, radius_ / 8, 512));
+    grid_.reset(CreateGrid(&mesh_, &points_, radius_, radius_ / 8, DescriptorOptions()));
     ASSERT_TRUE(grid_);
   }
   void TearDown() override {
