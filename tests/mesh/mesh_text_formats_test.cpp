@@ -9,35 +9,9 @@
 #include <vector>
 
 #include "mesh/R3Mesh.h"
+#include "support/test_files.h"
 
 namespace {
-
-std::string TempPath(const std::string& name) {
-  return testing::TempDir() + "sigmesh_text_" + std::to_string(getpid()) + "_" + name;
-}
-
-std::string WriteTemp(const std::string& name, const std::string& contents) {
-  std::string path = TempPath(name);
-  FILE* fp = fopen(path.c_str(), "wb");
-  EXPECT_NE(fp, nullptr) << path;
-  if (!fp) return path;
-  fwrite(contents.data(), 1, contents.size(), fp);
-  fclose(fp);
-  return path;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::string contents;
-  FILE* fp = fopen(path.c_str(), "rb");
-  if (!fp) return contents;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof(buffer), fp)) > 0) contents.append(buffer, n);
-  fclose(fp);
-  return contents;
-}
-
-std::string Fixture(const char* name) { return std::string(SIGMESH_TEST_DATA) + "/mesh/" + name; }
 
 // Collects what the library reports on its error stream.
 class ErrorCapture {
@@ -242,7 +216,7 @@ TEST(R3MeshOff, ReadsHeaderVariants) {
   for (const Case& c : cases) {
     R3Mesh mesh;
     ErrorCapture errors;
-    std::string path = WriteTemp("header" + std::to_string(i++) + ".off", c.contents);
+    std::string path = WriteTempFile("header" + std::to_string(i++) + ".off", c.contents);
     EXPECT_EQ(mesh.ReadFile(path.c_str()), c.result) << c.contents;
     EXPECT_EQ(mesh.NVertices(), c.nvertices) << c.contents;
     EXPECT_EQ(mesh.NEdges(), c.nedges) << c.contents;
@@ -254,7 +228,7 @@ TEST(R3MeshOff, ReadsHeaderVariants) {
 TEST(R3MeshOff, PolygonsBecomeFans) {
   R3Mesh mesh;
   std::string path =
-      WriteTemp("fan.off", "OFF\n5 1 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n-1 0 0\n5 0 1 2 3 4\n");
+      WriteTempFile("fan.off", "OFF\n5 1 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n-1 0 0\n5 0 1 2 3 4\n");
   ASSERT_EQ(mesh.ReadOffFile(path.c_str()), 3);
   EXPECT_EQ(Triangles(mesh), (Tris{{0, 1, 2}, {0, 2, 3}, {0, 3, 4}}));
 }
@@ -262,8 +236,8 @@ TEST(R3MeshOff, PolygonsBecomeFans) {
 TEST(R3MeshOff, ExtraTextEndsTheReadSuccessfully) {
   R3Mesh mesh;
   ErrorCapture errors;
-  std::string path =
-      WriteTemp("extra.off", "OFF\n4 2 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n3 0 1 2\n3 0 2 3\n3 1 2 3\n");
+  std::string path = WriteTempFile(
+      "extra.off", "OFF\n4 2 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n3 0 1 2\n3 0 2 3\n3 1 2 3\n");
   EXPECT_EQ(mesh.ReadFile(path.c_str()), 2);
   EXPECT_EQ(errors.Text(), Reported("Found extra text starting at line 9 in file " + path + "\n"));
 }
@@ -298,7 +272,7 @@ TEST(R3MeshFiles, LongLinesAreReadWhole) {
   for (const Case& c : cases) {
     R3Mesh mesh;
     ErrorCapture errors;
-    std::string path = WriteTemp(c.name, c.contents);
+    std::string path = WriteTempFile(c.name, c.contents);
     EXPECT_EQ(mesh.ReadFile(path.c_str()), 1) << c.name;
     EXPECT_EQ(mesh.NVertices(), c.nvertices) << c.name;
     EXPECT_EQ(mesh.NFaces(), c.nfaces) << c.name;
@@ -363,7 +337,7 @@ TEST(R3MeshFiles, MalformedFilesFailWithTheirMessage) {
   for (const Case& c : cases) {
     R3Mesh mesh;
     ErrorCapture errors;
-    std::string path = WriteTemp(std::string("bad_") + c.name, c.contents);
+    std::string path = WriteTempFile(std::string("bad_") + c.name, c.contents);
     EXPECT_EQ(mesh.ReadFile(path.c_str()), 0) << c.name;
     char expected[1024];
     snprintf(expected, sizeof(expected), c.message, path.c_str());
@@ -433,28 +407,29 @@ TEST(R3MeshFiles, WrittenFilesReadBack) {
 
 TEST(R3MeshOff, WriterOutputIsExact) {
   R3Mesh mesh;
-  std::string in = WriteTemp("exact_in.off", kTriangleOff);
+  std::string in = WriteTempFile("exact_in.off", kTriangleOff);
   ASSERT_EQ(mesh.ReadFile(in.c_str()), 1);
   std::string out = TempPath("exact_out.off");
   ASSERT_EQ(mesh.WriteFile(out.c_str()), 1);
-  EXPECT_EQ(ReadAll(out), "OFF\n3 1 3\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
+  EXPECT_EQ(ReadBytes(out), "OFF\n3 1 3\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
   std::string stl = TempPath("exact_out.stl");
   ASSERT_EQ(mesh.WriteFile(stl.c_str()), 1);
-  EXPECT_EQ(ReadAll(stl), "solid " + stl +
-                              "\nfacet normal 0 0 1\n  outer loop\n   vertex 0 0 0\n"
-                              "   vertex 1 0 0\n   vertex 0 1 0\n  endloop\nendfacet\nendsolid\n");
+  EXPECT_EQ(ReadBytes(stl),
+            "solid " + stl +
+                "\nfacet normal 0 0 1\n  outer loop\n   vertex 0 0 0\n"
+                "   vertex 1 0 0\n   vertex 0 1 0\n  endloop\nendfacet\nendsolid\n");
 }
 
 TEST(R3MeshObj, ReadsTheFirstThreeCornersOfEachFace) {
   R3Mesh mesh;
-  ASSERT_EQ(mesh.ReadFile(Fixture("text_quad.obj").c_str()), 2);
+  ASSERT_EQ(mesh.ReadFile(DataPath("mesh/text_quad.obj").c_str()), 2);
   EXPECT_EQ(mesh.NVertices(), 4);
   EXPECT_EQ(Triangles(mesh), (Tris{{0, 1, 2}, {0, 2, 3}}));
 }
 
 TEST(R3MeshObj, RepeatedAndRefusedTrianglesCount) {
   R3Mesh mesh;
-  std::string path = WriteTemp(
+  std::string path = WriteTempFile(
       "refused.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf 1 2 3\nf 1 1 2\nvn 0 0 1\ng x\n");
   // The refused duplicate counts; the triangle with a repeated corner does not.
   EXPECT_EQ(mesh.ReadFile(path.c_str()), 2);
@@ -463,7 +438,7 @@ TEST(R3MeshObj, RepeatedAndRefusedTrianglesCount) {
 
 TEST(R3MeshRay, NormalsMaterialsAndCounts) {
   R3Mesh mesh;
-  ASSERT_EQ(mesh.ReadFile(Fixture("text_tri.ray").c_str()), 2);
+  ASSERT_EQ(mesh.ReadFile(DataPath("mesh/text_tri.ray").c_str()), 2);
   ASSERT_EQ(mesh.NVertices(), 4);
   ASSERT_EQ(mesh.NFaces(), 1);
   EXPECT_FALSE(mesh.Vertex(0)->flags & R3_MESH_VERTEX_NORMAL_FLAG);
@@ -476,7 +451,7 @@ TEST(R3MeshRay, NormalsMaterialsAndCounts) {
 
 TEST(R3MeshStl, FacetsShareNoVertices) {
   R3Mesh mesh;
-  ASSERT_EQ(mesh.ReadFile(Fixture("text_facets.stl").c_str()), 4);
+  ASSERT_EQ(mesh.ReadFile(DataPath("mesh/text_facets.stl").c_str()), 4);
   // Two triangles and a four-corner loop.
   EXPECT_EQ(mesh.NVertices(), 10);
   EXPECT_EQ(mesh.NEdges(), 11);
@@ -500,7 +475,7 @@ TEST(R3MeshStl, BinaryFileIsRecognisedBySize) {
   std::vector<float> two = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 1, 0, 1, 1};
   {
     R3Mesh mesh;
-    std::string path = WriteTemp("binary.stl", binary("solid exported", two));
+    std::string path = WriteTempFile("binary.stl", binary("solid exported", two));
     ASSERT_EQ(mesh.ReadFile(path.c_str()), 2);
     EXPECT_EQ(mesh.NVertices(), 6);
     EXPECT_EQ(mesh.Vertex(4)->position, R3Point(1, 0, 1));
@@ -510,7 +485,7 @@ TEST(R3MeshStl, BinaryFileIsRecognisedBySize) {
     bad[7] = std::nanf("");
     R3Mesh mesh;
     ErrorCapture errors;
-    std::string path = WriteTemp("binary_nan.stl", binary("x", bad));
+    std::string path = WriteTempFile("binary_nan.stl", binary("x", bad));
     EXPECT_EQ(mesh.ReadFile(path.c_str()), 0);
     EXPECT_EQ(errors.Text(), Reported("Invalid vertex in STL file " + path + " at facet 0"));
   }
@@ -519,14 +494,14 @@ TEST(R3MeshStl, BinaryFileIsRecognisedBySize) {
     R3Mesh mesh;
     std::string data = binary("solid exported", two);
     data.pop_back();
-    std::string path = WriteTemp("binary_short.stl", data);
+    std::string path = WriteTempFile("binary_short.stl", data);
     EXPECT_EQ(mesh.ReadFile(path.c_str()), 0);
   }
 }
 
 TEST(R3MeshFiles, ReadersAddToTheMesh) {
   R3Mesh mesh;
-  std::string path = WriteTemp("twice.off", kTriangleOff);
+  std::string path = WriteTempFile("twice.off", kTriangleOff);
   ASSERT_EQ(mesh.ReadFile(path.c_str()), 1);
   // File indices address the mesh from entry 0, so the second face reuses the
   // first vertices, whose edge sides are taken: the face is dropped.
@@ -589,9 +564,9 @@ TEST(R3MeshFiles, FileWithoutTrianglesFailsEvenIntoAMeshWithFaces) {
   };
   for (const Case& c : cases) {
     R3Mesh mesh;
-    ASSERT_EQ(mesh.ReadFile(WriteTemp("base.off", kTriangleOff).c_str()), 1);
+    ASSERT_EQ(mesh.ReadFile(WriteTempFile("base.off", kTriangleOff).c_str()), 1);
     ErrorCapture errors;
-    std::string path = WriteTemp(c.name, c.contents);
+    std::string path = WriteTempFile(c.name, c.contents);
     EXPECT_EQ(mesh.ReadFile(path.c_str()), 0) << c.name;
     EXPECT_EQ(mesh.NVertices(), 3 + c.nvertices) << c.name;
     EXPECT_EQ(mesh.NFaces(), 1) << c.name;
