@@ -2,11 +2,14 @@
 """Times every stage of a whole sigmesh run on a generated mesh.
 
     python3 bench/tool_bench.py [build/sigmesh] [--triangles 200000] [--points 2000] [--threads 1,4]
+                                [--repeats 3]
 
 Generates a closed tube around a trefoil knot and points on its surface, runs the tool at
 default settings with one thread and with every core, and prints the wall time of each stage
-(mesh reading, distance grid, descriptors), the descriptor throughput per core and the peak
-resident memory of each run.
+(mesh reading, distance grid, descriptors; medians over the repeats), the descriptor throughput
+per core, the parallel efficiency of the descriptor stage against the one-thread run of the
+same invocation, and the peak resident memory of each run. The machine's load average is
+printed with the figures: on a shared machine they are only as good as it is quiet.
 """
 
 import argparse
@@ -74,6 +77,7 @@ def main():
     parser.add_argument("--triangles", type=int, default=200000)
     parser.add_argument("--points", type=int, default=2000)
     parser.add_argument("--threads", default="", help="thread counts, e.g. 1,4,8 (default: 1 and all cores)")
+    parser.add_argument("--repeats", type=int, default=1, help="runs per thread count; medians are printed")
     options = parser.parse_args()
 
     with tempfile.TemporaryDirectory() as work:
@@ -85,19 +89,30 @@ def main():
         points = os.path.join(work, "bench.pts")
         np.hstack([vertices[chosen], normals[chosen]]).astype("<f4").tofile(points)
         cores = len(os.sched_getaffinity(0))
-        print(f"mesh: {len(faces)} triangles, {len(vertices)} vertices; {options.points} points; {cores} cores")
-        print(f"{'threads':>7} {'read s':>8} {'grid s':>8} {'descr s':>8} {'descr/s/core':>13} {'wall s':>8} {'peak MiB':>9}")
+        print(f"mesh: {len(faces)} triangles, {len(vertices)} vertices; {options.points} points; {cores} cores; "
+              f"load average {os.getloadavg()[0]:.1f}")
+        print(f"{'threads':>7} {'read s':>8} {'grid s':>8} {'descr s':>8} {'descr/s/core':>13} {'efficiency':>10} "
+              f"{'wall s':>8} {'peak MiB':>9}")
         # 0 is the tool's default: every core.
         counts = [int(t) for t in options.threads.split(",")] if options.threads else [1, 0]
+        single = None
         for threads in counts:
-            stages, wall, memory = run(options.tool, mesh, points, threads, work)
-            read = stages.get("Read mesh", 0.0)
-            grid = stages.get("Created grid", 0.0)
-            descriptors = stages.get("Created spherical harmonic descriptors", 0.0)
+            runs = [run(options.tool, mesh, points, threads, work) for _ in range(max(1, options.repeats))]
+            median = lambda values: sorted(values)[len(values) // 2]
+            read = median([stages.get("Read mesh", 0.0) for stages, _, _ in runs])
+            grid = median([stages.get("Created grid", 0.0) for stages, _, _ in runs])
+            descriptors = median([stages.get("Created spherical harmonic descriptors", 0.0) for stages, _, _ in runs])
+            wall = median([w for _, w, _ in runs])
+            memory = max(m for _, _, m in runs)
             used = threads if threads > 0 else cores
             rate = options.points / descriptors / used if descriptors > 0 else float("inf")
+            if threads == 1 and single is None:
+                single = rate
+            efficiency = f"{rate / single:>10.2f}" if single else f"{'':>10}"
             label = str(threads) if threads > 0 else f"all {cores}"
-            print(f"{label:>7} {read:>8.2f} {grid:>8.2f} {descriptors:>8.2f} {rate:>13.0f} {wall:>8.2f} {memory:>9.1f}")
+            print(f"{label:>7} {read:>8.2f} {grid:>8.2f} {descriptors:>8.2f} {rate:>13.0f} {efficiency} "
+                  f"{wall:>8.2f} {memory:>9.1f}")
+        print(f"load average at the end {os.getloadavg()[0]:.1f}")
 
 
 if __name__ == "__main__":

@@ -3,7 +3,10 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <new>
+
+#include "foundation/RNThreads.h"
 
 static const R4Matrix kIdentity(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
 
@@ -18,6 +21,10 @@ R3Grid::R3Grid(int xres, int yres, int zres)
       sheet_size(0),
       size(0) {
   Allocate(xres, yres, zres);
+}
+
+R3Grid::R3Grid(int xres, int yres, int zres, int nthreads) : R3Grid(0, 0, 0) {
+  Allocate(xres, yres, zres, nthreads);
 }
 
 R3Grid::R3Grid(int xres, int yres, int zres, const R3Box& world_box) : R3Grid(xres, yres, zres) {
@@ -60,7 +67,7 @@ R3Grid& R3Grid::operator=(const R3Grid& grid) {
   return *this;
 }
 
-int R3Grid::Allocate(int xres, int yres, int zres) {
+int R3Grid::Allocate(int xres, int yres, int zres, int nthreads) {
   // The sample count and every index are 32-bit: refuse what does not fit rather than wrap.
   long long count = (long long)xres * yres;
   if (xres < 0 || yres < 0 || zres < 0 || count > INT_MAX || count * zres > INT_MAX) {
@@ -77,7 +84,12 @@ int R3Grid::Allocate(int xres, int yres, int zres) {
       Release();
       return 0;
     }
-    std::memset(array, 0, sizeof(double) * (size_t)n);
+    // Zeroing takes a page fault per page: on large arrays several threads share them.
+    const size_t chunk = (size_t)1 << 22;
+    const int pieces = (int)std::min<size_t>(std::max(1, nthreads), (size_t)n / chunk + 1);
+    RNSplitAcross((size_t)n, pieces, [array](size_t first, size_t length, int) {
+      std::memset(array + first, 0, sizeof(double) * length);
+    });
   }
   delete[] values;
   values = array;

@@ -5,9 +5,12 @@
 #define SIGMESH_GRID_R3GRID_H
 
 #include <cstdio>
+#include <utility>
 
 #include "foundation/RNBasics.h"
 #include "geometry/R3Shapes.h"
+
+class R3Mesh;
 
 class R3Grid {
  public:
@@ -16,6 +19,9 @@ class R3Grid {
   // RNFail and leave an empty 0 x 0 x 0 grid (NEntries() is 0, GridValues() null).
   R3Grid(int xres = 0, int yres = 0, int zres = 0);
   R3Grid(int xres, int yres, int zres, const R3Box& world_box);
+  // As R3Grid(xres, yres, zres), the zeroing of a large array (and its page faults) shared by
+  // nthreads threads.
+  R3Grid(int xres, int yres, int zres, int nthreads);
   R3Grid(const R3Grid& grid);
   ~R3Grid();
   // An exact copy; when the new array cannot be allocated the failure is reported and this
@@ -156,6 +162,10 @@ class R3Grid {
   void RasterizeGridSpan(const int p1[3], const int p2[3], double value);
   // Scan-converted triangle: one span per level along the axis of largest extent.
   void RasterizeGridTriangle(const int a[3], const int b[3], const int c[3], double value);
+  // The same, only the voxels with z index in [kmin, kmax]: threads that own disjoint slabs
+  // rasterize one surface together and add to every voxel in the order of one thread.
+  void RasterizeGridTriangle(const int a[3], const int b[3], const int c[3], double value, int kmin,
+                             int kmax);
   // Trilinear splat onto the eight samples around a grid position.
   void RasterizeGridPoint(double x, double y, double z, double value);
   // Gaussian splat (sigma in voxels): the amounts added sum to value.
@@ -183,15 +193,103 @@ class R3Grid {
   // Returns NEntries().
   int Print(FILE* fp = nullptr) const;
 
+  // Exchanges resolution, values and mappings with another grid.
+  void Swap(R3Grid& grid) {
+    std::swap(grid_to_world, grid.grid_to_world);
+    std::swap(world_to_grid, grid.world_to_grid);
+    std::swap(world_to_grid_scale, grid.world_to_grid_scale);
+    std::swap(grid_to_world_scale, grid.grid_to_world_scale);
+    std::swap(values, grid.values);
+    std::swap(resolution, grid.resolution);
+    std::swap(row_size, grid.row_size);
+    std::swap(sheet_size, grid.sheet_size);
+    std::swap(size, grid.size);
+  }
+
+  // Files, the format chosen by the extension of the file name:
+  //   .grd  the library's own binary grid (read and write)
+  //   .map, .ccp4, .mrc  CCP4/MRC density map of binary32 values (read and write)
+  //   .phi  PHI potential map of 65^3 samples (read)
+  //   .ins  Insight grid (read)
+  //   .dx   OpenDX scalar field (read and write)
+  //   .pdb  one pseudo-atom per positive sample (write)
+  // Readers return nonzero on success and 0 on failure, after reporting the reason; a failed
+  // read leaves the grid as it was. Every count in a header is checked before anything is
+  // allocated, and the values are stored only once the file has delivered all of them.
+  // Writers return NEntries() on success and 0 on failure (an empty grid is not written).
+  int ReadFile(const char* filename);
+  int WriteFile(const char* filename) const;
+  int ReadGridFile(const char* filename);
+  int WriteGridFile(const char* filename) const;
+  // The .grd format on a stream (null: standard input or output). ReadGrid returns
+  // NEntries(), WriteGrid the number of values written.
+  int ReadGrid(FILE* fp = nullptr);
+  int WriteGrid(FILE* fp = nullptr) const;
+  // The world mapping follows the cell (voxel size = cell length / sampling) and the origin
+  // (the ORIGIN words, or the start indices times the voxel size when those are all 0);
+  // a map without a valid cell keeps the grid's mapping.
+  int ReadCCP4File(const char* filename);
+  // Columns along x, rows along y, sections along z; cell and origin from the world mapping
+  // (a rotation of the grid's axes cannot be stored and is reported).
+  int WriteCCP4File(const char* filename) const;
+  int ReadDelphiFile(const char* filename);
+  int ReadInsightFile(const char* filename);
+  int ReadDXFile(const char* filename);
+  int WriteDXFile(const char* filename) const;
+  int WritePDBFile(const char* filename) const;
+
+  // Filters, in place.
+  // Separable Gaussian smoothing, sigma in voxels; near the borders the weights that fall
+  // inside the grid are renormalised, so a constant grid stays constant. Nothing happens for
+  // a sigma that is not positive and finite. Returns 0 (grid unchanged) when the line buffers
+  // cannot be allocated.
+  int Blur(double sigma);
+  // Every value v becomes exp(-v / (2 sigma^2)) / (sqrt(2 pi) sigma)^3 (v a squared distance,
+  // square 0) or the same of v^2 (v a distance, square nonzero). Nothing happens for an empty
+  // grid, a sigma that is not finite or one with |2 sigma^2| <= 1e-6.
+  void Gauss(double sigma, int square);
+  // Every interior sample becomes |26 v - (sum of its 26 neighbours)|; the border keeps its
+  // values. Returns 0 (grid unchanged) when the copy cannot be allocated.
+  int DetectEdges();
+  // Labels the 6-connected regions of values above isolevel 0, 1, ... in the order their
+  // first samples come in storage order; other samples get -1. components (NEntries() labels)
+  // may be null; seeds[c] (index of the first sample) and sizes[c] (sample count) are filled
+  // for c < max_components when not null. Returns the number of regions, or -1 when the
+  // labels cannot be allocated.
+  int ConnectedComponents(double isolevel = 0, int max_components = 0, int* seeds = nullptr,
+                          int* sizes = nullptr, int* components = nullptr) const;
+  // Every sample takes the value of a nearest nonzero sample (nearest in grid coordinates;
+  // ties between equally near seeds are broken by the sweeps). The squared distances, in
+  // voxels, go to squared_distances when it is not null (it must have this grid's
+  // resolution; it takes this grid's mapping). A grid without nonzero samples is unchanged
+  // and its distances are all FarValue(). Returns 0 (grid unchanged) when the distance grid
+  // does not fit or buffers cannot be allocated.
+  int Voronoi(R3Grid* squared_distances = nullptr);
+
+  // Marching-cubes triangles of the surface where the values cross level, in grid
+  // coordinates, three points per triangle. Stops before a cell could write beyond
+  // max_points; returns the number of points written.
+  int GenerateIsoSurface(double level, R3Point* points, int max_points) const;
+  // The same surface added to a mesh in world coordinates, with one vertex per crossed grid
+  // edge shared by the triangles around it, so that a surface that does not reach the border
+  // of the grid is closed and every edge has two faces. Returns the number of faces added,
+  // or -1 for a null mesh or when the mesh refused a face (the faces made so far stay).
+  int GenerateIsoSurface(double level, R3Mesh* mesh) const;
+
  protected:
   // Common part of the constructors: allocates zeroed values or reports and empties the grid.
-  int Allocate(int xres, int yres, int zres);
+  int Allocate(int xres, int yres, int zres, int nthreads = 1);
   void Release();
   bool SameSize(const R3Grid& grid, const char* operation) const;
   // trunc(3 sigma + 0.5), bounded; 0 for a NaN sigma.
   static int GaussianRadius(double sigma, int* radius);
   // Samples trunc(x - r + 0.5) to trunc(x + r + 0.5) clamped to [0, res - 1].
   static void GaussianWindow(double x, int r, int res, int* lo, int* hi);
+  // grid_to_world becomes g2w exactly and world_to_grid its inverse. Returns 0, mapping
+  // unchanged, when g2w is not a finite, non-degenerate affine map.
+  int SetGridToWorldTransformation(const R4Matrix& g2w);
+  // Both mappings and scale factors of another grid.
+  void CopyWorldMapping(const R3Grid& grid);
 
   R3Affine grid_to_world;
   R3Affine world_to_grid;
@@ -231,6 +329,12 @@ class R3GridSamples {
 
 // Threshold() leaves values unchanged where low or high equals this.
 const double R3_GRID_KEEP_VALUE = -987654321.0;
+
+// Marching-cubes triangles of one cell: corners and values in the usual numbering (0 at
+// (x, y, z), 1 at (x+1, y, z), 2 at (x+1, y, z+1), 3 at (x, y, z+1), then 4 to 7 the same at
+// y+1); a corner is inside when level > its value. Writes up to 15 points, three per
+// triangle, and returns their number.
+int MarchingCubes(const R3Point corners[8], const double values[8], double level, R3Point* points);
 
 template <typename Sample>
 inline double R3Grid::TrilinearValue(const Sample* values, const int resolution[3], int row_size,

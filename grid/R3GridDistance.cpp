@@ -3,8 +3,6 @@
 // is reused as the integer work array (32-bit integers packed into its first half when the
 // distances allow, 64-bit in place otherwise), so the strided passes move half the bytes and
 // nothing as large as the grid is allocated.
-#include <pthread.h>
-
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -14,6 +12,7 @@
 #include <new>
 #include <vector>
 
+#include "foundation/RNThreads.h"
 #include "grid/R3Grid.h"
 
 namespace {
@@ -345,49 +344,6 @@ __attribute__((noinline)) void Expand(double* values, size_t lo, size_t hi, doub
   }
 }
 
-// One piece of SplitAcross's work, as a thread runs it.
-template <typename Work>
-struct Piece {
-  Work* work;
-  size_t first, count;
-  int index;
-  pthread_t thread;
-  bool started;
-};
-
-template <typename Work>
-void* RunPiece(void* argument) {
-  Piece<Work>* piece = static_cast<Piece<Work>*>(argument);
-  (*piece->work)(piece->first, piece->count, piece->index);
-  return nullptr;
-}
-
-// Runs work(first, count, t) over [0, n) in nthreads contiguous pieces t, one per thread.
-// Pieces the system has no thread for run on the calling thread: same work, same result.
-template <typename Work>
-void SplitAcross(size_t n, int nthreads, Work work) {
-  size_t pieces = std::max<size_t>(1, std::min<size_t>((size_t)nthreads, n));
-  if (pieces == 1) {
-    work((size_t)0, n, 0);
-    return;
-  }
-  std::vector<Piece<Work>> all(pieces);
-  bool threads_left = true;
-  for (size_t t = 0; t < pieces; t++) {
-    Piece<Work>& piece = all[t];
-    piece = Piece<Work>{&work,  n * t / pieces, n * (t + 1) / pieces - n * t / pieces,
-                        (int)t, pthread_t(),    false};
-    if (threads_left) {
-      piece.started = (pthread_create(&piece.thread, nullptr, RunPiece<Work>, &piece) == 0);
-      threads_left = piece.started;
-    }
-    if (!piece.started) work(piece.first, piece.count, piece.index);
-  }
-  for (Piece<Work>& piece : all) {
-    if (piece.started) pthread_join(piece.thread, nullptr);
-  }
-}
-
 // Per-thread scratch of the passes.
 template <typename T>
 struct Scratch {
@@ -439,7 +395,7 @@ int Transform(double* values, const int res[3], double far_value, int nthreads) 
   // (the rows lie `spread` times further apart than when packed), so that rows, slices and
   // the unpacking never touch another thread's samples.
   const size_t spread = sizeof(double) / sizeof(T);
-  SplitAcross(nz, threads, [&](size_t first, size_t count, int t) {
+  RNSplitAcross(nz, threads, [&](size_t first, size_t count, int t) {
     Scratch<T>& s = scratch[t];
     for (size_t k = first; k < first + count; k++) {
       for (int j = 0; j < ny; j++) {
@@ -452,12 +408,12 @@ int Transform(double* values, const int res[3], double far_value, int nthreads) 
     }
   });
   if (nz > 1) {
-    SplitAcross(ny, threads, [&](size_t first, size_t count, int t) {
+    RNSplitAcross(ny, threads, [&](size_t first, size_t count, int t) {
       StridedPass<T>(work + first * nx * spread, nx, nz, sheet * spread, count, nx * spread,
                      scratch[t].block, scratch[t].e);
     });
   }
-  SplitAcross((size_t)ny * nz, threads, [&](size_t first, size_t count, int t) {
+  RNSplitAcross((size_t)ny * nz, threads, [&](size_t first, size_t count, int t) {
     for (size_t r = first; r < first + count; r++) {
       Expand<T>(values + r * nx, 0, nx, far_value, scratch[t].dline, m);
     }

@@ -137,27 +137,6 @@ R3MeshFace* R3Mesh::AllocateFaceBlock(int n) {
   return block;
 }
 
-// Whole-mesh measures.
-
-double R3Mesh::Area() const {
-  double area = 0;
-  for (int i = 0; i < NFaces(); i++) area += FaceArea(faces[i]);
-  return area;
-}
-
-R3Point R3Mesh::Centroid() const {
-  R3Point centroid(0, 0, 0);
-  double area = 0;
-  for (int i = 0; i < NFaces(); i++) {
-    R3MeshFace* face = faces[i];
-    double face_area = FaceArea(face);
-    centroid += face_area * FaceCentroid(face);
-    area += face_area;
-  }
-  if (area == 0) return R3Point(0, 0, 0);
-  return centroid / area;
-}
-
 // Vertex operations.
 
 void R3Mesh::SetVertexPosition(R3MeshVertex* vertex, const R3Point& position) {
@@ -298,9 +277,13 @@ R3MeshVertex* R3Mesh::VertexBetweenFaces(const R3MeshFace* f1, const R3MeshFace*
   return nullptr;
 }
 
-R3MeshFace* R3Mesh::FaceBetweenVertices(const R3MeshVertex*, const R3MeshVertex*, int) const {
-  RNAbort("Not implemented");
-  return nullptr;
+R3MeshFace* R3Mesh::FaceBetweenVertices(const R3MeshVertex* va, const R3MeshVertex* vb,
+                                        int direction) const {
+  R3MeshEdge* e = EdgeBetweenVertices(va, vb);
+  if (!e) return nullptr;
+  // face[0] runs from vertex[0] to vertex[1].
+  int forward = (e->vertex[0] == va) ? 0 : 1;
+  return e->face[direction ? 1 - forward : forward];
 }
 
 void R3Mesh::FindConnectedFaces(R3MeshFace* seed, RNArray<R3MeshFace*>& result) {
@@ -495,8 +478,6 @@ void R3Mesh::DeleteVertex(R3MeshVertex* vertex) {
   DeallocateVertex(vertex);
 }
 
-void R3Mesh::MergeVertex(R3MeshVertex*, R3MeshVertex*) { RNAbort("Not implemented"); }
-
 template <typename Record>
 void R3Mesh::RemoveRecord(RNArray<Record*>& records, Record* record, bool owned, RecordPool& pool) {
   int k = record->id;
@@ -576,56 +557,6 @@ int R3Mesh::IsValid(R3MeshVertex*) const { return 1; }
 int R3Mesh::IsValid(R3MeshEdge*) const { return 1; }
 
 int R3Mesh::IsValid(R3MeshFace*) const { return 1; }
-
-// Editing operations belong to the mesh's interface but are not part of this
-// build yet; calling one stops the program rather than doing something wrong.
-
-void R3Mesh::MergeCoincidentVertices(double) { RNAbort("Not implemented"); }
-R3MeshVertex* R3Mesh::CollapseEdge(R3MeshEdge*, const R3Point&) {
-  RNAbort("Not implemented");
-  return nullptr;
-}
-R3MeshVertex* R3Mesh::CollapseFace(R3MeshFace*, const R3Point&) {
-  RNAbort("Not implemented");
-  return nullptr;
-}
-R3MeshVertex* R3Mesh::CollapseEdge(R3MeshEdge*) {
-  RNAbort("Not implemented");
-  return nullptr;
-}
-R3MeshVertex* R3Mesh::CollapseFace(R3MeshFace*) {
-  RNAbort("Not implemented");
-  return nullptr;
-}
-R3MeshVertex* R3Mesh::SplitEdge(R3MeshEdge*, const R3Point&, R3MeshEdge**, R3MeshEdge**) {
-  RNAbort("Not implemented");
-  return nullptr;
-}
-R3MeshVertex* R3Mesh::SplitEdge(R3MeshEdge*, const R3Plane&) {
-  RNAbort("Not implemented");
-  return nullptr;
-}
-R3MeshVertex* R3Mesh::SubdivideEdge(R3MeshEdge*) {
-  RNAbort("Not implemented");
-  return nullptr;
-}
-int R3Mesh::SwapEdge(R3MeshEdge*) {
-  RNAbort("Not implemented");
-  return 0;
-}
-void R3Mesh::FlipEdge(R3MeshEdge*) { RNAbort("Not implemented"); }
-void R3Mesh::FlipFace(R3MeshFace*) { RNAbort("Not implemented"); }
-R3MeshVertex* R3Mesh::SplitFace(R3MeshFace*, const R3Point&, R3MeshFace**, R3MeshFace**,
-                                R3MeshFace**) {
-  RNAbort("Not implemented");
-  return nullptr;
-}
-void R3Mesh::SubdivideFace(R3MeshFace*) { RNAbort("Not implemented"); }
-void R3Mesh::Smooth() { RNAbort("Not implemented"); }
-void R3Mesh::Sharpen() { RNAbort("Not implemented"); }
-void R3Mesh::AddRandomNoise(double) { RNAbort("Not implemented"); }
-void R3Mesh::Inflate(double) { RNAbort("Not implemented"); }
-void R3Mesh::Transform(const R3Transformation&) { RNAbort("Not implemented"); }
 
 // This build has no drawing back end: the drawing operations do nothing.
 void R3Mesh::Draw() const {}

@@ -79,6 +79,37 @@ class R3MeshFace {
   void* data;
 };
 
+// Result of a ray or closest-point query: what was met, where, and how far along.
+class R3MeshIntersection {
+ public:
+  int type;              // one of the R3_MESH_*_TYPE values below
+  R3MeshVertex* vertex;  // type vertex: the vertex met, else null
+  R3MeshEdge* edge;      // type edge: the edge met; type vertex: the face edge leaving it
+  R3MeshFace* face;      // the face met, else null
+  R3Point point;
+  double t;  // ray parameter, or distance for a closest point; RN_INFINITY when nothing met
+};
+
+#define R3_MESH_NULL_TYPE 0
+#define R3_MESH_VERTEX_TYPE 1
+#define R3_MESH_EDGE_TYPE 2
+#define R3_MESH_FACE_TYPE 3
+
+// One record per vertex during a geodesic search; record k belongs to the vertex with id k.
+struct DijkstraData {
+  R3MeshVertex* vertex;
+  R3MeshEdge* edge;          // last edge of the best path so far; null at sources and unreached
+  DijkstraData** heap_slot;  // kept current by the search heap
+  double distance;           // 3.4028234663852886e38 (the largest float) while unreached
+};
+
+// Heap key of a geodesic search record: its distance.
+double DijkstraDataValue(DijkstraData* data, void* unused);
+
+// Heap key of the length-driven edits: the edge length, brought up to date through the
+// R3Mesh passed as data.
+double EdgeLengthCallback(R3MeshEdge* edge, void* mesh);
+
 class R3Mesh {
  public:
   R3Mesh();
@@ -161,10 +192,76 @@ class R3Mesh {
   void SetFaceMark(R3MeshFace* face, int mark) { face->mark = mark; }
   void SetFaceData(R3MeshFace* face, void* data) { face->data = data; }
 
-  // Whole-mesh measures: the total face area and the area-weighted mean of the
-  // face centroids (the origin when the total area is 0).
+  // Whole-mesh measures, over the face areas and face centroids, in face order: the total
+  // area; the area-weighted mean of the centroids (the origin when the total area is 0);
+  // their area-weighted mean distance from center (the centroid when null; 0 when the
+  // total area is 0).
   double Area() const;
   R3Point Centroid() const;
+  double AverageRadius(const R3Point* center = nullptr) const;
+  // Principal axes of the area-weighted face centroids about center (the centroid when
+  // null), largest spread first; each of the first two is turned toward the side that
+  // holds more vertices, the third is their cross product. variances (3 values, when not
+  // null) receive the singular values. Without area: R3xyz_triad, variances untouched.
+  R3Triad PrincipleAxes(const R3Point* center = nullptr, double* variances = nullptr) const;
+  // Brings the mesh to the origin (translate nonzero; zero keeps it around its centroid),
+  // turns its principal axes onto x, y, z (rotate nonzero) and scales it to average radius
+  // 1 (scale 1) or each principal direction by 1 / its variance (scale 2, which alone
+  // does not turn the mesh).
+  R3Affine PCANormalizationTransformation(int translate, int rotate, int scale) const;
+
+  // Vertex measures. The area is a third of the area of the faces around the vertex.
+  // The Laplacian is the cotangent-weighted mean of the neighbours minus the vertex (zero
+  // when the weights do not sum to a positive value). The mean curvature is
+  // -n . sum (cot a + cot b)(u - v) / (4 area), 1/r on a sphere of radius r; 0 without area.
+  double VertexArea(const R3MeshVertex* vertex) const;
+  double VertexAverageEdgeLength(const R3MeshVertex* vertex) const;
+  R3Vector VertexLaplacianVector(const R3MeshVertex* vertex) const;
+  double VertexMeanCurvature(const R3MeshVertex* vertex) const;
+
+  // Edge measures. The interior angle between the two faces lies in [0, 2 pi): pi for a
+  // flat edge, below pi for a convex one, 0 for faces folded onto each other, 0 for an
+  // edge without two faces. The aspect is the distance of the two opposite corners over
+  // the length (0 without two faces, RN_INFINITY for a zero length).
+  double EdgeInteriorAngle(const R3MeshEdge* edge) const;
+  double EdgeAspect(const R3MeshEdge* edge) const;
+  // Unit vector from vertex[0] to vertex[1]; unnormalized for a length within RN_EPSILON of 0.
+  R3Vector EdgeDirection(const R3MeshEdge* edge) const;
+
+  // Face queries. Barycentric weights (w0, w1, w2) of a point in the face's plane, (0, 0, 0)
+  // for a degenerate face; the point with the given three weights; a point drawn uniformly
+  // over the face with RNRandomScalar (which seeds itself on first use unless seeded).
+  R3Point FaceBarycentric(const R3MeshFace* face, const R3Point& point) const;
+  R3Point FacePoint(const R3MeshFace* face, const double* weights) const;
+  R3Point RandomPointOnFace(const R3MeshFace* face) const;
+
+  // Closest points of an edge, a face, and of all the faces of the mesh. The whole-mesh
+  // query fills closest (when not null) with the feature the point lies on and its
+  // distance as t; without faces it answers point itself with type R3_MESH_NULL_TYPE.
+  R3Point ClosestPointOnEdge(const R3MeshEdge* edge, const R3Point& point) const;
+  R3Point ClosestPointOnFace(const R3MeshFace* face, const R3Point& point) const;
+  R3Point ClosestPoint(const R3Point& point, R3MeshIntersection* closest = nullptr) const;
+
+  // Ray queries: the hit type with one face, or with the whole mesh, where the result
+  // describes the LAST face in list order that the ray meets, not the nearest one. A
+  // ray lying in a face's plane does not hit that face. hit (when not null) is reset first.
+  int Intersection(const R3Ray& ray, R3MeshFace* face, R3MeshIntersection* hit = nullptr) const;
+  int Intersection(const R3Ray& ray, R3MeshIntersection* hit = nullptr) const;
+
+  // Geodesic distances along the edges (Dijkstra). Returns a new array (delete[]) of
+  // NVertices() distances from the nearest source, 3.4028234663852886e38 for vertices not
+  // reached. A max_distance above 0 stops the search at the first vertex settled beyond
+  // it (that vertex keeps its distance). path_edges (NVertices() entries, when not null)
+  // receives the last edge of each settled vertex's shortest path, null at sources.
+  // Null on failure (reported). Not reentrant: the search heap is shared.
+  double* DijkstraDistances(const RNArray<R3MeshVertex*>& sources, double max_distance = 0,
+                            R3MeshEdge** path_edges = nullptr) const;
+  double* DijkstraDistances(const R3MeshVertex* source, double max_distance = 0,
+                            R3MeshEdge** path_edges = nullptr) const;
+  // Distance from source to sink, RN_INFINITY when the sink is not reached; path (when not
+  // null) receives the edges of a shortest path, from the sink back to the source.
+  double DijkstraDistance(const R3MeshVertex* source, const R3MeshVertex* sink,
+                          RNArray<R3MeshEdge*>* path = nullptr) const;
 
   // Adjacency queries; each answers null when the records are not related as asked.
   // direction 0: the edge of the face that leaves the vertex; nonzero: the one that
@@ -178,7 +275,8 @@ class R3Mesh {
   R3MeshEdge* EdgeBetweenFaces(const R3MeshFace* f1, const R3MeshFace* f2) const;
   R3MeshVertex* VertexBetweenFaces(const R3MeshFace* f1, const R3MeshFace* f2,
                                    int direction = 0) const;
-  // Not available: stops the program.
+  // The face on the edge between va and vb in which the edge runs from va to vb
+  // (direction 0) or from vb to va (nonzero); null without such an edge or face.
   R3MeshFace* FaceBetweenVertices(const R3MeshVertex* va, const R3MeshVertex* vb,
                                   int direction = 0) const;
   // Appends every face reachable from seed across shared edges, each once.
@@ -219,30 +317,64 @@ class R3Mesh {
   // allocation from a refused face.
   bool AllocationFailed() const { return allocation_failed; }
 
-  // Not available: stops the program.
+  // Merges vertex2 into vertex1, which keeps its position: the faces and edges of vertex2
+  // are made again on vertex1. Faces that would lose a corner, or whose edge side is
+  // already taken, are dropped, and so are edges left without faces by the merge.
   virtual void MergeVertex(R3MeshVertex* vertex1, R3MeshVertex* vertex2);
 
-  // Editing operations.
+  // Editing operations. None reports a message; a refused edit leaves the mesh unchanged.
+  // When memory runs out in the middle of an edit, the creation that failed reports it and
+  // the edit stops there, the mesh consistent but short of the faces it was remaking.
+  // Merges every vertex into the first earlier vertex whose coordinates differ from its own
+  // by at most epsilon each (RN_EPSILON when epsilon is negative).
   virtual void MergeCoincidentVertices(double epsilon = -1);
+  // Merges vertex[1] into vertex[0], which moves to point (the midpoint without it).
+  // Returns vertex[0], or null when refused: when the endpoints share a neighbour besides
+  // the two opposite corners, when both faces have the same opposite corner, or when a
+  // face's two other edges are both on the boundary (one would be left without faces).
   virtual R3MeshVertex* CollapseEdge(R3MeshEdge* edge, const R3Point& point);
+  // Collapses two edges of the face in turn (to the centroid without point). Null only
+  // when the first collapse is refused; when the second is, the face is gone all the same
+  // and the result is the vertex of the first collapse.
   virtual R3MeshVertex* CollapseFace(R3MeshFace* face, const R3Point& point);
   virtual R3MeshVertex* CollapseEdge(R3MeshEdge* edge);
   virtual R3MeshVertex* CollapseFace(R3MeshFace* face);
+  // The new vertex at point; e0 and e1 (when not null) receive the halves from vertex[0] to
+  // the new vertex and from it to vertex[1]. Each face on the edge becomes two.
   virtual R3MeshVertex* SplitEdge(R3MeshEdge* edge, const R3Point& point, R3MeshEdge** e0 = nullptr,
                                   R3MeshEdge** e1 = nullptr);
+  // Splits where the plane cuts the edge; null when it does not, or within RN_EPSILON of an end.
   virtual R3MeshVertex* SplitEdge(R3MeshEdge* edge, const R3Plane& plane);
   virtual R3MeshVertex* SubdivideEdge(R3MeshEdge* edge);
+  // Replaces the edge by the other diagonal of its two faces. 0 when refused: on a boundary,
+  // when the diagonal exists already, or when both opposite corners are one vertex.
   virtual int SwapEdge(R3MeshEdge* edge);
   virtual void FlipEdge(R3MeshEdge* edge);
+  // Reverses the winding and the cached plane. The face then lies on the wrong side of its
+  // edges; after every face is flipped, exchanging the two ends of every edge (and not its
+  // faces, as FlipEdge would) puts each face on its right side again.
   virtual void FlipFace(R3MeshFace* face);
   virtual R3MeshVertex* SplitFace(R3MeshFace* face, const R3Point& point, R3MeshFace** f0 = nullptr,
                                   R3MeshFace** f1 = nullptr, R3MeshFace** f2 = nullptr);
+  // Replaces the face by four, splitting the neighbours across its edges.
   virtual void SubdivideFace(R3MeshFace* face);
+  // Moves every vertex toward (Smooth) or away from (Sharpen) the Gaussian-weighted mean of
+  // its neighbours, the weight exp(-(l/m)^2 / 2) of an edge of length l, m the vertex's mean.
   virtual void Smooth();
   virtual void Sharpen();
+  // Moves every vertex by its mean edge length times magnitude times three uniform draws in
+  // [0, 1) (z, y, x), or times its normal (Inflate); the bounding box is recomputed.
   virtual void AddRandomNoise(double magnitude);
   virtual void Inflate(double offset);
+  // Moves every vertex; normals are only marked stale; the bounding box is recomputed.
   virtual void Transform(const R3Transformation& transformation);
+
+  // Splits the longest edge while one is longer than max_length, which must be positive and
+  // finite (otherwise nothing happens).
+  void SubdivideLongEdges(double max_length);
+  // Collapses the shortest edge while one is shorter than min_length, the lengths taken as
+  // the collapses change them; edges whose collapse is refused stay.
+  void CollapseShortEdges(double min_length);
 
   // Drawing.
   virtual void Draw() const;

@@ -29,6 +29,11 @@ void ReserveFromCount(RNArray<T>& list, long count, size_t file_size, size_t min
   list.Reserve(list.NEntries() + static_cast<int>(wanted));
 }
 
+// The extension's first four characters name the format, in any letter case.
+bool ExtensionIs(const char* extension, const char* format) {
+  return StartsWithAnyCase(extension, format, 4);
+}
+
 }  // namespace
 
 // Dispatch by extension.
@@ -40,21 +45,21 @@ int R3Mesh::ReadFile(const char* filename) {
     return 0;
   }
   int status;
-  if (!strncmp(extension, ".obj", 4))
+  if (ExtensionIs(extension, ".obj"))
     status = ReadObjFile(filename);
-  else if (!strncmp(extension, ".off", 4))
+  else if (ExtensionIs(extension, ".off"))
     status = ReadOffFile(filename);
-  else if (!strncmp(extension, ".ray", 4))
+  else if (ExtensionIs(extension, ".ray"))
     status = ReadRayFile(filename);
-  else if (!strncmp(extension, ".ply", 4))
+  else if (ExtensionIs(extension, ".ply"))
     status = ReadPlyFile(filename);
-  else if (!strncmp(extension, ".cat", 4))
+  else if (ExtensionIs(extension, ".cat"))
     status = ReadCattFile(filename);
-  else if (!strncmp(extension, ".ifs", 4))
+  else if (ExtensionIs(extension, ".ifs"))
     status = ReadIfsFile(filename);
-  else if (!strncmp(extension, ".stl", 4))
+  else if (ExtensionIs(extension, ".stl"))
     status = ReadSTLFile(filename);
-  else if (!strncmp(extension, ".wrl", 4))
+  else if (ExtensionIs(extension, ".wrl"))
     status = ReadVRMLFile(filename);
   else {
     RNFail("Unable to read file %s (unrecognized extension: %s)\n", filename, extension);
@@ -73,8 +78,8 @@ int R3Mesh::WriteFile(const char* filename) {
     printf("Filename %s has no extension (e.g., .ply)", filename);
     return 0;
   }
-  if (!strncmp(extension, ".ray", 4)) return WriteRayFile(filename);
-  if (!strncmp(extension, ".ply", 4)) {
+  if (ExtensionIs(extension, ".ray")) return WriteRayFile(filename);
+  if (ExtensionIs(extension, ".ply")) {
     // The PLY writer answers -1, silently, when it cannot create the file.
     int status = WritePlyFile(filename);
     if (status < 0) {
@@ -83,11 +88,11 @@ int R3Mesh::WriteFile(const char* filename) {
     }
     return status;
   }
-  if (!strncmp(extension, ".obj", 4)) return WriteObjFile(filename);
-  if (!strncmp(extension, ".off", 4)) return WriteOffFile(filename);
-  if (!strncmp(extension, ".cat", 4)) return WriteCattFile(filename);
-  if (!strncmp(extension, ".ifs", 4)) return WriteIfsFile(filename);
-  if (!strncmp(extension, ".stl", 4)) return WriteSTLFile(filename);
+  if (ExtensionIs(extension, ".obj")) return WriteObjFile(filename);
+  if (ExtensionIs(extension, ".off")) return WriteOffFile(filename);
+  if (ExtensionIs(extension, ".cat")) return WriteCattFile(filename);
+  if (ExtensionIs(extension, ".ifs")) return WriteIfsFile(filename);
+  if (ExtensionIs(extension, ".stl")) return WriteSTLFile(filename);
   RNFail("Unable to write file %s (unrecognized extension: %s)", filename, extension);
   return 0;
 }

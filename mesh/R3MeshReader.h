@@ -1,7 +1,7 @@
-// What the mesh file formats share: the test that a path is an ordinary file, files
-// opened and closed on every path, whole files in memory split into lines, the C library's
-// number conversions without its locale handling, little-endian fields, and the fan
-// triangulation of polygons. Internal to the mesh folder.
+// What the mesh file formats share: the test that a path is an ordinary file, file name
+// extensions in any letter case, files opened and closed on every path, whole files in
+// memory split into lines, the C library's number conversions without its locale handling,
+// little-endian fields, and the fan triangulation of polygons. Internal to the mesh folder.
 #ifndef SIGMESH_MESH_R3MESHREADER_H
 #define SIGMESH_MESH_R3MESHREADER_H
 
@@ -22,6 +22,19 @@ namespace mesh_reader {
 // reports it). Anything else (a directory, a device such as /dev/zero that never ends, a
 // pipe that would block the open) is reported as "Not a regular file: %s" and gives 0.
 int IsRegularFile(const char* filename);
+
+// Whether the first n characters of text are those of lower (lower-case) in any letter
+// case, so that "mesh.STL" and "mesh.Ply" name the formats "mesh.stl" and "mesh.ply" do.
+// ASCII only: the locale must not decide which format a file name means.
+inline bool StartsWithAnyCase(const char* text, const char* lower, size_t n) {
+  for (size_t i = 0; i < n; i++) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i]) return false;
+    if (c == '\0') return true;
+  }
+  return true;
+}
 
 // An open file that is closed when the handle goes, on every return path.
 struct FileCloser {

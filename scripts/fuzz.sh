@@ -20,7 +20,8 @@ cmake -S "$root" -B "$build" -DSIGMESH_FUZZ=ON -DSIGMESH_BENCHMARKS=OFF \
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(mesh_off_fuzz mesh_obj_fuzz mesh_ray_fuzz mesh_stl_fuzz mesh_ply_fuzz mesh_cat_fuzz
-           mesh_ifs_fuzz mesh_wrl_fuzz points_fuzz tool_fuzz)
+           mesh_ifs_fuzz mesh_wrl_fuzz grid_grd_fuzz grid_map_fuzz grid_phi_fuzz grid_ins_fuzz
+           grid_dx_fuzz points_fuzz tool_fuzz)
 fi
 cmake --build "$build" -j "${SIGMESH_FUZZ_BUILD_JOBS:-$(nproc)}" --target "${targets[@]}"
 # Leaks count as faults; a huge request must fail in the reader (and be caught by the

@@ -7,6 +7,7 @@
 
 #include "geometry/R3Shapes.h"
 #include "grid/R3Grid.h"
+#include "tool/DescriptorKernels.h"
 #include "tool/DescriptorOptions.h"
 
 class R3SphericalGrid;
@@ -36,6 +37,10 @@ int DescriptorLength(const DescriptorParameters& parameters);
 // sample positions and transform scratch, the records it may have waiting to be
 // written, and its stack.
 double DescriptorThreadBytes(const DescriptorParameters& parameters);
+
+// How many computed points of a run on `threads` threads may wait to be written in point
+// order: a few per thread at least, and up to 1024 while their values take at most 64 MiB.
+int ReorderWindow(const DescriptorParameters& parameters, int threads, int npoints);
 
 // Places the spherical grid on the ball of the given radius around position, with the
 // polar axis +y and longitude 0 along +x: the library's ball mapping, with the same bits,
@@ -68,11 +73,13 @@ using DescriptorGrid = R3GridSamples;
 // Computes the descriptor of a point: its samples on a spherical grid placed on the ball
 // around it (a Gaussian of the distance grid's trilinear value at every sample's world
 // position), then FinishDescriptor. The angles of the samples are computed once, the
-// spherical grid and the coefficients reused, and the sampling runs in one tight loop;
-// the values are those of the definition, bit for bit. One per thread.
+// spherical grid and the coefficients reused, and the sampling runs in vector kernels of
+// the given instruction set (the CPU's best by default); every path gives the values of the
+// definition, bit for bit. One per thread.
 class DescriptorComputer {
  public:
-  DescriptorComputer(const DescriptorGrid& grid, const DescriptorParameters& parameters);
+  DescriptorComputer(const DescriptorGrid& grid, const DescriptorParameters& parameters,
+                     SamplingPath path = BestSamplingPath());
   ~DescriptorComputer();
 
   // Allocates the spherical grid and the coefficient set that every Compute reuses (it
@@ -84,15 +91,18 @@ class DescriptorComputer {
   // printed by the caller, in point order). Returns -1 when a per-point object cannot be
   // allocated; *error then holds the message.
   int Compute(const R3Point& position, float* values, std::string* log, const char** error);
+  // Only the sampling: the point's spherical grid with the samples that Compute
+  // transforms. Valid until the next call; null (and *error set) when it cannot be allocated.
+  const R3SphericalGrid* Sample(const R3Point& position, const char** error);
 
  private:
-  template <typename Sample>
-  void Fill(const Sample* grid_values);
+  void Fill();
 
   const DescriptorGrid& grid_;
   DescriptorParameters parameters_;
   std::vector<double> sin_theta_, cos_theta_, sin_phi_, cos_phi_;
-  std::vector<double> gx_, gy_, gz_;  // distance-grid coordinates of one shell's samples
+  SamplingPath path_;
+  std::vector<double> scratch_;  // positions of a shell's samples, lanes the C library finishes
   std::unique_ptr<R3SphericalGrid> sgrid_;
   std::unique_ptr<R3SphericalHarmonics> harmonics_;
 };

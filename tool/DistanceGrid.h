@@ -48,4 +48,9 @@ R3Grid* ComputeDistanceGrid(const R3Mesh* mesh, const R3Box& points_box, double 
 R3Grid* CreateGrid(R3Mesh* mesh, const RNArray<Point*>* points, double radius, double spacing,
                    const DescriptorOptions& options);
 
+// Adds 1 to the voxels of every face of the mesh, in face order, each vertex rounded to its
+// nearest voxel. On several threads each takes slabs of z in turn and draws only their
+// voxels, so every voxel receives its values in the order of one thread: the same grid.
+void RasterizeMesh(R3Grid* grid, const R3Mesh* mesh, int threads);
+
 #endif

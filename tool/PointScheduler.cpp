@@ -57,7 +57,7 @@ int ComputeOnThreads(const DescriptorGrid& grid, const RNArray<Point*>& points,
                      const DescriptorParameters& parameters, int threads,
                      const PointDelivery& deliver, bool* stopped) {
   const int npoints = points.NEntries();
-  const int window = 4 * threads;
+  const int window = ReorderWindow(parameters, threads, npoints);
   std::vector<PointResult> slots(window);
   std::mutex mutex;
   std::condition_variable changed;

@@ -440,10 +440,13 @@ TEST(R3Mesh, OperationsCallEachOtherVirtually) {
   EXPECT_EQ(mesh.area_updates, 8);  // cached after the first use
 }
 
-TEST(R3MeshDeathTest, UnavailableOperationsStop) {
+// Once unavailable, both now answer (their cases are in R3MeshEdit_test.cpp).
+TEST(R3Mesh, MergeVertexAndFaceBetweenVerticesAreAvailable) {
   R3Mesh mesh;
   R3MeshVertex* a = mesh.CreateVertex(R3Point(0, 0, 0));
   R3MeshVertex* b = mesh.CreateVertex(R3Point(1, 0, 0));
-  EXPECT_DEATH(mesh.MergeVertex(a, b), "Not implemented");
-  EXPECT_DEATH(mesh.FaceBetweenVertices(a, b, 0), "Not implemented");
+  EXPECT_EQ(mesh.FaceBetweenVertices(a, b, 0), nullptr);
+  mesh.MergeVertex(a, b);
+  EXPECT_EQ(mesh.NVertices(), 1);
+  EXPECT_EQ(mesh.Vertex(0), a);
 }

@@ -97,6 +97,24 @@ void BuildOctahedron(R3Mesh* mesh) {
 
 const char kTriangleOff[] = "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
 
+// A binary STL file: 80 header bytes, the facet count, then per facet a normal, three
+// corners (nine floats of corners each) and two attribute bytes.
+std::string BinaryStl(const char* header, const std::vector<float>& corners) {
+  std::string data(80, '\0');
+  memcpy(&data[0], header, strlen(header));
+  uint32_t n = static_cast<uint32_t>(corners.size() / 9);
+  data.append(reinterpret_cast<const char*>(&n), 4);
+  for (uint32_t i = 0; i < n; i++) {
+    float normal[3] = {0, 0, 1};
+    data.append(reinterpret_cast<const char*>(normal), 12);
+    data.append(reinterpret_cast<const char*>(&corners[9 * i]), 36);
+    data.append(2, '\0');
+  }
+  return data;
+}
+
+const std::vector<float> kTwoFacets = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 1, 0, 1, 1};
+
 }  // namespace
 
 TEST(R3MeshFiles, ReadDispatchesOnTheLastExtension) {
@@ -115,8 +133,29 @@ TEST(R3MeshFiles, ReadDispatchesOnTheLastExtension) {
       {"mesh.ifs", "ReadIfsFile", ""},
       {"mesh.stl", "ReadSTLFile", ""},
       {"mesh.wrl", "ReadVRMLFile", ""},
-      {"mesh.OFF", "", "Unable to read file mesh.OFF (unrecognized extension: .OFF)\n"},
+      // Any letter case names the same format.
+      {"mesh.OBJ", "ReadObjFile", ""},
+      {"mesh.Obj", "ReadObjFile", ""},
+      {"mesh.OFF", "ReadOffFile", ""},
+      {"mesh.oFf", "ReadOffFile", ""},
+      {"mesh.OFFSET", "ReadOffFile", ""},
+      {"A.B/mesh.Off", "ReadOffFile", ""},
+      {"mesh.RAY", "ReadRayFile", ""},
+      {"mesh.Ray", "ReadRayFile", ""},
+      {"mesh.PLY", "ReadPlyFile", ""},
+      {"mesh.Ply", "ReadPlyFile", ""},
+      {"mesh.CAT", "ReadCattFile", ""},
+      {"mesh.Catt", "ReadCattFile", ""},
+      {"mesh.IFS", "ReadIfsFile", ""},
+      {"mesh.iFS", "ReadIfsFile", ""},
+      {"mesh.STL", "ReadSTLFile", ""},
+      {"mesh.Stl", "ReadSTLFile", ""},
+      {"mesh.WRL", "ReadVRMLFile", ""},
+      {"mesh.Wrl", "ReadVRMLFile", ""},
       {"mesh.of", "", "Unable to read file mesh.of (unrecognized extension: .of)\n"},
+      {"mesh.OF", "", "Unable to read file mesh.OF (unrecognized extension: .OF)\n"},
+      {"mesh.STP", "", "Unable to read file mesh.STP (unrecognized extension: .STP)\n"},
+      {"mesh.0ff", "", "Unable to read file mesh.0ff (unrecognized extension: .0ff)\n"},
       {"./mesh", "", "Unable to read file ./mesh (unrecognized extension: ./mesh)\n"},
   };
   for (const Case& c : cases) {
@@ -155,10 +194,31 @@ TEST(R3MeshFiles, WriteDispatchesOnTheExtension) {
     const char* name;
     const char* writer;
   } cases[] = {
-      {"m.ray", "WriteRayFile"},  {"m.ply", "WritePlyFile"},
-      {"m.obj", "WriteObjFile"},  {"m.off", "WriteOffFile"},
-      {"m.cat", "WriteCattFile"}, {"m.ifs", "WriteIfsFile"},
-      {"m.stl", "WriteSTLFile"},  {"m.wrl", ""},
+      {"m.ray", "WriteRayFile"},
+      {"m.ply", "WritePlyFile"},
+      {"m.obj", "WriteObjFile"},
+      {"m.off", "WriteOffFile"},
+      {"m.cat", "WriteCattFile"},
+      {"m.ifs", "WriteIfsFile"},
+      {"m.stl", "WriteSTLFile"},
+      {"m.wrl", ""},
+      // Any letter case names the same format.
+      {"m.RAY", "WriteRayFile"},
+      {"m.rAy", "WriteRayFile"},
+      {"m.PLY", "WritePlyFile"},
+      {"m.Ply", "WritePlyFile"},
+      {"m.OBJ", "WriteObjFile"},
+      {"m.Obj", "WriteObjFile"},
+      {"m.OFF", "WriteOffFile"},
+      {"m.Off", "WriteOffFile"},
+      {"m.CAT", "WriteCattFile"},
+      {"m.Catt", "WriteCattFile"},
+      {"m.IFS", "WriteIfsFile"},
+      {"m.Ifs", "WriteIfsFile"},
+      {"m.STL", "WriteSTLFile"},
+      {"m.sTL", "WriteSTLFile"},
+      {"m.WRL", ""},
+      {"m.Of", ""},
   };
   for (const Case& c : cases) {
     DispatchMesh mesh;
@@ -166,10 +226,11 @@ TEST(R3MeshFiles, WriteDispatchesOnTheExtension) {
     int result = mesh.WriteFile(c.name);
     EXPECT_EQ(mesh.called, c.writer) << c.name;
     EXPECT_EQ(result, c.writer[0] ? 7 : 0) << c.name;
-    if (!c.writer[0]) {
-      EXPECT_EQ(errors.Text(),
-                Reported("Unable to write file m.wrl (unrecognized extension: .wrl)"));
-    }
+    std::string extension = strrchr(c.name, '.');
+    EXPECT_EQ(errors.Text(), c.writer[0] ? ""
+                                         : Reported(std::string("Unable to write file ") + c.name +
+                                                    " (unrecognized extension: " + extension + ")"))
+        << c.name;
   }
 }
 
@@ -405,6 +466,62 @@ TEST(R3MeshFiles, WrittenFilesReadBack) {
   }
 }
 
+// Upper- and mixed-case names write the bytes the lower-case name writes (but for the
+// name itself), at the name given (no ".ply" is appended to ".PLY"), and read back to the same
+// faces.
+TEST(R3MeshFiles, ExtensionsInAnyCaseWriteAndReadAsInLowerCase) {
+  R3Mesh original;
+  BuildOctahedron(&original);
+  const char* const kNames[][3] = {
+      {".off", ".OFF", ".oFF"}, {".obj", ".OBJ", ".Obj"}, {".ray", ".RAY", ".rAY"},
+      {".stl", ".STL", ".Stl"}, {".ply", ".PLY", ".Ply"}, {".cat", ".CAT", ".Cat"},
+      {".ifs", ".IFS", ".iFs"},
+  };
+  for (const auto& names : kNames) {
+    std::string lower = TempPath(std::string("case") + names[0]);
+    ASSERT_EQ(original.WriteFile(lower.c_str()), 8) << names[0];
+    std::string bytes = ReadBytes(lower);
+    R3Mesh lower_copy;
+    ASSERT_EQ(lower_copy.ReadFile(lower.c_str()), 8) << names[0];
+    for (int k = 1; k < 3; k++) {
+      std::string path = TempPath(std::string("case") + names[k]);
+      ASSERT_EQ(original.WriteFile(path.c_str()), 8) << names[k];
+      // The STL writer names the solid after the file.
+      std::string written = ReadBytes(path);
+      for (size_t at = written.find(path); at != std::string::npos; at = written.find(path, at))
+        written.replace(at, path.size(), lower);
+      EXPECT_EQ(written, bytes) << names[k];
+      EXPECT_NE(access((path + ".ply").c_str(), F_OK), 0) << names[k];
+      R3Mesh copy;
+      ASSERT_EQ(copy.ReadFile(path.c_str()), 8) << names[k];
+      EXPECT_EQ(copy.NVertices(), lower_copy.NVertices()) << names[k];
+      EXPECT_EQ(Triangles(copy), Triangles(lower_copy)) << names[k];
+      remove(path.c_str());
+    }
+    remove(lower.c_str());
+  }
+
+  // VRML, which is only read, and binary STL, which is told apart by its size.
+  std::string vrml = ReadBytes(DataPath("mesh/vrml_two_nodes.wrl"));
+  std::string binary = BinaryStl("solid exported", kTwoFacets);
+  struct Read {
+    const char* name;
+    const std::string* contents;
+    int faces;
+  } reads[] = {
+      {"case.WRL", &vrml, 6},
+      {"case.Wrl", &vrml, 6},
+      {"binary.STL", &binary, 2},
+      {"binary.sTl", &binary, 2},
+  };
+  for (const Read& r : reads) {
+    std::string path = WriteTempFile(r.name, *r.contents);
+    R3Mesh mesh;
+    EXPECT_EQ(mesh.ReadFile(path.c_str()), r.faces) << r.name;
+    remove(path.c_str());
+  }
+}
+
 TEST(R3MeshOff, WriterOutputIsExact) {
   R3Mesh mesh;
   std::string in = WriteTempFile("exact_in.off", kTriangleOff);
@@ -459,40 +576,26 @@ TEST(R3MeshStl, FacetsShareNoVertices) {
 }
 
 TEST(R3MeshStl, BinaryFileIsRecognisedBySize) {
-  auto binary = [](const char* header, const std::vector<float>& corners) {
-    std::string data(80, '\0');
-    memcpy(&data[0], header, strlen(header));
-    uint32_t n = static_cast<uint32_t>(corners.size() / 9);
-    data.append(reinterpret_cast<const char*>(&n), 4);
-    for (uint32_t i = 0; i < n; i++) {
-      float normal[3] = {0, 0, 1};
-      data.append(reinterpret_cast<const char*>(normal), 12);
-      data.append(reinterpret_cast<const char*>(&corners[9 * i]), 36);
-      data.append(2, '\0');
-    }
-    return data;
-  };
-  std::vector<float> two = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 1, 0, 1, 1};
   {
     R3Mesh mesh;
-    std::string path = WriteTempFile("binary.stl", binary("solid exported", two));
+    std::string path = WriteTempFile("binary.stl", BinaryStl("solid exported", kTwoFacets));
     ASSERT_EQ(mesh.ReadFile(path.c_str()), 2);
     EXPECT_EQ(mesh.NVertices(), 6);
     EXPECT_EQ(mesh.Vertex(4)->position, R3Point(1, 0, 1));
   }
   {
-    std::vector<float> bad = two;
+    std::vector<float> bad = kTwoFacets;
     bad[7] = std::nanf("");
     R3Mesh mesh;
     ErrorCapture errors;
-    std::string path = WriteTempFile("binary_nan.stl", binary("x", bad));
+    std::string path = WriteTempFile("binary_nan.stl", BinaryStl("x", bad));
     EXPECT_EQ(mesh.ReadFile(path.c_str()), 0);
     EXPECT_EQ(errors.Text(), Reported("Invalid vertex in STL file " + path + " at facet 0"));
   }
   {
     // One byte short of the size: not binary, and no text facets.
     R3Mesh mesh;
-    std::string data = binary("solid exported", two);
+    std::string data = BinaryStl("solid exported", kTwoFacets);
     data.pop_back();
     std::string path = WriteTempFile("binary_short.stl", data);
     EXPECT_EQ(mesh.ReadFile(path.c_str()), 0);

@@ -334,6 +334,15 @@ TEST(R3MeshPly, WrittenFileHasTheHeaderAndReadsBack) {
   EXPECT_EQ(ReadBytes(bare + ".ply").compare(0, strlen(header), header), 0);
   EXPECT_TRUE(ReadBytes(bare).empty());
   remove((bare + ".ply").c_str());
+
+  // The extension in another letter case is the extension all the same.
+  for (const char* extension : {".PLY", ".Ply", ".plY"}) {
+    std::string named = TempPath(std::string("written") + extension);
+    ASSERT_EQ(mesh.WritePlyFile(named.c_str()), 2) << extension;
+    EXPECT_EQ(ReadBytes(named).compare(0, strlen(header), header), 0) << extension;
+    EXPECT_TRUE(ReadBytes(named + ".ply").empty()) << extension;
+    remove(named.c_str());
+  }
 }
 
 // The mesh writer only writes ASCII; binary files of the same mesh come from the

@@ -1,6 +1,7 @@
-// The straightforward descriptor, used to check the lean one (tests) bit for bit: every
-// sample through the spherical grid's WorldPosition, the distance grid's GridPosition and
-// its trilinear GridValue, as the descriptor is defined, on a spherical grid of its own.
+// The straightforward descriptor, used to check the lean one bit for bit (tests) and to
+// time it beside the lean one (bench): every sample through the spherical grid's
+// WorldPosition, the distance grid's GridPosition and its trilinear GridValue, as the
+// descriptor is defined, on a spherical grid of its own.
 #ifndef SIGMESH_TESTS_TOOL_DESCRIPTORREFERENCE_H
 #define SIGMESH_TESTS_TOOL_DESCRIPTORREFERENCE_H
 
