@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mesh/R3Mesh.h"
@@ -168,6 +169,21 @@ TEST_F(DescriptorRunTest, PartsOnTheWholeGridGiveTheWholeRun) {
     EXPECT_EQ(sink.info_.points, part.get());
     joined.insert(joined.end(), sink.records.begin(), sink.records.end());
   }
+  EXPECT_EQ(joined, whole.records);
+
+  // Two parts at once, from two threads, on the same prepared run.
+  PointSet first_half = Part(*points, 0, points->NEntries() / 2);
+  PointSet second_half = Part(*points, points->NEntries() / 2, points->NEntries());
+  MemorySink first_sink, second_sink;
+  std::string first_error, second_error;
+  int first_status = -1, second_status = -1;
+  std::thread other([&] { first_status = run.Compute(*first_half, first_sink, &first_error); });
+  second_status = run.Compute(*second_half, second_sink, &second_error);
+  other.join();
+  ASSERT_EQ(first_status, RUN_SUCCEEDED) << first_error;
+  ASSERT_EQ(second_status, RUN_SUCCEEDED) << second_error;
+  joined = first_sink.records;
+  joined.insert(joined.end(), second_sink.records.begin(), second_sink.records.end());
   EXPECT_EQ(joined, whole.records);
 
   // A part of its own gets a grid of its own, smaller than the whole one.
