@@ -6,7 +6,7 @@ packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libfftw3-dev libjpeg-dev libsharp-dev
-  clang-format python3 python3-numpy python3-scipy python3-mrcfile
+  clang-format python3 python3-numpy python3-pil python3-scipy python3-mrcfile
   python3-dev pybind11-dev python3-pybind11 python3-matplotlib
   dpkg-dev file   # scripts/package.sh: the package's dependencies are read from the programs
 )
