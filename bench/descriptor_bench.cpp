@@ -30,6 +30,7 @@
 #include "spherical/R3SphericalGrid.h"
 #include "spherical/R3SphericalHarmonics.h"
 #include "spherical/SphericalTransform.h"
+#include "tests/tool/DescriptorReference.h"
 #include "tool/DescriptorKernels.h"
 #include "tool/Descriptors.h"
 #include "tool/DistanceGrid.h"
@@ -83,8 +84,9 @@ int main(int argc, char** argv) {
   }
   const int S = 32, B = 16, res = 2 * B, n = res * res;
   const double radius = WorldRadius(&mesh, 1.0);
-  std::unique_ptr<R3Grid> grid(CreateGrid(&mesh, &points, radius, radius / S, 512));
-  const DescriptorParameters parameters{S, B, radius, 2.8284271247461903, 0, 0, 0};
+  std::unique_ptr<R3Grid> grid(CreateGrid(&mesh, &points, radius, radius / S, DescriptorOptions()));
+  const DescriptorParameters parameters{
+      S, B, radius, 2.8284271247461903, DESCRIPTOR_TYPE_SHELLS, NORMALIZATION_NONE, 0};
   const double sigma = parameters.sigma;
   const double c = 1.0 / pow(sqrt(RN_TWO_PI) * sigma, 3.0), q = sigma * (sigma * -2.0);
   printf(
@@ -130,7 +132,8 @@ int main(int argc, char** argv) {
   const char* error = nullptr;
   const double reference = Median(repeats, [&] {
     for (int i = 0; i < npoints; i++) {
-      ComputeDescriptor(doubles, points[i]->position, parameters, values.data(), nullptr, &error);
+      reference::ComputeDescriptor(doubles, points[i]->position, parameters, values.data(), nullptr,
+                                   &error);
     }
   });
   // The transform of the 32 shells of a point, and libsharp on the same shells.

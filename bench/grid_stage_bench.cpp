@@ -23,7 +23,6 @@
 #include "mesh/R3Mesh.h"
 #include "tool/DistanceGrid.h"
 #include "tool/Points.h"
-#include "tool/Settings.h"
 
 namespace {
 
@@ -126,12 +125,14 @@ int main(int argc, char** argv) {
   std::vector<std::vector<double>> rows(5);
   std::unique_ptr<R3Grid> seeds;
   for (int t : counts) {
-    nthreads = t;
+    DescriptorOptions options;
+    options.threads = t;
+    options.max_resolution = resolution;
     std::vector<double> whole, allocate, raster, transform;
     for (int r = 0; r < repeats; r++) {
       std::unique_ptr<R3Grid> grid;
       whole.push_back(
-          Seconds([&] { grid.reset(CreateGrid(&mesh, &points, radius, spacing, resolution)); }));
+          Seconds([&] { grid.reset(CreateGrid(&mesh, &points, radius, spacing, options)); }));
       std::unique_ptr<R3Grid> fresh;
       allocate.push_back(
           Seconds([&] { fresh.reset(new R3Grid(resolution, resolution, resolution, t)); }));

@@ -240,6 +240,31 @@ double R3Grid::WorldValue(double x, double y, double z, double sigma) const {
   return GridValue(p.X(), p.Y(), p.Z(), sigma * world_to_grid_scale);
 }
 
+const float* R3Grid::PackFloatSamples() {
+  for (int i = 0; i < size; i++) {
+    if ((double)(float)values[i] != values[i]) return nullptr;
+  }
+  // Float i goes to bytes 4i .. 4i + 3, which no double after i occupies: in increasing
+  // order every double is read before it is overwritten.
+  unsigned char* bytes = reinterpret_cast<unsigned char*>(values);
+  for (int i = 0; i < size; i++) {
+    const float f = (float)values[i];
+    std::memcpy(bytes + 4 * (size_t)i, &f, sizeof(f));
+  }
+  return reinterpret_cast<const float*>(values);
+}
+
+void R3Grid::UnpackFloatSamples() {
+  // In decreasing order double i overwrites floats 2i and 2i + 1, which are done.
+  unsigned char* bytes = reinterpret_cast<unsigned char*>(values);
+  for (int i = size - 1; i >= 0; i--) {
+    float f;
+    std::memcpy(&f, bytes + 4 * (size_t)i, sizeof(f));
+    const double d = f;
+    std::memcpy(bytes + 8 * (size_t)i, &d, sizeof(d));
+  }
+}
+
 int R3Grid::Cardinality() const {
   int count = 0;
   for (int i = 0; i < size; i++)

@@ -93,6 +93,15 @@ class R3Grid {
   template <typename Sample>
   static double TrilinearValue(const Sample* values, const int resolution[3], int row_size,
                                int sheet_size, double x, double y, double z);
+  // Single-precision samples, for loops that read much of a large grid: when every sample is
+  // a float exactly (squared distances in voxels are integers), stores them as floats in the
+  // first half of the grid's own array, float i in bytes 4i to 4i + 3, and returns them;
+  // otherwise returns null and changes nothing. Until UnpackFloatSamples the doubles are not
+  // there: read the samples only through the floats returned (with TrilinearValue), and do
+  // not read, change or copy the grid's samples in any other way.
+  const float* PackFloatSamples();
+  // Restores, exactly, the doubles of a grid that PackFloatSamples packed.
+  void UnpackFloatSamples();
   // Gaussian-weighted mean around a grid position, sigma in voxels; 0 outside.
   double GridValue(double x, double y, double z, double sigma) const;
   // Gaussian value at a world position, sigma in world units.
@@ -291,6 +300,31 @@ class R3Grid {
   int row_size;
   int sheet_size;
   int size;
+};
+
+// The samples of a grid as a loop that reads much of it wants them, for the lifetime of
+// this object: single-precision floats packed in place when that is exact (PackFloatSamples),
+// else the grid's doubles. The grid is restored when the object goes; until then its
+// samples are read only through this object (its resolution and mappings as usual).
+class R3GridSamples {
+ public:
+  explicit R3GridSamples(R3Grid& grid) : grid_(grid), floats_(grid.PackFloatSamples()) {}
+  ~R3GridSamples() {
+    if (floats_) grid_.UnpackFloatSamples();
+  }
+  R3GridSamples(const R3GridSamples&) = delete;
+  R3GridSamples& operator=(const R3GridSamples&) = delete;
+
+  // The grid's resolution and mappings; its samples only through the two below.
+  const R3Grid& Grid() const { return grid_; }
+  // The samples as floats, or null when they are read as doubles.
+  const float* FloatValues() const { return floats_; }
+  // The samples as doubles, or null when they are read as floats.
+  const double* DoubleValues() const { return floats_ ? nullptr : grid_.GridValues(); }
+
+ private:
+  R3Grid& grid_;
+  const float* floats_;
 };
 
 // Threshold() leaves values unchanged where low or high equals this.

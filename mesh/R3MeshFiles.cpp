@@ -29,16 +29,6 @@ void ReserveFromCount(RNArray<T>& list, long count, size_t file_size, size_t min
   list.Reserve(list.NEntries() + static_cast<int>(wanted));
 }
 
-// Finishes a writer: a failed write or close makes the whole write fail.
-int FinishWrite(FILE* fp, int ok, const char* filename, int result) {
-  if (fclose(fp) != 0) ok = 0;
-  if (!ok) {
-    RNFail("Unable to write file %s", filename);
-    return 0;
-  }
-  return result;
-}
-
 // The extension's first four characters name the format, in any letter case.
 bool ExtensionIs(const char* extension, const char* format) {
   return StartsWithAnyCase(extension, format, 4);
@@ -111,14 +101,8 @@ int R3Mesh::WriteFile(const char* filename) {
 
 int R3Mesh::ReadOffFile(const char* filename) {
   allocation_failed = false;
-  if (!IsRegularFile(filename)) return 0;
-  FILE* fp = fopen(filename, "r");
-  if (!fp) {
-    fprintf(stderr, "Unable to open file %s\n", filename);
-    return 0;
-  }
   FileText text;
-  if (!text.Read(fp, filename)) return 0;
+  if (!text.Read(filename, "r", OPEN_REPORT_STDERR)) return 0;
 
   LineCursor cursor(text);
   RNArray<R3MeshVertex*> corners;
@@ -227,11 +211,8 @@ int R3Mesh::ReadOffFile(const char* filename) {
 }
 
 int R3Mesh::WriteOffFile(const char* filename) {
-  FILE* fp = fopen(filename, "w");
-  if (!fp) {
-    RNFail("Unable to open file %s", filename);
-    return 0;
-  }
+  FILE* fp = OpenToWrite(filename, "w");
+  if (!fp) return 0;
   int ok =
       fprintf(fp, "OFF\n") >= 0 && fprintf(fp, "%d %d %d\n", NVertices(), NFaces(), NEdges()) >= 0;
   for (int i = 0; ok && i < NVertices(); i++) {
@@ -249,14 +230,8 @@ int R3Mesh::WriteOffFile(const char* filename) {
 
 int R3Mesh::ReadObjFile(const char* filename) {
   allocation_failed = false;
-  if (!IsRegularFile(filename)) return 0;
-  FILE* fp = fopen(filename, "r");
-  if (!fp) {
-    RNFail("Unable to open file %s", filename);
-    return 0;
-  }
   FileText text;
-  if (!text.Read(fp, filename)) return 0;
+  if (!text.Read(filename, "r", OPEN_REPORT_RNFAIL)) return 0;
 
   LineCursor cursor(text);
   int line_number = 0;
@@ -321,11 +296,8 @@ int R3Mesh::ReadObjFile(const char* filename) {
 }
 
 int R3Mesh::WriteObjFile(const char* filename) {
-  FILE* fp = fopen(filename, "w");
-  if (!fp) {
-    RNFail("Unable to open file %s", filename);
-    return 0;
-  }
+  FILE* fp = OpenToWrite(filename, "w");
+  if (!fp) return 0;
   int ok = 1;
   for (int i = 0; ok && i < NVertices(); i++) {
     const R3Point& p = vertices[i]->position;
@@ -343,14 +315,8 @@ int R3Mesh::WriteObjFile(const char* filename) {
 
 int R3Mesh::ReadRayFile(const char* filename) {
   allocation_failed = false;
-  if (!IsRegularFile(filename)) return 0;
-  FILE* fp = fopen(filename, "r");
-  if (!fp) {
-    RNFail("Unable to open file %s", filename);
-    return 0;
-  }
   FileText text;
-  if (!text.Read(fp, filename)) return 0;
+  if (!text.Read(filename, "r", OPEN_REPORT_RNFAIL)) return 0;
 
   // Tokens in a stream: numbers after a command are read as the C library's
   // conversions would read them, across line ends.
@@ -408,11 +374,8 @@ int R3Mesh::ReadRayFile(const char* filename) {
 }
 
 int R3Mesh::WriteRayFile(const char* filename) {
-  FILE* fp = fopen(filename, "w");
-  if (!fp) {
-    RNFail("Unable to open file %s", filename);
-    return 0;
-  }
+  FILE* fp = OpenToWrite(filename, "w");
+  if (!fp) return 0;
   int ok = 1;
   for (int i = 0; ok && i < NVertices(); i++) {
     const R3MeshVertex* v = vertices[i];
@@ -433,23 +396,11 @@ int R3Mesh::WriteRayFile(const char* filename) {
 
 namespace {
 
-uint32_t LittleEndian32(const unsigned char* b) {
-  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-         (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
-}
-
-float LittleEndianFloat(const unsigned char* b) {
-  uint32_t bits = LittleEndian32(b);
-  float value;
-  memcpy(&value, &bits, sizeof(value));
-  return value;
-}
-
 // Binary STL: an 80-byte header, a facet count, then 50 bytes per facet. Many
 // exporters start the header with "solid", so only the exact size tells.
 bool IsBinarySTL(const FileText& text, uint32_t* nfacets) {
   if (text.Size() < 84) return false;
-  uint32_t count = LittleEndian32(reinterpret_cast<const unsigned char*>(text.Data()) + 80);
+  uint32_t count = DecodeLittleEndian32(reinterpret_cast<const unsigned char*>(text.Data()) + 80);
   *nfacets = count;
   return text.Size() == 84 + 50 * static_cast<uint64_t>(count);
 }
@@ -458,14 +409,8 @@ bool IsBinarySTL(const FileText& text, uint32_t* nfacets) {
 
 int R3Mesh::ReadSTLFile(const char* filename) {
   allocation_failed = false;
-  if (!IsRegularFile(filename)) return 0;
-  FILE* fp = fopen(filename, "rb");
-  if (!fp) {
-    RNFail("Unable to open file %s", filename);
-    return 0;
-  }
   FileText text;
-  if (!text.Read(fp, filename)) return 0;
+  if (!text.Read(filename, "rb", OPEN_REPORT_RNFAIL)) return 0;
 
   uint32_t nfacets = 0;
   if (IsBinarySTL(text, &nfacets)) {
@@ -482,7 +427,8 @@ int R3Mesh::ReadSTLFile(const char* filename) {
       R3MeshVertex* v[3];
       for (int k = 0; k < 3; k++) {
         const unsigned char* b = record + 12 + 12 * k;
-        double xyz[3] = {LittleEndianFloat(b), LittleEndianFloat(b + 4), LittleEndianFloat(b + 8)};
+        double xyz[3] = {DecodeLittleEndianFloat(b), DecodeLittleEndianFloat(b + 4),
+                         DecodeLittleEndianFloat(b + 8)};
         if (!IsFinite(xyz, 3)) {
           RNFail("Invalid vertex in STL file %s at facet %u", filename, i);
           return 0;
@@ -543,11 +489,8 @@ int R3Mesh::ReadSTLFile(const char* filename) {
 }
 
 int R3Mesh::WriteSTLFile(const char* filename) {
-  FILE* fp = fopen(filename, "w");
-  if (!fp) {
-    RNFail("Unable to open file %s", filename);
-    return 0;
-  }
+  FILE* fp = OpenToWrite(filename, "w");
+  if (!fp) return 0;
   int ok = fprintf(fp, "solid %s\n", filename) >= 0;
   for (int i = 0; ok && i < NFaces(); i++) {
     const R3MeshFace* f = faces[i];

@@ -14,6 +14,38 @@ int IsRegularFile(const char* filename) {
   return 0;
 }
 
+FILE* OpenToRead(const char* filename, const char* mode, OpenReport report) {
+  if (!IsRegularFile(filename)) return nullptr;
+  FILE* fp = fopen(filename, mode);
+  if (!fp) {
+    if (report == OPEN_REPORT_STDERR)
+      fprintf(stderr, "Unable to open file %s\n", filename);
+    else
+      RNFail("Unable to open file %s", filename);
+  }
+  return fp;
+}
+
+FILE* OpenToWrite(const char* filename, const char* mode) {
+  FILE* fp = fopen(filename, mode);
+  if (!fp) RNFail("Unable to open file %s", filename);
+  return fp;
+}
+
+int FinishWrite(FILE* fp, int ok, const char* filename, int result) {
+  if (fclose(fp) != 0) ok = 0;
+  if (!ok) {
+    RNFail("Unable to write file %s", filename);
+    return 0;
+  }
+  return result;
+}
+
+int FileText::Read(const char* filename, const char* mode, OpenReport report) {
+  FILE* fp = OpenToRead(filename, mode, report);
+  return fp && Read(fp, filename);
+}
+
 int FileText::Read(FILE* fp, const char* filename) {
   // Room for the contents as the file's size gives them and one byte more, so that
   // the read that meets the end needs no growth; a file that grows meanwhile grows

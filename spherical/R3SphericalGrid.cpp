@@ -80,8 +80,8 @@ void R3SphericalGrid::SetWorldToGridTransformation(const R3Box& box) {
 }
 
 R3Point R3SphericalGrid::WorldPosition(double x, double y, double z) const {
-  const double phi = x * RN_TWO_PI / XResolution();
-  const double theta = (2 * y + 1) * RN_PI / (2 * YResolution());
+  double phi, theta;
+  SampleAngles(x, y, XResolution(), YResolution(), &phi, &theta);
   const double r = z;
   const double sin_theta = sin(theta);
   return R3Grid::WorldPosition(r * sin_theta * cos(phi), r * cos(theta), r * sin_theta * sin(phi));

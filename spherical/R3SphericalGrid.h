@@ -40,6 +40,15 @@ class R3SphericalGrid : public R3Grid {
   // shells or a box with fewer than three dimensions keeps its previous mapping.
   void SetWorldToGridTransformation(const R3Box& box);
 
+  // Longitude and polar angle, in radians, of continuous spherical grid coordinates x
+  // (longitude index) and y (latitude index) on a grid of xres longitudes and yres latitudes:
+  // 2 pi x / xres and (2y + 1) pi / (2 yres). WorldPosition places the samples at these
+  // angles; a loop that must give its bits takes them from here.
+  static void SampleAngles(double x, double y, int xres, int yres, double* phi, double* theta) {
+    *phi = x * RN_TWO_PI / xres;
+    *theta = (2 * y + 1) * RN_PI / (2 * yres);
+  }
+
   // World position of continuous spherical grid coordinates (longitude index,
   // latitude index, shell index); x outside [0, xres) continues around the circle.
   R3Point WorldPosition(double x, double y, double z) const;

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
-#include <cstring>
 #include <memory>
 
 #include "grid/R3Grid.h"
@@ -11,6 +9,7 @@
 #include "spherical/R3SphericalHarmonics.h"
 #include "spherical/SphericalTransform.h"
 #include "tool/DescriptorKernels.h"
+#include "tool/Messages.h"
 
 long long DescriptorValuesPerShell(int descriptor_type, int bandwidth) {
   long long b = bandwidth;
@@ -30,6 +29,12 @@ long long DescriptorValuesPerShell(int descriptor_type, int bandwidth) {
 int DescriptorLength(const DescriptorParameters& parameters) {
   return (int)(parameters.nshells *
                DescriptorValuesPerShell(parameters.descriptor_type, parameters.bandwidth));
+}
+
+DescriptorParameters DescriptorParametersFor(const DescriptorOptions& options, double radius) {
+  return DescriptorParameters{options.nshells, options.bandwidth,       radius,
+                              options.sigma,   options.descriptor_type, options.normalization,
+                              options.debug};
 }
 
 double DescriptorThreadBytes(const DescriptorParameters& parameters) {
@@ -55,17 +60,6 @@ int ReorderWindow(const DescriptorParameters& parameters, int threads, int npoin
 int IsSupportedBandwidth(int bandwidth) {
   if ((bandwidth < 1) || (bandwidth > kMaxTransformBandwidth)) return 0;
   return R2SphericalHarmonicTransformSize(2 * bandwidth);
-}
-
-static void Append(std::string* log, const char* format, ...) __attribute__((format(printf, 2, 3)));
-
-static void Append(std::string* log, const char* format, ...) {
-  char line[512];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(line, sizeof(line), format, args);
-  va_end(args);
-  log->append(line);
 }
 
 // Area of the sphere of radius s + 0.5, in shell units, in single precision.
@@ -149,12 +143,10 @@ static R3SphericalGrid* NewSphericalGrid(int B, int S) {
   return sgrid;
 }
 
-// Steps after the sampling: the transform, the reduction and both normalizations.
-// Uses *harmonics when given (reused from point to point), else a new coefficient set.
-static int FinishDescriptor(const R3SphericalGrid& sgrid, const R3Point& position,
-                            const DescriptorParameters& parameters, RNTime& timer,
-                            R3SphericalHarmonics* reused, float* values, std::string* log,
-                            const char** error) {
+int FinishDescriptor(const R3SphericalGrid& sgrid, const R3Point& position,
+                     const DescriptorParameters& parameters, RNTime& timer,
+                     R3SphericalHarmonics* reused, float* values, std::string* log,
+                     const char** error) {
   const int S = parameters.nshells;
   const int B = parameters.bandwidth;
   const double R = parameters.radius;
@@ -162,13 +154,13 @@ static int FinishDescriptor(const R3SphericalGrid& sgrid, const R3Point& positio
   const int debug = parameters.print_debug && log;
 
   if (debug) {
-    Append(log, "Created spherical grid ...\n");
-    Append(log, "  Time = %.2f seconds\n", timer.Elapsed());
-    Append(log, "  # Voxels = %d %d% d\n", 2 * B, 2 * B, S);
-    Append(log, "  L2Norm = %g\n", sqrt(sgrid.Integral(R3SphericalGrid::L2NormFunction)));
-    Append(log, "  World center = %g %g %g\n", position.X(), position.Y(), position.Z());
-    Append(log, "  World radius = %g\n", R);
-    Append(log, "  Sigma = %g\n", sigma);
+    AppendFormat(log, "Created spherical grid ...\n");
+    AppendFormat(log, "  Time = %.2f seconds\n", timer.Elapsed());
+    AppendFormat(log, "  # Voxels = %d %d% d\n", 2 * B, 2 * B, S);
+    AppendFormat(log, "  L2Norm = %g\n", sqrt(sgrid.Integral(R3SphericalGrid::L2NormFunction)));
+    AppendFormat(log, "  World center = %g %g %g\n", position.X(), position.Y(), position.Z());
+    AppendFormat(log, "  World radius = %g\n", R);
+    AppendFormat(log, "  Sigma = %g\n", sigma);
   }
 
   timer.Start();
@@ -188,31 +180,31 @@ static int FinishDescriptor(const R3SphericalGrid& sgrid, const R3Point& positio
     return -1;
   }
   if (debug) {
-    Append(log, "Created spherical harmonics ...\n");
-    Append(log, "  Time = %.2f seconds\n", timer.Elapsed());
-    Append(log, "  # Coefficients = %d\n", S * 2 * B * B);
-    Append(log, "  # Shells = %d\n", S);
-    Append(log, "  Bandwidth = %d\n", B);
-    Append(log, "  L2Norm = %g\n", harmonics->L2Norm());
+    AppendFormat(log, "Created spherical harmonics ...\n");
+    AppendFormat(log, "  Time = %.2f seconds\n", timer.Elapsed());
+    AppendFormat(log, "  # Coefficients = %d\n", S * 2 * B * B);
+    AppendFormat(log, "  # Shells = %d\n", S);
+    AppendFormat(log, "  Bandwidth = %d\n", B);
+    AppendFormat(log, "  L2Norm = %g\n", harmonics->L2Norm());
   }
 
   timer.Start();
   const int N = DescriptorLength(parameters);
   float sum = ReduceCoefficients(*harmonics, parameters.descriptor_type, values);
   double norm = sqrt((double)sum);
-  if ((parameters.normalization_type % 2 == 1) && (norm > 0) && (N > 0)) {
+  if (NormalizesInDouble(parameters.normalization_type) && (norm > 0) && (N > 0)) {
     for (int i = 0; i < N; i++) values[i] = (float)(values[i] / norm);
   }
   if (debug) {
-    Append(log, "Created spherical harmonic descriptor ...\n");
-    Append(log, "  Time = %.2f seconds\n", timer.Elapsed());
-    Append(log, "  # Values = %d\n", N);
-    Append(log, "  # Shells = %d\n", S);
-    Append(log, "  Bandwidth = %d\n", B);
-    Append(log, "  L2Norm = %g\n", norm);
+    AppendFormat(log, "Created spherical harmonic descriptor ...\n");
+    AppendFormat(log, "  Time = %.2f seconds\n", timer.Elapsed());
+    AppendFormat(log, "  # Values = %d\n", N);
+    AppendFormat(log, "  # Shells = %d\n", S);
+    AppendFormat(log, "  Bandwidth = %d\n", B);
+    AppendFormat(log, "  L2Norm = %g\n", norm);
   }
 
-  if (parameters.normalization_type > 1) {
+  if (NormalizesInSingle(parameters.normalization_type)) {
     timer.Start();
     float n2 = 0.0f;
     for (int i = 0; i < N; i++) n2 += values[i] * values[i];
@@ -221,93 +213,24 @@ static int FinishDescriptor(const R3SphericalGrid& sgrid, const R3Point& positio
       for (int i = 0; i < N; i++) values[i] /= n;
     }
     if (debug) {
-      Append(log, "Normalized spherical harmonic descriptor ...\n");
-      Append(log, "  Time = %.2f seconds\n", timer.Elapsed());
-      Append(log, "  Normalization type = %d\n", parameters.normalization_type);
-      Append(log, "  L2Norm = %g\n", n);
+      AppendFormat(log, "Normalized spherical harmonic descriptor ...\n");
+      AppendFormat(log, "  Time = %.2f seconds\n", timer.Elapsed());
+      AppendFormat(log, "  Normalization type = %d\n", (int)parameters.normalization_type);
+      AppendFormat(log, "  L2Norm = %g\n", n);
     }
   }
 
   return N;
 }
 
-int ComputeDescriptor(const R3Grid& grid, const R3Point& position,
-                      const DescriptorParameters& parameters, float* values, std::string* log,
-                      const char** error) {
-  const int S = parameters.nshells;
-  const int B = parameters.bandwidth;
-  const double R = parameters.radius;
-  const double sigma = parameters.sigma;
-
-  RNTime timer;
-  timer.Start();
-  std::unique_ptr<R3SphericalGrid> sgrid(NewSphericalGrid(B, S));
-  if (!sgrid) {
-    *error = "Unable to allocate spherical grid\n";
-    return -1;
-  }
-  PlaceSphericalGrid(*sgrid, position, R);
-
-  // The normalized Gaussian of the squared distance, which is in squared voxels.
-  const double c = 1.0 / pow(sqrt(RN_TWO_PI) * sigma, 3.0);
-  const double q = sigma * (sigma * -2.0);
-  double* samples = sgrid->GridValues();
-  int index = 0;
-  for (int k = 0; k < S; k++) {
-    for (int j = 0; j < 2 * B; j++) {
-      for (int i = 0; i < 2 * B; i++) {
-        R3Point p = sgrid->WorldPosition(i, j, k);
-        R3Point g = grid.GridPosition(p.X(), p.Y(), p.Z());
-        double d2 = grid.GridValue(g.X(), g.Y(), g.Z());
-        samples[index++] = exp(d2 / q) * c;
-      }
-    }
-  }
-
-  return FinishDescriptor(*sgrid, position, parameters, timer, nullptr, values, log, error);
-}
-
-DescriptorGrid::DescriptorGrid(R3Grid& grid) : grid_(grid) {
-  double* values = grid.GridValues();
-  const int n = grid.NEntries();
-  for (int i = 0; i < n; i++) {
-    if ((double)(float)values[i] != values[i]) return;
-  }
-  // Float i goes to bytes 4i .. 4i + 3, which no double after i occupies: in increasing
-  // order every double is read before it is overwritten.
-  unsigned char* bytes = reinterpret_cast<unsigned char*>(values);
-  for (int i = 0; i < n; i++) {
-    const float f = (float)values[i];
-    std::memcpy(bytes + 4 * (size_t)i, &f, sizeof(f));
-  }
-  floats_ = reinterpret_cast<const float*>(values);
-}
-
-const double* DescriptorGrid::DoubleValues() const {
-  return floats_ ? nullptr : grid_.GridValues();
-}
-
-DescriptorGrid::~DescriptorGrid() {
-  if (!floats_) return;
-  // In decreasing order double i overwrites floats 2i and 2i + 1, which are done.
-  unsigned char* bytes = reinterpret_cast<unsigned char*>(grid_.GridValues());
-  for (int i = grid_.NEntries() - 1; i >= 0; i--) {
-    float f;
-    std::memcpy(&f, bytes + 4 * (size_t)i, sizeof(f));
-    const double d = f;
-    std::memcpy(bytes + 8 * (size_t)i, &d, sizeof(d));
-  }
-}
-
 DescriptorComputer::DescriptorComputer(const DescriptorGrid& grid,
                                        const DescriptorParameters& parameters, SamplingPath path)
     : grid_(grid), parameters_(parameters), path_(path) {
-  // The same expressions as R3SphericalGrid::WorldPosition, so the same bits.
+  // The angles of R3SphericalGrid::WorldPosition, so the same bits.
   const int res = 2 * parameters.bandwidth;
   for (int n = 0; n < res; n++) {
-    const double x = n, y = n;
-    const double phi = x * RN_TWO_PI / res;
-    const double theta = (2 * y + 1) * RN_PI / (2 * res);
+    double phi, theta;
+    R3SphericalGrid::SampleAngles(n, n, res, res, &phi, &theta);
     sin_phi_.push_back(sin(phi));
     cos_phi_.push_back(cos(phi));
     sin_theta_.push_back(sin(theta));

@@ -11,8 +11,8 @@
 #include "foundation/RNThreads.h"
 #include "grid/R3Grid.h"
 #include "mesh/R3Mesh.h"
-#include "tool/OutputFile.h"
-#include "tool/Settings.h"
+#include "tool/Messages.h"
+#include "tool/PointScheduler.h"
 
 // Resolution along one axis: the extent in spacings, truncated, capped. The cap is
 // applied before the conversion so that a huge extent cannot overflow the int.
@@ -32,12 +32,12 @@ static int RoundGridCoordinate(double g) {
   return (int)r;
 }
 
-// The box of the points. The library's empty box starts from the largest float, which a
-// centre beyond the float range would not replace.
-static R3Box PointsBox(const RNArray<Point*>* points) {
-  if (points->NEntries() == 0) return R3null_box;
-  R3Box box((*points)[0]->position, (*points)[0]->position);
-  for (int i = 1; i < points->NEntries(); i++) box.Union((*points)[i]->position);
+// The library's empty box starts from the largest float, which a centre beyond the float
+// range would not replace.
+R3Box PointsBox(const RNArray<Point*>& points) {
+  if (points.NEntries() == 0) return R3null_box;
+  R3Box box(points[0]->position, points[0]->position);
+  for (int i = 1; i < points.NEntries(); i++) box.Union(points[i]->position);
   return box;
 }
 
@@ -60,10 +60,9 @@ static void PlaceGrid(R3Grid& grid, const R3Box& box) {
   grid.SetWorldToGridTransformation(affine);
 }
 
-[[noreturn]] static void CannotPlace(double spacing, const std::string& reason) {
-  fprintf(stderr, "Unable to place a grid of spacing %g around the points%s\n", spacing,
-          reason.c_str());
-  ExitRun(255);
+static std::string CannotPlace(double spacing, const std::string& reason) {
+  return Format("Unable to place a grid of spacing %g around the points%s\n", spacing,
+                reason.c_str());
 }
 
 namespace {
@@ -78,7 +77,7 @@ void NearestVoxel(const R3Grid& grid, const R3Point& world, int voxel[3]) {
 
 // Rounded grid positions of every vertex, indexed by vertex id: a face's corners are those of
 // its vertices. Null when the ids do not number the vertices or there is no memory for it.
-std::unique_ptr<int[]> VertexCorners(const R3Grid& grid, R3Mesh* mesh, int threads) {
+std::unique_ptr<int[]> VertexCorners(const R3Grid& grid, const R3Mesh* mesh, int threads) {
   const int n = mesh->NVertices();
   std::unique_ptr<int[]> corners(new (std::nothrow) int[3 * (size_t)n + 1]);
   if (!corners) return corners;
@@ -100,7 +99,7 @@ std::unique_ptr<int[]> VertexCorners(const R3Grid& grid, R3Mesh* mesh, int threa
 
 }  // namespace
 
-void RasterizeMesh(R3Grid* grid, R3Mesh* mesh, int threads) {
+void RasterizeMesh(R3Grid* grid, const R3Mesh* mesh, int threads) {
   const int nz = grid->ZResolution(), nfaces = mesh->NFaces();
   // Small meshes are not worth a thread start.
   if (nfaces < 4096) threads = 1;
@@ -194,12 +193,13 @@ struct GridStatistics {
 
 }  // namespace
 
-R3Grid* CreateGrid(R3Mesh* mesh, const RNArray<Point*>* points, double radius, double spacing,
-                   int max_resolution) {
+R3Grid* ComputeDistanceGrid(const R3Mesh* mesh, const R3Box& points_box, double radius,
+                            double spacing, const DescriptorOptions& options, GridInfo* info,
+                            std::string* error) {
   RNTime timer;
   timer.Start();
-
-  R3Box points_box = PointsBox(points);
+  const int max_resolution = options.max_resolution;
+  const int threads = ThreadCount(options.threads);
 
   // Lengths far inside the double range keep every mapping invertible; the grid
   // positions of samples must resolve a voxel to 2^-12 or better.
@@ -207,7 +207,8 @@ R3Grid* CreateGrid(R3Mesh* mesh, const RNArray<Point*>* points, double radius, d
     char reason[128];
     snprintf(reason, sizeof(reason), ": world lengths must lie between %g and %g", kMinWorldLength,
              kMaxWorldLength);
-    CannotPlace(spacing, reason);
+    *error = CannotPlace(spacing, reason);
+    return nullptr;
   }
   double e = 4 * spacing + radius;
   R3Point grid_min = points_box.Min() - R3Vector(e, e, e);
@@ -220,7 +221,8 @@ R3Grid* CreateGrid(R3Mesh* mesh, const RNArray<Point*>* points, double radius, d
   if (!(magnitude / spacing <= kMaxGridMagnitude)) {
     char reason[128];
     snprintf(reason, sizeof(reason), ": coordinates up to %g leave it no precision", magnitude);
-    CannotPlace(spacing, reason);
+    *error = CannotPlace(spacing, reason);
+    return nullptr;
   }
 
   int xres = AxisResolution(grid_max.X() - grid_min.X(), spacing, max_resolution);
@@ -228,29 +230,34 @@ R3Grid* CreateGrid(R3Mesh* mesh, const RNArray<Point*>* points, double radius, d
   int zres = AxisResolution(grid_max.Z() - grid_min.Z(), spacing, max_resolution);
 
   // Coordinates so large that the radius vanishes beside them leave no voxel.
-  if ((xres < 1) || (yres < 1) || (zres < 1)) CannotPlace(spacing, "");
+  if ((xres < 1) || (yres < 1) || (zres < 1)) {
+    *error = CannotPlace(spacing, "");
+    return nullptr;
+  }
   // A grid that cannot be allocated comes back empty.
-  R3Grid* grid = new (std::nothrow) R3Grid(xres, yres, zres, RunThreads());
+  R3Grid* grid = new (std::nothrow) R3Grid(xres, yres, zres, threads);
   if (!grid || (grid->NEntries() == 0) || !grid->GridValues()) {
-    fprintf(stderr, "Unable to allocate grid\n");
-    ExitRun(255);
+    delete grid;
+    *error = "Unable to allocate grid\n";
+    return nullptr;
   }
   PlaceGrid(*grid, grid_box);
 
-  RasterizeMesh(grid, mesh, RunThreads());
+  RasterizeMesh(grid, mesh, threads);
 
   // The transform's scratch comes from the C++ library too, which throws when it runs out.
   int transformed = 0;
   try {
-    transformed = grid->SquaredDistanceTransform(RunThreads());
+    transformed = grid->SquaredDistanceTransform(threads);
   } catch (const std::bad_alloc&) {
   }
   if (!transformed) {
-    fprintf(stderr, "Unable to allocate grid\n");
-    ExitRun(255);
+    delete grid;
+    *error = "Unable to allocate grid\n";
+    return nullptr;
   }
 
-  if (print_verbose) {
+  if (options.verbose) {
     const double elapsed = timer.Elapsed();
     const GridStatistics statistics(*grid);
     printf("Created grid ...\n");
@@ -271,5 +278,24 @@ R3Grid* CreateGrid(R3Mesh* mesh, const RNArray<Point*>* points, double radius, d
     fflush(stdout);
   }
 
+  if (info) {
+    info->points_box = points_box;
+    info->grid_box = grid_box;
+    info->extension = e;
+    info->spacing = spacing;
+    info->voxel_size = grid->GridToWorldScaleFactor();
+    info->resolution[0] = xres;
+    info->resolution[1] = yres;
+    info->resolution[2] = zres;
+  }
+  return grid;
+}
+
+R3Grid* CreateGrid(R3Mesh* mesh, const RNArray<Point*>* points, double radius, double spacing,
+                   const DescriptorOptions& options) {
+  std::string error;
+  R3Grid* grid =
+      ComputeDistanceGrid(mesh, PointsBox(*points), radius, spacing, options, nullptr, &error);
+  if (!grid) fputs(error.c_str(), stderr);
   return grid;
 }

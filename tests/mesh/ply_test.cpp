@@ -12,32 +12,9 @@
 
 #include "mesh/PlyFile.h"
 #include "mesh/R3Mesh.h"
+#include "support/test_files.h"
 
 namespace {
-
-std::string DataPath(const char* name) { return std::string(SIGMESH_TEST_DATA) + "/mesh/" + name; }
-
-std::string TempPath(const std::string& name) {
-  return testing::TempDir() + "/ply_test_" + std::to_string(getpid()) + "_" + name;
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  FILE* fp = fopen(path.c_str(), "wb");
-  ASSERT_NE(fp, nullptr);
-  ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), fp), bytes.size());
-  ASSERT_EQ(fclose(fp), 0);
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::string bytes;
-  FILE* fp = fopen(path.c_str(), "rb");
-  if (!fp) return bytes;
-  char chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof(chunk), fp)) > 0) bytes.append(chunk, n);
-  fclose(fp);
-  return bytes;
-}
 
 // Binary values in either byte order, for hand-made files.
 template <typename T>
@@ -276,7 +253,8 @@ TEST(R3MeshPly, FixtureReadsToSameMeshInEveryEncoding) {
   for (const char* name : {"ply_mixed_ascii.ply", "ply_mixed_be.ply", "ply_mixed_le.ply"}) {
     R3Mesh mesh;
     std::string messages;
-    EXPECT_EQ(ReadPly(&mesh, DataPath(name), &messages), 3) << name << messages;
+    EXPECT_EQ(ReadPly(&mesh, DataPath(std::string("mesh/") + name), &messages), 3)
+        << name << messages;
     ASSERT_EQ(mesh.NVertices(), 5) << name;
     for (int i = 0; i < 5; i++) {
       const R3Point& p = mesh.VertexPosition(mesh.Vertex(i));
@@ -293,7 +271,7 @@ TEST(R3MeshPly, FixtureReadsToSameMeshInEveryEncoding) {
 TEST(R3MeshPly, NormalsAreStoredUnchangedAndMissingIdsDefault) {
   R3Mesh mesh;
   std::string messages;
-  ASSERT_EQ(ReadPly(&mesh, DataPath("ply_normals_le.ply"), &messages), 1) << messages;
+  ASSERT_EQ(ReadPly(&mesh, DataPath("mesh/ply_normals_le.ply"), &messages), 1) << messages;
   const double normals[3][3] = {{0, 0, 2}, {0, 0.5, 0}, {1, 0, 0}};
   for (int i = 0; i < 3; i++) {
     R3MeshVertex* v = mesh.Vertex(i);

@@ -10,6 +10,7 @@
 #include "spherical/R3SphericalGrid.h"
 #include "spherical/R3SphericalHarmonics.h"
 #include "tool/DescriptorKernels.h"
+#include "tool/DescriptorReference.h"
 #include "tool/Descriptors.h"
 #include "tool/DistanceGrid.h"
 #include "tool/Points.h"
@@ -27,7 +28,7 @@ class DescriptorTest : public testing::Test {
       Point* point = new Point{mesh_.VertexPosition(mesh_.Vertex(v)), R3Vector(0, 0, 1)};
       points_.Insert(point);
     }
-    grid_.reset(CreateGrid(&mesh_, &points_, radius_, radius_ / 8, 512));
+    grid_.reset(CreateGrid(&mesh_, &points_, radius_, radius_ / 8, DescriptorOptions()));
     ASSERT_TRUE(grid_);
   }
   void TearDown() override {
@@ -35,7 +36,13 @@ class DescriptorTest : public testing::Test {
   }
 
   DescriptorParameters Parameters(int type, int normalization) const {
-    return DescriptorParameters{8, 8, radius_, 2.8284271247461903, type, normalization, 0};
+    return DescriptorParameters{8,
+                                8,
+                                radius_,
+                                2.8284271247461903,
+                                static_cast<DescriptorType>(type),
+                                static_cast<NormalizationType>(normalization),
+                                0};
   }
 
   R3Mesh mesh_;
@@ -53,9 +60,9 @@ void ExpectSameAsReference(R3Grid& grid, const RNArray<Point*>& points,
   const char* error = nullptr;
   for (int i = 0; i < points.NEntries(); i++) {
     std::string log;
-    ASSERT_EQ(
-        ComputeDescriptor(grid, points[i]->position, parameters, reference[i].data(), &log, &error),
-        n);
+    ASSERT_EQ(reference::ComputeDescriptor(grid, points[i]->position, parameters,
+                                           reference[i].data(), &log, &error),
+              n);
   }
   const R3Grid original(grid);
   {
@@ -130,9 +137,9 @@ TEST_F(DescriptorTest, ShellZeroIsAConstantFunction) {
   DescriptorParameters parameters = Parameters(3, 0);
   std::vector<float> values(DescriptorLength(parameters));
   const char* error = nullptr;
-  ASSERT_GT(
-      ComputeDescriptor(*grid_, points_[0]->position, parameters, values.data(), nullptr, &error),
-      0);
+  ASSERT_GT(reference::ComputeDescriptor(*grid_, points_[0]->position, parameters, values.data(),
+                                         nullptr, &error),
+            0);
   // Shell 0 holds B^2 (real, imaginary) pairs; all but the first, degree 0, vanish.
   const int B = parameters.bandwidth;
   EXPECT_GT(std::fabs(values[0]), 0.0f);
@@ -249,7 +256,8 @@ TEST(ReorderWindow, WideForSmallRecordsAndAFewPerThreadForHugeOnes) {
       {3, 512, 4, 100, 16},     // 64 MiB records: four per thread
   };
   for (const Case& c : cases) {
-    const DescriptorParameters parameters{32, c.bandwidth, 1.0, 2.0, c.type, 0, 0};
+    const DescriptorParameters parameters{
+        32, c.bandwidth, 1.0, 2.0, static_cast<DescriptorType>(c.type), NORMALIZATION_NONE, 0};
     EXPECT_EQ(ReorderWindow(parameters, c.threads, c.npoints), c.window)
         << "type " << c.type << " bandwidth " << c.bandwidth;
   }

@@ -8,7 +8,6 @@
 #include "mesh/R3Mesh.h"
 #include "tool/DistanceGrid.h"
 #include "tool/Points.h"
-#include "tool/Settings.h"
 
 namespace {
 
@@ -48,17 +47,16 @@ class DistanceGridTest : public testing::Test {
   }
   void TearDown() override {
     for (int i = 0; i < points_.NEntries(); i++) delete points_[i];
-    nthreads = saved_threads_;
   }
 
   std::unique_ptr<R3Grid> Create(int threads) {
-    nthreads = threads;
-    return std::unique_ptr<R3Grid>(CreateGrid(&mesh_, &points_, 0.5, 0.5 / 24, 512));
+    DescriptorOptions options;
+    options.threads = threads;
+    return std::unique_ptr<R3Grid>(CreateGrid(&mesh_, &points_, 0.5, 0.5 / 24, options));
   }
 
   R3Mesh mesh_;
   RNArray<Point*> points_;
-  int saved_threads_ = nthreads;
 };
 
 // What the stage computes, step by step on one thread: every face in face order with its
