@@ -2,16 +2,20 @@
 """Times every stage of a whole sigmesh run on a generated mesh.
 
     python3 bench/tool_bench.py [build/sigmesh] [--triangles 200000] [--points 2000] [--threads 1,4]
+                                [--repeats 3]
     python3 bench/tool_bench.py [build/sigmesh] --centroid [--triangles 3000000] [--format ply]
+                                [--repeats 5]
 
 Generates a closed tube around a trefoil knot and points on its surface, runs the tool at
 default settings with one thread and with every core, and prints the wall time of each stage
-(mesh reading, distance grid, descriptors), the descriptor throughput per core and the peak
-resident memory of each run.
+(mesh reading, distance grid, descriptors; medians over the repeats), the descriptor throughput
+per core, the parallel efficiency of the descriptor stage against the one-thread run of the
+same invocation, and the peak resident memory of each run. The machine's load average is
+printed with the figures: on a shared machine they are only as good as it is quiet.
 
 With --centroid the tool computes the one descriptor at the mesh's centroid on a 16^3 grid,
-so that the mesh dominates the run: it prints the reading speed and the peak resident memory
-per triangle, the median of --repeat runs.
+so that the mesh dominates the run: it prints the reading speed, the wall time and the peak
+resident memory per triangle, medians over the repeats.
 """
 
 import argparse
@@ -98,9 +102,9 @@ def main():
     parser.add_argument("--triangles", type=int, default=200000)
     parser.add_argument("--points", type=int, default=2000)
     parser.add_argument("--threads", default="", help="thread counts, e.g. 1,4,8 (default: 1 and all cores)")
+    parser.add_argument("--repeats", type=int, default=1, help="runs per thread count; medians are printed")
     parser.add_argument("--format", choices=["off", "ply"], default="off", help="mesh file format")
     parser.add_argument("--centroid", action="store_true", help="one descriptor at the centroid")
-    parser.add_argument("--repeat", type=int, default=5, help="runs of --centroid")
     options = parser.parse_args()
 
     with tempfile.TemporaryDirectory() as work:
@@ -115,34 +119,44 @@ def main():
         points = os.path.join(work, "bench.pts")
         np.hstack([vertices[chosen], normals[chosen]]).astype("<f4").tofile(points)
         cores = len(os.sched_getaffinity(0))
-        print(f"mesh: {len(faces)} triangles, {len(vertices)} vertices; {options.points} points; {cores} cores")
-        print(f"{'threads':>7} {'read s':>8} {'grid s':>8} {'descr s':>8} {'descr/s/core':>13} {'wall s':>8} {'peak MiB':>9}")
+        print(f"mesh: {len(faces)} triangles, {len(vertices)} vertices; {options.points} points; {cores} cores; "
+              f"load average {os.getloadavg()[0]:.1f}")
+        print(f"{'threads':>7} {'read s':>8} {'grid s':>8} {'descr s':>8} {'descr/s/core':>13} {'efficiency':>10} "
+              f"{'wall s':>8} {'peak MiB':>9}")
         # 0 is the tool's default: every core.
         counts = [int(t) for t in options.threads.split(",")] if options.threads else [1, 0]
+        single = None
         for threads in counts:
-            stages, wall, memory = run(options.tool, mesh, points, threads, work)
-            read = stages.get("Read mesh", 0.0)
-            grid = stages.get("Created grid", 0.0)
-            descriptors = stages.get("Created spherical harmonic descriptors", 0.0)
+            runs = [run(options.tool, mesh, points, threads, work) for _ in range(max(1, options.repeats))]
+            median = lambda values: sorted(values)[len(values) // 2]
+            read = median([stages.get("Read mesh", 0.0) for stages, _, _ in runs])
+            grid = median([stages.get("Created grid", 0.0) for stages, _, _ in runs])
+            descriptors = median([stages.get("Created spherical harmonic descriptors", 0.0) for stages, _, _ in runs])
+            wall = median([w for _, w, _ in runs])
+            memory = max(m for _, _, m in runs)
             used = threads if threads > 0 else cores
             rate = options.points / descriptors / used if descriptors > 0 else float("inf")
+            if threads == 1 and single is None:
+                single = rate
+            efficiency = f"{rate / single:>10.2f}" if single else f"{'':>10}"
             label = str(threads) if threads > 0 else f"all {cores}"
-            print(f"{label:>7} {read:>8.2f} {grid:>8.2f} {descriptors:>8.2f} {rate:>13.0f} {wall:>8.2f} {memory:>9.1f}")
+            print(f"{label:>7} {read:>8.2f} {grid:>8.2f} {descriptors:>8.2f} {rate:>13.0f} {efficiency} "
+                  f"{wall:>8.2f} {memory:>9.1f}")
+        print(f"load average at the end {os.getloadavg()[0]:.1f}")
 
 
 def centroid_runs(options, mesh, nvertices, nfaces, work):
-    print(f"mesh: {nfaces} triangles, {nvertices} vertices, {options.format}; load {os.getloadavg()[0]:.1f}")
-    reads, walls, memories = [], [], []
-    for _ in range(options.repeat):
-        stages, wall, memory = run(options.tool, mesh, None, 1, work, ["-max_resolution", "16"])
-        reads.append(stages.get("Read mesh", 0.0))
-        walls.append(wall)
-        memories.append(memory)
-    read, wall, memory = (sorted(x)[len(x) // 2] for x in (reads, walls, memories))
+    print(f"mesh: {nfaces} triangles, {nvertices} vertices, {options.format}; "
+          f"load average {os.getloadavg()[0]:.1f}")
+    runs = [run(options.tool, mesh, None, 1, work, ["-max_resolution", "16"])
+            for _ in range(max(1, options.repeats))]
+    median = lambda values: sorted(values)[len(values) // 2]
+    read = median([stages.get("Read mesh", 0.0) for stages, _, _ in runs])
+    wall = median([w for _, w, _ in runs])
+    memory = median([m for _, _, m in runs])
     rate = nfaces / read / 1e6 if read > 0 else float("inf")
-    per_triangle = memory * 1024 * 1024 / nfaces
-    print(f"{'read s':>8} {'Mtri/s':>8} {'wall s':>8} {'peak MiB':>9} {'B/triangle':>11}   (medians of {len(reads)})")
-    print(f"{read:>8.2f} {rate:>8.2f} {wall:>8.2f} {memory:>9.1f} {per_triangle:>11.0f}")
+    print(f"{'read s':>8} {'Mtri/s':>8} {'wall s':>8} {'peak MiB':>9} {'B/triangle':>11}   (medians of {len(runs)})")
+    print(f"{read:>8.2f} {rate:>8.2f} {wall:>8.2f} {memory:>9.1f} {memory * 1024 * 1024 / nfaces:>11.0f}")
 
 
 if __name__ == "__main__":

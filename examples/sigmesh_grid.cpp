@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "grid/R3Grid.h"
 #include "mesh/R3Mesh.h"
+#include "tool/DescriptorRun.h"
 #include "tool/DistanceGrid.h"
 #include "tool/Points.h"
 #include "tool/Settings.h"
@@ -55,23 +57,23 @@ R3Grid* MeshDistanceGrid() {
       fprintf(stderr, "Mesh has no faces: %s\n", mesh_name);
     return nullptr;
   }
-  double area = 0.0;
-  MeshCentroid(&mesh, &area);
-  if (mesh.NFaces() == 0 || !(area > 0.0) || !std::isfinite(area)) {
-    fprintf(stderr, "Mesh has no surface area: %s\n", mesh_name);
+  const DescriptorOptions options = SettingsOptions();
+  std::string message;
+  if (!CheckRunMesh(mesh, mesh_name, &message)) {
+    fputs(message.c_str(), stderr);
     return nullptr;
   }
   std::unique_ptr<RNArray<Point*>, void (*)(RNArray<Point*>*)> points(
       points_name ? ReadPoints(points_name)
-                  : DefaultPoints(&mesh, center_initialized ? &center_point : nullptr),
+                  : DefaultPoints(&mesh, options.has_center ? &options.center : nullptr),
       DeletePoints);
   if (!points) return nullptr;
-  double radius = WorldRadius(&mesh, world_radius_scale);
-  if (!(radius > 0.0) || !std::isfinite(radius)) {
-    fprintf(stderr, "Mesh has no extent: %s\n", mesh_name);
+  double radius = 0;
+  if (!RunRadius(mesh, options, mesh_name, &radius, &message)) {
+    fputs(message.c_str(), stderr);
     return nullptr;
   }
-  return CreateGrid(&mesh, points.get(), radius, radius / nshells, max_grid_resolution);
+  return CreateGrid(&mesh, points.get(), radius, radius / options.nshells, options);
 }
 
 }  // namespace

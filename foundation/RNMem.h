@@ -3,6 +3,7 @@
 #define SIGMESH_FOUNDATION_RNMEM_H
 
 #include <cstddef>
+#include <new>
 
 // Sets n bytes to 0.
 void RNZero(void* buffer, int n);
@@ -20,6 +21,18 @@ int RNSwap(void* a, void* b, void* buffer, int n);
 void RNAdviseHugePages(void* p, size_t n);
 // Maximum resident set size as getrusage reports it, or -1.
 long RNMaxMemoryUsage();
+
+// An owned array of n values (storage for one at least) that reports nothing itself: data is
+// null when memory runs out.
+template <typename T>
+struct RNBuffer {
+  T* data;
+  explicit RNBuffer(size_t n) : data(new (std::nothrow) T[n ? n : 1]) {}
+  ~RNBuffer() { delete[] data; }
+  RNBuffer(const RNBuffer&) = delete;
+  RNBuffer& operator=(const RNBuffer&) = delete;
+  T& operator[](size_t i) { return data[i]; }
+};
 
 int RNInitMem();
 void RNStopMem();

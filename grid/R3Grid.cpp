@@ -3,7 +3,10 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <new>
+
+#include "foundation/RNThreads.h"
 
 static const R4Matrix kIdentity(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1);
 
@@ -18,6 +21,10 @@ R3Grid::R3Grid(int xres, int yres, int zres)
       sheet_size(0),
       size(0) {
   Allocate(xres, yres, zres);
+}
+
+R3Grid::R3Grid(int xres, int yres, int zres, int nthreads) : R3Grid(0, 0, 0) {
+  Allocate(xres, yres, zres, nthreads);
 }
 
 R3Grid::R3Grid(int xres, int yres, int zres, const R3Box& world_box) : R3Grid(xres, yres, zres) {
@@ -60,7 +67,7 @@ R3Grid& R3Grid::operator=(const R3Grid& grid) {
   return *this;
 }
 
-int R3Grid::Allocate(int xres, int yres, int zres) {
+int R3Grid::Allocate(int xres, int yres, int zres, int nthreads) {
   // The sample count and every index are 32-bit: refuse what does not fit rather than wrap.
   long long count = (long long)xres * yres;
   if (xres < 0 || yres < 0 || zres < 0 || count > INT_MAX || count * zres > INT_MAX) {
@@ -77,7 +84,12 @@ int R3Grid::Allocate(int xres, int yres, int zres) {
       Release();
       return 0;
     }
-    std::memset(array, 0, sizeof(double) * (size_t)n);
+    // Zeroing takes a page fault per page: on large arrays several threads share them.
+    const size_t chunk = (size_t)1 << 22;
+    const int pieces = (int)std::min<size_t>(std::max(1, nthreads), (size_t)n / chunk + 1);
+    RNSplitAcross((size_t)n, pieces, [array](size_t first, size_t length, int) {
+      std::memset(array + first, 0, sizeof(double) * length);
+    });
   }
   delete[] values;
   values = array;
@@ -226,6 +238,31 @@ double R3Grid::GridValue(double x, double y, double z, double sigma) const {
 double R3Grid::WorldValue(double x, double y, double z, double sigma) const {
   R3Point p = GridPosition(x, y, z);
   return GridValue(p.X(), p.Y(), p.Z(), sigma * world_to_grid_scale);
+}
+
+const float* R3Grid::PackFloatSamples() {
+  for (int i = 0; i < size; i++) {
+    if ((double)(float)values[i] != values[i]) return nullptr;
+  }
+  // Float i goes to bytes 4i .. 4i + 3, which no double after i occupies: in increasing
+  // order every double is read before it is overwritten.
+  unsigned char* bytes = reinterpret_cast<unsigned char*>(values);
+  for (int i = 0; i < size; i++) {
+    const float f = (float)values[i];
+    std::memcpy(bytes + 4 * (size_t)i, &f, sizeof(f));
+  }
+  return reinterpret_cast<const float*>(values);
+}
+
+void R3Grid::UnpackFloatSamples() {
+  // In decreasing order double i overwrites floats 2i and 2i + 1, which are done.
+  unsigned char* bytes = reinterpret_cast<unsigned char*>(values);
+  for (int i = size - 1; i >= 0; i--) {
+    float f;
+    std::memcpy(&f, bytes + 4 * (size_t)i, sizeof(f));
+    const double d = f;
+    std::memcpy(bytes + 8 * (size_t)i, &d, sizeof(d));
+  }
 }
 
 int R3Grid::Cardinality() const {

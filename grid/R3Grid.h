@@ -19,6 +19,9 @@ class R3Grid {
   // RNFail and leave an empty 0 x 0 x 0 grid (NEntries() is 0, GridValues() null).
   R3Grid(int xres = 0, int yres = 0, int zres = 0);
   R3Grid(int xres, int yres, int zres, const R3Box& world_box);
+  // As R3Grid(xres, yres, zres), the zeroing of a large array (and its page faults) shared by
+  // nthreads threads.
+  R3Grid(int xres, int yres, int zres, int nthreads);
   R3Grid(const R3Grid& grid);
   ~R3Grid();
   // An exact copy; when the new array cannot be allocated the failure is reported and this
@@ -90,6 +93,15 @@ class R3Grid {
   template <typename Sample>
   static double TrilinearValue(const Sample* values, const int resolution[3], int row_size,
                                int sheet_size, double x, double y, double z);
+  // Single-precision samples, for loops that read much of a large grid: when every sample is
+  // a float exactly (squared distances in voxels are integers), stores them as floats in the
+  // first half of the grid's own array, float i in bytes 4i to 4i + 3, and returns them;
+  // otherwise returns null and changes nothing. Until UnpackFloatSamples the doubles are not
+  // there: read the samples only through the floats returned (with TrilinearValue), and do
+  // not read, change or copy the grid's samples in any other way.
+  const float* PackFloatSamples();
+  // Restores, exactly, the doubles of a grid that PackFloatSamples packed.
+  void UnpackFloatSamples();
   // Gaussian-weighted mean around a grid position, sigma in voxels; 0 outside.
   double GridValue(double x, double y, double z, double sigma) const;
   // Gaussian value at a world position, sigma in world units.
@@ -150,6 +162,10 @@ class R3Grid {
   void RasterizeGridSpan(const int p1[3], const int p2[3], double value);
   // Scan-converted triangle: one span per level along the axis of largest extent.
   void RasterizeGridTriangle(const int a[3], const int b[3], const int c[3], double value);
+  // The same, only the voxels with z index in [kmin, kmax]: threads that own disjoint slabs
+  // rasterize one surface together and add to every voxel in the order of one thread.
+  void RasterizeGridTriangle(const int a[3], const int b[3], const int c[3], double value, int kmin,
+                             int kmax);
   // Trilinear splat onto the eight samples around a grid position.
   void RasterizeGridPoint(double x, double y, double z, double value);
   // Gaussian splat (sigma in voxels): the amounts added sum to value.
@@ -262,7 +278,7 @@ class R3Grid {
 
  protected:
   // Common part of the constructors: allocates zeroed values or reports and empties the grid.
-  int Allocate(int xres, int yres, int zres);
+  int Allocate(int xres, int yres, int zres, int nthreads = 1);
   void Release();
   bool SameSize(const R3Grid& grid, const char* operation) const;
   // trunc(3 sigma + 0.5), bounded; 0 for a NaN sigma.
@@ -284,6 +300,31 @@ class R3Grid {
   int row_size;
   int sheet_size;
   int size;
+};
+
+// The samples of a grid as a loop that reads much of it wants them, for the lifetime of
+// this object: single-precision floats packed in place when that is exact (PackFloatSamples),
+// else the grid's doubles. The grid is restored when the object goes; until then its
+// samples are read only through this object (its resolution and mappings as usual).
+class R3GridSamples {
+ public:
+  explicit R3GridSamples(R3Grid& grid) : grid_(grid), floats_(grid.PackFloatSamples()) {}
+  ~R3GridSamples() {
+    if (floats_) grid_.UnpackFloatSamples();
+  }
+  R3GridSamples(const R3GridSamples&) = delete;
+  R3GridSamples& operator=(const R3GridSamples&) = delete;
+
+  // The grid's resolution and mappings; its samples only through the two below.
+  const R3Grid& Grid() const { return grid_; }
+  // The samples as floats, or null when they are read as doubles.
+  const float* FloatValues() const { return floats_; }
+  // The samples as doubles, or null when they are read as floats.
+  const double* DoubleValues() const { return floats_ ? nullptr : grid_.GridValues(); }
+
+ private:
+  R3Grid& grid_;
+  const float* floats_;
 };
 
 // Threshold() leaves values unchanged where low or high equals this.

@@ -7,6 +7,8 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/RNDistanceTransform.h"
+#include "foundation/RNMem.h"
 #include "grid/R3Grid.h"
 
 namespace {
@@ -14,16 +16,6 @@ namespace {
 // Lines swept together along the strided axes: a block row of 32 doubles is four cache lines,
 // and the block of a line of 256 samples still fits the second-level cache.
 const int kBlockWidth = 32;
-
-// Owned array that reports nothing itself; null when memory runs out.
-template <typename T>
-struct Buffer {
-  T* data;
-  explicit Buffer(size_t n) : data(new (std::nothrow) T[n ? n : 1]) {}
-  ~Buffer() { delete[] data; }
-  Buffer(const Buffer&) = delete;
-  Buffer& operator=(const Buffer&) = delete;
-};
 
 // Calls sweep(first, width, stride, n, count) for every block of neighbouring lines along
 // one axis, where line b of the block starts at first + b, its samples lie stride apart, n
@@ -117,7 +109,7 @@ int R3Grid::Blur(double sigma) {
   if (r > m - 1) r = m - 1;
   // The normalising constant of the Gaussian cancels in the division by the weight sum; left
   // out, it cannot underflow or overflow for extreme widths.
-  Buffer<double> w(r + 1), sums(m), in((size_t)m * kBlockWidth), out((size_t)m * kBlockWidth);
+  RNBuffer<double> w(r + 1), sums(m), in((size_t)m * kBlockWidth), out((size_t)m * kBlockWidth);
   if (!w.data || !sums.data || !in.data || !out.data) {
     RNFail("Unable to allocate blur buffers for %d samples", m);
     return 0;
@@ -157,7 +149,7 @@ void R3Grid::Gauss(double sigma, int square) {
 
 int R3Grid::DetectEdges() {
   if (resolution[0] < 3 || resolution[1] < 3 || resolution[2] < 3) return 1;
-  Buffer<double> copy(size);
+  RNBuffer<double> copy(size);
   if (!copy.data) {
     RNFail("Unable to allocate a copy of a grid of %d samples", size);
     return 0;
@@ -181,7 +173,7 @@ int R3Grid::DetectEdges() {
 
 int R3Grid::ConnectedComponents(double isolevel, int max_components, int* seeds, int* sizes,
                                 int* components) const {
-  Buffer<int> own_labels(components ? 0 : size);
+  RNBuffer<int> own_labels(components ? 0 : size);
   int* labels = components ? components : own_labels.data;
   // The stack never holds a sample twice, so it needs no more room than the grid's samples;
   // it grows only as a region does.
@@ -245,95 +237,6 @@ int R3Grid::ConnectedComponents(double isolevel, int max_components, int* seeds,
   return count;
 }
 
-namespace {
-
-// Lower envelope of the parabolas (x - p)^2 + f[p] over the sites p of a line (f[p] >= 0;
-// -1 marks a sample that is no site): dist[x] = min over p, label[x] = the label of a
-// minimising site; a line without a site is left as it is. The intersections are compared
-// as exact fractions. site, start_num and start_den hold n entries each.
-template <typename Wide>
-void LabelledEnvelope(int64_t* f, double* label, int n, int* site, Wide* start_num, Wide* start_den,
-                      int64_t* dist, double* out_label) {
-  int k = -1;
-  for (int q = 0; q < n; q++) {
-    if (f[q] < 0) continue;
-    if (k < 0) {
-      site[++k] = q;
-      continue;
-    }
-    Wide num, den;
-    for (;;) {
-      int p = site[k];
-      // q lies lower than p beyond num / den.
-      num = (Wide)f[q] + (Wide)q * q - (Wide)f[p] - (Wide)p * p;
-      den = 2 * (Wide)(q - p);
-      if (k > 0 && num * start_den[k] <= start_num[k] * den) {
-        k--;
-        continue;
-      }
-      break;
-    }
-    site[++k] = q;
-    start_num[k] = num;
-    start_den[k] = den;
-  }
-  if (k < 0) return;
-  int j = 0;
-  for (int x = 0; x < n; x++) {
-    while (j < k && (Wide)x * start_den[j + 1] >= start_num[j + 1]) j++;
-    int64_t d = x - site[j];
-    dist[x] = d * d + f[site[j]];
-    out_label[x] = label[site[j]];
-  }
-  for (int x = 0; x < n; x++) {
-    f[x] = dist[x];
-    label[x] = out_label[x];
-  }
-}
-
-// The three sweeps of Voronoi(): d gets the squared distance to the nearest seed (or -1 when
-// there is none), values the label of that seed. Returns 0 when buffers cannot be had.
-template <typename Wide>
-int VoronoiSweeps(double* values, double* d, const int resolution[3], int m) {
-  size_t block = (size_t)m * kBlockWidth;
-  Buffer<int64_t> f(block), dist(m);
-  Buffer<double> label(block), out_label(m);
-  Buffer<int> site(m);
-  Buffer<Wide> start_num(m), start_den(m);
-  if (!f.data || !dist.data || !label.data || !out_label.data || !site.data || !start_num.data ||
-      !start_den.data)
-    return 0;
-  // The seeds (nonzero samples, NaN included) have distance 0; -1 marks no distance yet.
-  size_t size = (size_t)resolution[0] * resolution[1] * resolution[2];
-  for (size_t i = 0; i < size; i++) d[i] = (values[i] == 0) ? -1 : 0;
-  for (int axis = 0; axis < 3; axis++) {
-    ForEachBlock(resolution, axis, [&](size_t first, int width, size_t stride, int n) {
-      // Line by line in the block: line b at f[b * n], its samples stride apart.
-      for (int y = 0; y < n; y++) {
-        for (int b = 0; b < width; b++) {
-          size_t index = first + b + y * stride;
-          f.data[(size_t)b * n + y] = (int64_t)d[index];
-          label.data[(size_t)b * n + y] = values[index];
-        }
-      }
-      for (int b = 0; b < width; b++) {
-        LabelledEnvelope(f.data + (size_t)b * n, label.data + (size_t)b * n, n, site.data,
-                         start_num.data, start_den.data, dist.data, out_label.data);
-      }
-      for (int y = 0; y < n; y++) {
-        for (int b = 0; b < width; b++) {
-          size_t index = first + b + y * stride;
-          d[index] = (double)f.data[(size_t)b * n + y];
-          values[index] = label.data[(size_t)b * n + y];
-        }
-      }
-    });
-  }
-  return 1;
-}
-
-}  // namespace
-
 int R3Grid::Voronoi(R3Grid* squared_distances) {
   R3Grid own(squared_distances ? 0 : resolution[0], squared_distances ? 0 : resolution[1],
              squared_distances ? 0 : resolution[2]);
@@ -351,21 +254,10 @@ int R3Grid::Voronoi(R3Grid* squared_distances) {
   }
   distances->SetWorldToGridTransformation(world_to_grid);
   if (size == 0) return 1;
+  if (RNVoronoiTransform(values, distances->values, resolution, FarValue())) return 1;
   int m = resolution[0];
   if (resolution[1] > m) m = resolution[1];
   if (resolution[2] > m) m = resolution[2];
-  // The envelope's cross products stay below 8 m^3: 64 bits hold them for any line shorter
-  // than 2^20 samples.
-  int ok = (m < (1 << 20)) ? VoronoiSweeps<int64_t>(values, distances->values, resolution, m)
-                           : VoronoiSweeps<__int128>(values, distances->values, resolution, m);
-  if (!ok) {
-    RNFail("Unable to allocate Voronoi buffers for %d samples", m);
-    return 0;
-  }
-  double* d = distances->values;
-  // Only a grid without any seed keeps samples without a distance.
-  double far = FarValue();
-  for (int i = 0; i < size; i++)
-    if (d[i] < 0) d[i] = far;
-  return 1;
+  RNFail("Unable to allocate Voronoi buffers for %d samples", m);
+  return 0;
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -7,13 +8,29 @@
 typedef long long int64;
 typedef unsigned long long uint64;
 
+namespace {
+
+// The voxels a rasterizer may add to: [lo, hi] on every axis (the whole grid, or a slab of it
+// that one thread owns).
+struct ClipBox {
+  int64 lo[3], hi[3];
+  bool Contains(const int p[3]) const {
+    for (int c = 0; c < 3; c++)
+      if (p[c] < lo[c] || p[c] > hi[c]) return false;
+    return true;
+  }
+};
+
+}  // namespace
+
 // Clips the walk t = 0 .. n of one coordinate p + s * floor(t * d / n) (0 <= d <= n, s = +-1)
-// to the steps whose coordinate lies in [0, res - 1], intersecting [*tlo, *thi] with them.
+// to the steps whose coordinate lies in [lo, hi], intersecting [*tlo, *thi] with them.
 // The coordinate is monotone in t, so the steps inside form one interval. Returns 0 when
 // none is inside. The factors are below 2^32, so their products fit 64 unsigned bits.
-static int ClipWalk(int64 p, int64 s, int64 d, int64 n, int64 res, int64* tlo, int64* thi) {
-  int64 alo = (s > 0) ? -p : p - (res - 1);
-  int64 ahi = (s > 0) ? res - 1 - p : p;
+static int ClipWalk(int64 p, int64 s, int64 d, int64 n, int64 lo, int64 hi, int64* tlo,
+                    int64* thi) {
+  int64 alo = (s > 0) ? lo - p : p - hi;
+  int64 ahi = (s > 0) ? hi - p : p - lo;
   if (ahi < alo || ahi < 0 || alo > d) return 0;
   int64 t0 = 0, t1 = n;
   if (alo > 0) t0 = (int64)(((uint64)alo * (uint64)n + (uint64)(d - 1)) / (uint64)d);
@@ -23,7 +40,9 @@ static int ClipWalk(int64 p, int64 s, int64 d, int64 n, int64 res, int64* tlo, i
   return *tlo <= *thi;
 }
 
-void R3Grid::RasterizeGridSpan(const int p1[3], const int p2[3], double value) {
+// The span from p1 to p2, only its voxels inside the box.
+static void ClippedSpan(double* values, const int64 stride[3], const ClipBox& box, const int p1[3],
+                        const int p2[3], double value) {
   int64 d[3], s[3];
   for (int c = 0; c < 3; c++) {
     d[c] = std::llabs((int64)p2[c] - p1[c]);
@@ -35,14 +54,14 @@ void R3Grid::RasterizeGridSpan(const int p1[3], const int p2[3], double value) {
   int V = (D == 2) ? 1 : (D == 0 ? 2 : 0);
   int64 n = d[D];
   if (n == 0) {
-    AddGridValue(p1[0], p1[1], p1[2], value);
+    if (box.Contains(p1)) values[p1[0] + p1[1] * stride[1] + p1[2] * stride[2]] += value;
     return;
   }
 
-  // Only the steps inside the grid are walked: far-off ends cost nothing.
+  // Only the steps inside the box are walked: far-off ends cost nothing.
   int64 tlo = 0, thi = n;
   for (int c = 0; c < 3; c++)
-    if (!ClipWalk(p1[c], s[c], d[c], n, resolution[c], &tlo, &thi)) return;
+    if (!ClipWalk(p1[c], s[c], d[c], n, box.lo[c], box.hi[c], &tlo, &thi)) return;
 
   // Minor coordinates at step tlo and their error terms: floor(t d / n) and t d mod n.
   int64 coord[3], error[3];
@@ -52,7 +71,6 @@ void R3Grid::RasterizeGridSpan(const int p1[3], const int p2[3], double value) {
     coord[c] = p1[c] + (tlo ? s[c] * (int64)(prod / (uint64)n) : 0);
     error[c] = tlo ? (int64)(prod % (uint64)n) : 0;
   }
-  const int64 stride[3] = {1, row_size, sheet_size};
   int64 index = coord[0] + coord[1] * stride[1] + coord[2] * stride[2];
   int64 step_d = s[D] * stride[D], step_u = s[U] * stride[U], step_v = s[V] * stride[V];
   int64 du = d[U], dv = d[V], eu = error[U], ev = error[V];
@@ -70,6 +88,12 @@ void R3Grid::RasterizeGridSpan(const int p1[3], const int p2[3], double value) {
       index += step_v;
     }
   }
+}
+
+void R3Grid::RasterizeGridSpan(const int p1[3], const int p2[3], double value) {
+  const int64 stride[3] = {1, row_size, sheet_size};
+  const ClipBox box = {{0, 0, 0}, {resolution[0] - 1LL, resolution[1] - 1LL, resolution[2] - 1LL}};
+  ClippedSpan(values, stride, box, p1, p2, value);
 }
 
 namespace {
@@ -124,7 +148,10 @@ struct EdgeWalker {
 
 }  // namespace
 
-void R3Grid::RasterizeGridTriangle(const int a[3], const int b[3], const int c[3], double value) {
+// The triangle, only its voxels inside the box: the levels outside it are skipped, the spans
+// clipped to it.
+static void ClippedTriangle(double* values, const int64 stride[3], const ClipBox& box,
+                            const int a[3], const int b[3], const int c[3], double value) {
   const int* v[3] = {a, b, c};
   int64 lo[3], hi[3];
   for (int dim = 0; dim < 3; dim++) {
@@ -134,9 +161,9 @@ void R3Grid::RasterizeGridTriangle(const int a[3], const int b[3], const int c[3
       if (v[i][dim] > hi[dim]) hi[dim] = v[i][dim];
     }
   }
-  // A triangle whose box misses the grid touches nothing.
+  // A triangle whose bounding box misses the clip box touches nothing.
   for (int dim = 0; dim < 3; dim++)
-    if (hi[dim] < 0 || lo[dim] > (int64)resolution[dim] - 1) return;
+    if (hi[dim] < box.lo[dim] || lo[dim] > box.hi[dim]) return;
 
   int64 ex = hi[0] - lo[0], ey = hi[1] - lo[1], ez = hi[2] - lo[2];
   int A = (ey > ex && ey > ez) ? 1 : (ez > ex ? 2 : 0);
@@ -156,7 +183,6 @@ void R3Grid::RasterizeGridTriangle(const int a[3], const int b[3], const int c[3
     B[dim] = v[order[2]][dim];
   }
   int64 h_up = T[A] - M[A], h_all = T[A] - B[A], h_low = M[A] - B[A];
-  int64 top_level = resolution[A] - 1;
   int p[3], q[3];
 
   int64 P0[3], Q0[3];
@@ -169,8 +195,8 @@ void R3Grid::RasterizeGridTriangle(const int a[3], const int b[3], const int c[3
     EdgeWalker pw, qw;
     pw.Init(T, M, h_up);
     qw.Init(T, B, h_all);
-    // Levels T_A - k outside the grid are skipped.
-    int64 k0 = T[A] - top_level, k1 = T[A];
+    // Levels T_A - k outside the box are skipped.
+    int64 k0 = T[A] - box.hi[A], k1 = T[A] - box.lo[A];
     if (k0 < 0) k0 = 0;
     if (k1 > h_up - 1) k1 = h_up - 1;
     if (k0 <= k1) {
@@ -179,7 +205,7 @@ void R3Grid::RasterizeGridTriangle(const int a[3], const int b[3], const int c[3
       for (int64 k = k0; k <= k1; k++) {
         pw.Position(p);
         qw.Position(q);
-        RasterizeGridSpan(p, q, value);
+        ClippedSpan(values, stride, box, p, q, value);
         pw.Step();
         qw.Step();
       }
@@ -192,13 +218,13 @@ void R3Grid::RasterizeGridTriangle(const int a[3], const int b[3], const int c[3
   if (h_low == 0) {
     int m[3] = {(int)M[0], (int)M[1], (int)M[2]};
     int e[3] = {(int)B[0], (int)B[1], (int)B[2]};
-    RasterizeGridSpan(m, e, value);
+    ClippedSpan(values, stride, box, m, e, value);
     return;
   }
   EdgeWalker pw, qw;
   pw.Init(P0, B, h_low);
   qw.Init(Q0, B, h_low);
-  int64 k0 = M[A] - top_level, k1 = M[A];
+  int64 k0 = M[A] - box.hi[A], k1 = M[A] - box.lo[A];
   if (k0 < 0) k0 = 0;
   if (k1 > h_low) k1 = h_low;
   if (k0 > k1) return;
@@ -207,10 +233,24 @@ void R3Grid::RasterizeGridTriangle(const int a[3], const int b[3], const int c[3
   for (int64 k = k0; k <= k1; k++) {
     pw.Position(p);
     qw.Position(q);
-    RasterizeGridSpan(p, q, value);
+    ClippedSpan(values, stride, box, p, q, value);
     pw.Step();
     qw.Step();
   }
+}
+
+void R3Grid::RasterizeGridTriangle(const int a[3], const int b[3], const int c[3], double value) {
+  RasterizeGridTriangle(a, b, c, value, 0, resolution[2] - 1);
+}
+
+void R3Grid::RasterizeGridTriangle(const int a[3], const int b[3], const int c[3], double value,
+                                   int kmin, int kmax) {
+  const int64 stride[3] = {1, row_size, sheet_size};
+  const ClipBox box = {
+      {0, 0, std::max<int64>(0, kmin)},
+      {resolution[0] - 1LL, resolution[1] - 1LL, std::min<int64>(resolution[2] - 1LL, kmax)}};
+  if (box.lo[2] > box.hi[2]) return;
+  ClippedTriangle(values, stride, box, a, b, c, value);
 }
 
 void R3Grid::RasterizeGridPoint(double x, double y, double z, double value) {

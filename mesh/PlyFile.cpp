@@ -12,6 +12,7 @@
 #include <type_traits>
 
 #include "foundation/RNError.h"
+#include "mesh/R3MeshReader.h"
 
 namespace {
 
@@ -755,9 +756,9 @@ bool ParseHeader(PlyFile* ply) {
       prop.size = PlyTypeSize(prop.type);
       prop.count_size = PlyTypeSize(prop.count_type);
       if (!AddProperty(ply->elements.Back(), prop, name)) return false;
-    } else {
-      return false;
     }
+    // Other lines are skipped, as by common readers: exporters write free text (a
+    // "Created by ..." line, say) into headers without a comment keyword.
   }
   if (!have_format) return false;
 
@@ -917,7 +918,8 @@ PlyFile* ply_open_for_writing(const char* filename, int nelems, const char** ele
   if (!filename || nelems < 0 || (nelems > 0 && !elem_names)) return nullptr;
   if (file_type < PLY_ASCII || file_type > PLY_BINARY_LE) return nullptr;
   size_t n = strlen(filename);
-  bool suffixed = n >= 4 && !strcmp(filename + n - 4, ".ply");
+  // "mesh.PLY" is as much a PLY name as "mesh.ply" and is created as given.
+  bool suffixed = n >= 4 && mesh_reader::StartsWithAnyCase(filename + n - 4, ".ply", 4);
   char* name = CopyString(filename, n + (suffixed ? 0 : 4));
   if (!name) return nullptr;
   if (!suffixed) memcpy(name + n, ".ply", 5);

@@ -80,8 +80,8 @@ int ply_get_other_element(PlyFile* ply, const char* elem_name, int nelems);
 
 // Writing.
 
-// Creates filename (with ".ply" appended unless it already ends so) for elements
-// of the given names. Returns null when the file cannot be created.
+// Creates filename (with ".ply" appended unless it already ends so, in any letter case) for
+// elements of the given names. Returns null when the file cannot be created.
 PlyFile* ply_open_for_writing(const char* filename, int nelems, const char** elem_names,
                               int file_type, float* version);
 int ply_element_count(PlyFile* ply, const char* elem_name, int nelems);

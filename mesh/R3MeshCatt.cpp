@@ -43,14 +43,8 @@ bool IsWord(const char* word, const char* expected) { return word && !strcmp(wor
 
 int R3Mesh::ReadCattFile(const char* filename) {
   allocation_failed = false;
-  if (!IsRegularFile(filename)) return 0;
-  FILE* fp = fopen(filename, "r");
-  if (!fp) {
-    RNFail("Unable to open file %s", filename);
-    return 0;
-  }
   FileText text;
-  if (!text.Read(fp, filename)) return 0;
+  if (!text.Read(filename, "r", OPEN_REPORT_RNFAIL)) return 0;
   const char* text_end = text.Data() + text.Size();
 
   enum { kNone, kCorners, kPlanes } section = kNone;
@@ -132,11 +126,8 @@ int R3Mesh::ReadCattFile(const char* filename) {
 }
 
 int R3Mesh::WriteCattFile(const char* filename) {
-  FILE* fp = fopen(filename, "w");
-  if (!fp) {
-    RNFail("Unable to open file %s", filename);
-    return 0;
-  }
+  FILE* fp = OpenToWrite(filename, "w");
+  if (!fp) return 0;
   // Every write is checked: a full disk must not pass for a written file.
   bool ok = fprintf(fp, "%%CORNERS\n\n") >= 0;
   for (int i = 0; ok && i < NVertices(); i++) {
@@ -150,10 +141,5 @@ int R3Mesh::WriteCattFile(const char* filename) {
                  face->vertex[1]->id + 1, face->vertex[2]->id + 1) >= 0;
   }
   ok = ok && fprintf(fp, "%%EOF\n") >= 0;
-  if (fclose(fp) != 0) ok = false;
-  if (!ok) {
-    RNFail("Unable to write file %s", filename);
-    return 0;
-  }
-  return NFaces();
+  return FinishWrite(fp, ok, filename, NFaces());
 }

@@ -29,14 +29,9 @@ void ReserveFromCount(RNArray<T>& list, long count, size_t file_size, size_t min
   list.Reserve(list.NEntries() + static_cast<int>(wanted));
 }
 
-// Finishes a writer: a failed write or close makes the whole write fail.
-int FinishWrite(FILE* fp, int ok, const char* filename, int result) {
-  if (fclose(fp) != 0) ok = 0;
-  if (!ok) {
-    RNFail("Unable to write file %s", filename);
-    return 0;
-  }
-  return result;
+// The extension's first four characters name the format, in any letter case.
+bool ExtensionIs(const char* extension, const char* format) {
+  return StartsWithAnyCase(extension, format, 4);
 }
 
 }  // namespace
@@ -50,21 +45,21 @@ int R3Mesh::ReadFile(const char* filename) {
     return 0;
   }
   int status;
-  if (!strncmp(extension, ".obj", 4))
+  if (ExtensionIs(extension, ".obj"))
     status = ReadObjFile(filename);
-  else if (!strncmp(extension, ".off", 4))
+  else if (ExtensionIs(extension, ".off"))
     status = ReadOffFile(filename);
-  else if (!strncmp(extension, ".ray", 4))
+  else if (ExtensionIs(extension, ".ray"))
     status = ReadRayFile(filename);
-  else if (!strncmp(extension, ".ply", 4))
+  else if (ExtensionIs(extension, ".ply"))
     status = ReadPlyFile(filename);
-  else if (!strncmp(extension, ".cat", 4))
+  else if (ExtensionIs(extension, ".cat"))
     status = ReadCattFile(filename);
-  else if (!strncmp(extension, ".ifs", 4))
+  else if (ExtensionIs(extension, ".ifs"))
     status = ReadIfsFile(filename);
-  else if (!strncmp(extension, ".stl", 4))
+  else if (ExtensionIs(extension, ".stl"))
     status = ReadSTLFile(filename);
-  else if (!strncmp(extension, ".wrl", 4))
+  else if (ExtensionIs(extension, ".wrl"))
     status = ReadVRMLFile(filename);
   else {
     RNFail("Unable to read file %s (unrecognized extension: %s)\n", filename, extension);
@@ -83,8 +78,8 @@ int R3Mesh::WriteFile(const char* filename) {
     printf("Filename %s has no extension (e.g., .ply)", filename);
     return 0;
   }
-  if (!strncmp(extension, ".ray", 4)) return WriteRayFile(filename);
-  if (!strncmp(extension, ".ply", 4)) {
+  if (ExtensionIs(extension, ".ray")) return WriteRayFile(filename);
+  if (ExtensionIs(extension, ".ply")) {
     // The PLY writer answers -1, silently, when it cannot create the file.
     int status = WritePlyFile(filename);
     if (status < 0) {
@@ -93,11 +88,11 @@ int R3Mesh::WriteFile(const char* filename) {
     }
     return status;
   }
-  if (!strncmp(extension, ".obj", 4)) return WriteObjFile(filename);
-  if (!strncmp(extension, ".off", 4)) return WriteOffFile(filename);
-  if (!strncmp(extension, ".cat", 4)) return WriteCattFile(filename);
-  if (!strncmp(extension, ".ifs", 4)) return WriteIfsFile(filename);
-  if (!strncmp(extension, ".stl", 4)) return WriteSTLFile(filename);
+  if (ExtensionIs(extension, ".obj")) return WriteObjFile(filename);
+  if (ExtensionIs(extension, ".off")) return WriteOffFile(filename);
+  if (ExtensionIs(extension, ".cat")) return WriteCattFile(filename);
+  if (ExtensionIs(extension, ".ifs")) return WriteIfsFile(filename);
+  if (ExtensionIs(extension, ".stl")) return WriteSTLFile(filename);
   RNFail("Unable to write file %s (unrecognized extension: %s)", filename, extension);
   return 0;
 }
@@ -106,12 +101,8 @@ int R3Mesh::WriteFile(const char* filename) {
 
 int R3Mesh::ReadOffFile(const char* filename) {
   allocation_failed = false;
-  if (!IsRegularFile(filename)) return 0;
-  FILE* fp = fopen(filename, "r");
-  if (!fp) {
-    fprintf(stderr, "Unable to open file %s\n", filename);
-    return 0;
-  }
+  FILE* fp = OpenToRead(filename, "r", OPEN_REPORT_STDERR);
+  if (!fp) return 0;
   LineReader cursor(fp, filename);
   RNArray<R3MeshVertex*> corners;
   int line_number = 0;
@@ -211,11 +202,8 @@ int R3Mesh::ReadOffFile(const char* filename) {
 }
 
 int R3Mesh::WriteOffFile(const char* filename) {
-  FILE* fp = fopen(filename, "w");
-  if (!fp) {
-    RNFail("Unable to open file %s", filename);
-    return 0;
-  }
+  FILE* fp = OpenToWrite(filename, "w");
+  if (!fp) return 0;
   int ok =
       fprintf(fp, "OFF\n") >= 0 && fprintf(fp, "%d %d %d\n", NVertices(), NFaces(), NEdges()) >= 0;
   for (int i = 0; ok && i < NVertices(); i++) {
@@ -233,14 +221,8 @@ int R3Mesh::WriteOffFile(const char* filename) {
 
 int R3Mesh::ReadObjFile(const char* filename) {
   allocation_failed = false;
-  if (!IsRegularFile(filename)) return 0;
-  FILE* fp = fopen(filename, "r");
-  if (!fp) {
-    RNFail("Unable to open file %s", filename);
-    return 0;
-  }
   FileText text;
-  if (!text.Read(fp, filename)) return 0;
+  if (!text.Read(filename, "r", OPEN_REPORT_RNFAIL)) return 0;
 
   LineCursor cursor(text);
   int line_number = 0;
@@ -305,11 +287,8 @@ int R3Mesh::ReadObjFile(const char* filename) {
 }
 
 int R3Mesh::WriteObjFile(const char* filename) {
-  FILE* fp = fopen(filename, "w");
-  if (!fp) {
-    RNFail("Unable to open file %s", filename);
-    return 0;
-  }
+  FILE* fp = OpenToWrite(filename, "w");
+  if (!fp) return 0;
   int ok = 1;
   for (int i = 0; ok && i < NVertices(); i++) {
     const R3Point& p = vertices[i]->position;
@@ -327,14 +306,8 @@ int R3Mesh::WriteObjFile(const char* filename) {
 
 int R3Mesh::ReadRayFile(const char* filename) {
   allocation_failed = false;
-  if (!IsRegularFile(filename)) return 0;
-  FILE* fp = fopen(filename, "r");
-  if (!fp) {
-    RNFail("Unable to open file %s", filename);
-    return 0;
-  }
   FileText text;
-  if (!text.Read(fp, filename)) return 0;
+  if (!text.Read(filename, "r", OPEN_REPORT_RNFAIL)) return 0;
 
   // Tokens in a stream: numbers after a command are read as the C library's
   // conversions would read them, across line ends.
@@ -392,11 +365,8 @@ int R3Mesh::ReadRayFile(const char* filename) {
 }
 
 int R3Mesh::WriteRayFile(const char* filename) {
-  FILE* fp = fopen(filename, "w");
-  if (!fp) {
-    RNFail("Unable to open file %s", filename);
-    return 0;
-  }
+  FILE* fp = OpenToWrite(filename, "w");
+  if (!fp) return 0;
   int ok = 1;
   for (int i = 0; ok && i < NVertices(); i++) {
     const R3MeshVertex* v = vertices[i];
@@ -417,23 +387,11 @@ int R3Mesh::WriteRayFile(const char* filename) {
 
 namespace {
 
-uint32_t LittleEndian32(const unsigned char* b) {
-  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-         (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
-}
-
-float LittleEndianFloat(const unsigned char* b) {
-  uint32_t bits = LittleEndian32(b);
-  float value;
-  memcpy(&value, &bits, sizeof(value));
-  return value;
-}
-
 // Binary STL: an 80-byte header, a facet count, then 50 bytes per facet. Many
 // exporters start the header with "solid", so only the exact size tells.
 bool IsBinarySTL(const FileText& text, uint32_t* nfacets) {
   if (text.Size() < 84) return false;
-  uint32_t count = LittleEndian32(reinterpret_cast<const unsigned char*>(text.Data()) + 80);
+  uint32_t count = DecodeLittleEndian32(reinterpret_cast<const unsigned char*>(text.Data()) + 80);
   *nfacets = count;
   return text.Size() == 84 + 50 * static_cast<uint64_t>(count);
 }
@@ -442,14 +400,8 @@ bool IsBinarySTL(const FileText& text, uint32_t* nfacets) {
 
 int R3Mesh::ReadSTLFile(const char* filename) {
   allocation_failed = false;
-  if (!IsRegularFile(filename)) return 0;
-  FILE* fp = fopen(filename, "rb");
-  if (!fp) {
-    RNFail("Unable to open file %s", filename);
-    return 0;
-  }
   FileText text;
-  if (!text.Read(fp, filename)) return 0;
+  if (!text.Read(filename, "rb", OPEN_REPORT_RNFAIL)) return 0;
 
   uint32_t nfacets = 0;
   if (IsBinarySTL(text, &nfacets)) {
@@ -466,7 +418,8 @@ int R3Mesh::ReadSTLFile(const char* filename) {
       R3MeshVertex* v[3];
       for (int k = 0; k < 3; k++) {
         const unsigned char* b = record + 12 + 12 * k;
-        double xyz[3] = {LittleEndianFloat(b), LittleEndianFloat(b + 4), LittleEndianFloat(b + 8)};
+        double xyz[3] = {DecodeLittleEndianFloat(b), DecodeLittleEndianFloat(b + 4),
+                         DecodeLittleEndianFloat(b + 8)};
         if (!IsFinite(xyz, 3)) {
           RNFail("Invalid vertex in STL file %s at facet %u", filename, i);
           return 0;
@@ -527,11 +480,8 @@ int R3Mesh::ReadSTLFile(const char* filename) {
 }
 
 int R3Mesh::WriteSTLFile(const char* filename) {
-  FILE* fp = fopen(filename, "w");
-  if (!fp) {
-    RNFail("Unable to open file %s", filename);
-    return 0;
-  }
+  FILE* fp = OpenToWrite(filename, "w");
+  if (!fp) return 0;
   int ok = fprintf(fp, "solid %s\n", filename) >= 0;
   for (int i = 0; ok && i < NFaces(); i++) {
     const R3MeshFace* f = faces[i];

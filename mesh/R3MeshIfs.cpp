@@ -7,29 +7,15 @@
 #include "mesh/R3Mesh.h"
 #include "mesh/R3MeshReader.h"
 
+using namespace mesh_reader;
+
 namespace {
 
 const unsigned int kMaxIfsString = 1024;
 
-uint32_t DecodeU32(const unsigned char* b) {
-  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
-         (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
-}
-
-float DecodeFloat(const unsigned char* b) {
-  uint32_t u = DecodeU32(b);
-  float f;
-  memcpy(&f, &u, 4);
-  return f;
-}
-
-void EncodeU32(uint32_t u, unsigned char* b) {
-  for (int k = 0; k < 4; k++) b[k] = static_cast<unsigned char>(u >> (8 * k));
-}
-
 int WriteU32(FILE* fp, uint32_t u) {
   unsigned char b[4];
-  EncodeU32(u, b);
+  EncodeLittleEndian32(u, b);
   return fwrite(b, 1, 4, fp) == 4;
 }
 
@@ -42,7 +28,7 @@ int WriteFloat(FILE* fp, float f) {
 int ReadU32(FILE* fp, uint32_t* u) {
   unsigned char b[4];
   if (fread(b, 1, 4, fp) != 4) return 0;
-  *u = DecodeU32(b);
+  *u = DecodeLittleEndian32(b);
   return 1;
 }
 
@@ -101,55 +87,44 @@ int WriteIfsString(FILE* fp, const char* string) {
 
 int R3Mesh::ReadIfsFile(const char* filename) {
   allocation_failed = false;
-  if (!mesh_reader::IsRegularFile(filename)) return 0;
-  FILE* fp = fopen(filename, "rb");
-  if (!fp) {
-    fprintf(stderr, "Unable to open file %s\n", filename);
-    return 0;
-  }
+  FILE* fp = OpenToRead(filename, "rb", OPEN_REPORT_STDERR);
+  if (!fp) return 0;
+  FileHandle file(fp);
   char buffer[kMaxIfsString];
   unsigned int length = 0;
 
   if (!ReadIfsString(fp, buffer, &length)) {
     RNFail("Unable to read header of %s", filename);
-    fclose(fp);
     return 0;
   }
   if (!IsIfsString(buffer, length, "IFS")) {
     RNFail("Bad magic string in file header of %s", filename);
-    fclose(fp);
     return 0;
   }
   unsigned char bytes[12];
   if (fread(bytes, 1, 4, fp) != 4) {
     RNFail("Unable to read version of %s", filename);
-    fclose(fp);
     return 0;
   }
-  if (DecodeFloat(bytes) != 1.0f) {
+  if (DecodeLittleEndianFloat(bytes) != 1.0f) {
     RNFail("Bad version number in file header of %s", filename);
-    fclose(fp);
     return 0;
   }
   if (!ReadIfsString(fp, buffer, &length)) {
     RNFail("Unable to read model name of %s", filename);
-    fclose(fp);
     return 0;
   }
   if (!ReadIfsString(fp, buffer, &length)) {
     RNFail("Unable to read vertex header of %s", filename);
-    fclose(fp);
     return 0;
   }
   if (!IsIfsString(buffer, length, "VERTICES")) {
     RNFail("Bad vertex header in %s", filename);
-    fclose(fp);
     return 0;
   }
   uint32_t nverts;
   if (!ReadU32(fp, &nverts)) {
     RNFail("Unable to read number of vertices in %s", filename);
-    fclose(fp);
     return 0;
   }
   // A count is believed only as far as the file can hold its records: room is
@@ -157,7 +132,6 @@ int R3Mesh::ReadIfsFile(const char* filename) {
   long remaining = RemainingBytes(fp);
   if (remaining < 0 || nverts > static_cast<uint32_t>(INT_MAX - NVertices())) {
     RNFail("Bad number of vertices in %s", filename);
-    fclose(fp);
     return 0;
   }
   int n = static_cast<int>(nverts);
@@ -167,7 +141,6 @@ int R3Mesh::ReadIfsFile(const char* filename) {
     block = AllocateVertexBlock(held);
     if (!block) {
       RNFail("Unable to allocate %d vertices for %s", held, filename);
-      fclose(fp);
       return 0;
     }
     vertices.Reserve(NVertices() + held);
@@ -179,19 +152,17 @@ int R3Mesh::ReadIfsFile(const char* filename) {
     for (int r = 0; r < records; r++) {
       if (static_cast<size_t>(r) >= got || i + r >= held) {
         RNFail("Unable to read vertex %d in %s", i + r, filename);
-        fclose(fp);
         return 0;
       }
       const unsigned char* b = chunk + 12 * r;
-      float x = DecodeFloat(b), y = DecodeFloat(b + 4), z = DecodeFloat(b + 8);
+      float x = DecodeLittleEndianFloat(b), y = DecodeLittleEndianFloat(b + 4),
+            z = DecodeLittleEndianFloat(b + 8);
       if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
         RNFail("Bad coordinates for vertex %d in %s", i + r, filename);
-        fclose(fp);
         return 0;
       }
       if (!CreateVertex(R3Point(x, y, z), &block[i + r])) {
         RNFail("Unable to create vertex %d in %s", i + r, filename);
-        fclose(fp);
         return 0;
       }
     }
@@ -199,24 +170,20 @@ int R3Mesh::ReadIfsFile(const char* filename) {
 
   if (!ReadIfsString(fp, buffer, &length)) {
     RNFail("Unable to read vertex header of %s", filename);
-    fclose(fp);
     return 0;
   }
   if (!IsIfsString(buffer, length, "TRIANGLES")) {
     RNFail("Bad triangle header in %s", filename);
-    fclose(fp);
     return 0;
   }
   uint32_t ntris;
   if (!ReadU32(fp, &ntris)) {
     RNFail("Unable to read number of faces in %s", filename);
-    fclose(fp);
     return 0;
   }
   remaining = RemainingBytes(fp);
   if (remaining < 0 || ntris > static_cast<uint32_t>(INT_MAX - NFaces())) {
     RNFail("Bad number of faces in %s", filename);
-    fclose(fp);
     return 0;
   }
   int m = static_cast<int>(ntris);
@@ -226,7 +193,6 @@ int R3Mesh::ReadIfsFile(const char* filename) {
     face_records = AllocateFaceBlock(held);
     if (!face_records) {
       RNFail("Unable to allocate %d faces for %s", held, filename);
-      fclose(fp);
       return 0;
     }
     faces.Reserve(NFaces() + held);
@@ -237,15 +203,13 @@ int R3Mesh::ReadIfsFile(const char* filename) {
     for (int r = 0; r < records; r++) {
       if (static_cast<size_t>(r) >= got || i + r >= held) {
         RNFail("Unable to read vertex index in triangle %d of %s", i + r, filename);
-        fclose(fp);
         return 0;
       }
       R3MeshVertex* corners[3];
       for (int k = 0; k < 3; k++) {
-        int32_t index = static_cast<int32_t>(DecodeU32(chunk + 12 * r + 4 * k));
+        int32_t index = static_cast<int32_t>(DecodeLittleEndian32(chunk + 12 * r + 4 * k));
         if (index < 0 || index >= NVertices()) {
           RNFail("Bad vertex index in triangle %d of %s", i + r, filename);
-          fclose(fp);
           return 0;
         }
         corners[k] = vertices[index];
@@ -255,22 +219,17 @@ int R3Mesh::ReadIfsFile(const char* filename) {
       if (!CreateFace(corners[0], corners[1], corners[2], &face_records[i + r]) &&
           AllocationFailed()) {
         RNFail("Unable to create triangle %d of %s", i + r, filename);
-        fclose(fp);
         return 0;
       }
     }
   }
 
-  fclose(fp);
   return NFaces();
 }
 
 int R3Mesh::WriteIfsFile(const char* filename) {
-  FILE* fp = fopen(filename, "wb");
-  if (!fp) {
-    RNFail("Unable to open file %s", filename);
-    return 0;
-  }
+  FILE* fp = OpenToWrite(filename, "wb");
+  if (!fp) return 0;
   // Every write is checked: a full disk must not pass for a written file.
   bool ok = WriteIfsString(fp, "IFS") > 0;
   ok = ok && WriteFloat(fp, 1.0f);
@@ -288,10 +247,5 @@ int R3Mesh::WriteIfsFile(const char* filename) {
     const R3MeshFace* face = faces[i];
     for (int k = 0; ok && k < 3; k++) ok = WriteU32(fp, static_cast<uint32_t>(face->vertex[k]->id));
   }
-  if (fclose(fp) != 0) ok = false;
-  if (!ok) {
-    RNFail("Unable to write file %s", filename);
-    return 0;
-  }
-  return NFaces();
+  return FinishWrite(fp, ok, filename, NFaces());
 }

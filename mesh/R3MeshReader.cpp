@@ -14,6 +14,38 @@ int IsRegularFile(const char* filename) {
   return 0;
 }
 
+FILE* OpenToRead(const char* filename, const char* mode, OpenReport report) {
+  if (!IsRegularFile(filename)) return nullptr;
+  FILE* fp = fopen(filename, mode);
+  if (!fp) {
+    if (report == OPEN_REPORT_STDERR)
+      fprintf(stderr, "Unable to open file %s\n", filename);
+    else
+      RNFail("Unable to open file %s", filename);
+  }
+  return fp;
+}
+
+FILE* OpenToWrite(const char* filename, const char* mode) {
+  FILE* fp = fopen(filename, mode);
+  if (!fp) RNFail("Unable to open file %s", filename);
+  return fp;
+}
+
+int FinishWrite(FILE* fp, int ok, const char* filename, int result) {
+  if (fclose(fp) != 0) ok = 0;
+  if (!ok) {
+    RNFail("Unable to write file %s", filename);
+    return 0;
+  }
+  return result;
+}
+
+int FileText::Read(const char* filename, const char* mode, OpenReport report) {
+  FILE* fp = OpenToRead(filename, mode, report);
+  return fp && Read(fp, filename);
+}
+
 int FileText::Read(FILE* fp, const char* filename) {
   // Room for the contents as the file's size gives them and one byte more, so that
   // the read that meets the end needs no growth; a file that grows meanwhile grows
@@ -62,7 +94,7 @@ constexpr size_t kPieceBytes = size_t(1) << 20;
 
 LineReader::LineReader(FILE* fp, const char* filename) : fp_(fp), filename_(filename) {
   struct stat info;
-  if (fstat(fileno(fp), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+  if (fstat(fileno(fp_.get()), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
     file_size_ = static_cast<size_t>(info.st_size);
   // A small file takes a buffer of its own size.
   capacity_ = file_size_ > 0 && file_size_ < kPieceBytes ? file_size_ : kPieceBytes;
@@ -74,10 +106,7 @@ LineReader::LineReader(FILE* fp, const char* filename) : fp_(fp), filename_(file
   p_ = filled_ = buffer_;
 }
 
-LineReader::~LineReader() {
-  free(buffer_);
-  if (fp_) fclose(fp_);
-}
+LineReader::~LineReader() { free(buffer_); }
 
 char* LineReader::NextAcrossPieces(char** line_end) {
   if (failed_) return nullptr;
@@ -108,11 +137,11 @@ char* LineReader::NextAcrossPieces(char** line_end) {
       buffer_ = bigger;
       capacity_ *= 2;
     }
-    size_t got = fread(buffer_ + kept, 1, capacity_ - kept, fp_);
+    size_t got = fread(buffer_ + kept, 1, capacity_ - kept, fp_.get());
     p_ = buffer_;
     filled_ = buffer_ + kept + got;
     if (got == 0) {
-      if (ferror(fp_)) {
+      if (ferror(fp_.get())) {
         RNFail("Unable to read file %s", filename_);
         failed_ = true;
         return nullptr;

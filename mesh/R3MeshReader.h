@@ -1,7 +1,8 @@
-// What the mesh readers share: the test that a path is an ordinary file, whole files
-// in memory split into lines, the C library's number conversions without its locale
-// handling and with exact faster paths, and the fan triangulation of polygons. Internal
-// to the mesh folder.
+// What the mesh file formats share: the test that a path is an ordinary file, file name
+// extensions in any letter case, files opened and closed on every path, whole files in
+// memory split into lines or files read a piece at a time, the C library's number
+// conversions without its locale handling and with exact faster paths, little-endian
+// fields, and the fan triangulation of polygons. Internal to the mesh folder.
 #ifndef SIGMESH_MESH_R3MESHREADER_H
 #define SIGMESH_MESH_R3MESHREADER_H
 
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "mesh/R3Mesh.h"
 
@@ -22,6 +24,39 @@ namespace mesh_reader {
 // reports it). Anything else (a directory, a device such as /dev/zero that never ends, a
 // pipe that would block the open) is reported as "Not a regular file: %s" and gives 0.
 int IsRegularFile(const char* filename);
+
+// Whether the first n characters of text are those of lower (lower-case) in any letter
+// case, so that "mesh.STL" and "mesh.Ply" name the formats "mesh.stl" and "mesh.ply" do.
+// ASCII only: the locale must not decide which format a file name means.
+inline bool StartsWithAnyCase(const char* text, const char* lower, size_t n) {
+  for (size_t i = 0; i < n; i++) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i]) return false;
+    if (c == '\0') return true;
+  }
+  return true;
+}
+
+// An open file that is closed when the handle goes, on every return path.
+struct FileCloser {
+  void operator()(FILE* fp) const { fclose(fp); }
+};
+typedef std::unique_ptr<FILE, FileCloser> FileHandle;
+
+// How a format reports a file that cannot be opened, "Unable to open file <name>": through
+// RNFail, or as a line on standard error.
+enum OpenReport { OPEN_REPORT_RNFAIL, OPEN_REPORT_STDERR };
+
+// Opens a file to read after IsRegularFile; null after the report when it cannot.
+FILE* OpenToRead(const char* filename, const char* mode, OpenReport report);
+
+// Opens a file to write; null after the report (through RNFail) when it cannot.
+FILE* OpenToWrite(const char* filename, const char* mode);
+
+// Closes a file that a writer wrote: a failed write (ok is 0) or close makes the whole
+// write fail, reported as "Unable to write file <name>". Returns result, or 0.
+int FinishWrite(FILE* fp, int ok, const char* filename, int result);
 
 // A whole file in memory, NUL-terminated. Parsing from memory keeps lines of any length
 // whole and lets the readers bound their reservations by the file size.
@@ -35,6 +70,9 @@ class FileText {
   // Reads fp to its end and closes it. Returns 0 after reporting (the file named) when
   // the read fails or the memory for the contents cannot be had.
   int Read(FILE* fp, const char* filename);
+
+  // OpenToRead, then Read.
+  int Read(const char* filename, const char* mode, OpenReport report);
 
   char* Data() const { return data_; }
   size_t Size() const { return size_; }
@@ -101,7 +139,7 @@ class LineReader {
  private:
   char* NextAcrossPieces(char** line_end);
 
-  FILE* fp_;
+  FileHandle fp_;
   const char* filename_;
   char* buffer_ = nullptr;
   size_t capacity_ = 0;  // bytes of buffer_, one more kept for a final NUL
@@ -299,6 +337,23 @@ inline int ScanInt(char** p, int* value) {
 
 inline int ScanPoint(char** p, double xyz[3]) {
   return ScanDouble(p, &xyz[0]) && ScanDouble(p, &xyz[1]) && ScanDouble(p, &xyz[2]);
+}
+
+// Little-endian fields of binary formats.
+inline uint32_t DecodeLittleEndian32(const unsigned char* b) {
+  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) |
+         (static_cast<uint32_t>(b[2]) << 16) | (static_cast<uint32_t>(b[3]) << 24);
+}
+
+inline float DecodeLittleEndianFloat(const unsigned char* b) {
+  uint32_t bits = DecodeLittleEndian32(b);
+  float value;
+  memcpy(&value, &bits, sizeof(value));
+  return value;
+}
+
+inline void EncodeLittleEndian32(uint32_t u, unsigned char* b) {
+  for (int k = 0; k < 4; k++) b[k] = static_cast<unsigned char>(u >> (8 * k));
 }
 
 inline bool IsFinite(const double* values, int n) {

@@ -30,14 +30,8 @@ char* NextToken(char** p) {
 
 int R3Mesh::ReadVRMLFile(const char* filename) {
   allocation_failed = false;
-  if (!IsRegularFile(filename)) return 0;
-  FILE* fp = fopen(filename, "r");
-  if (!fp) {
-    fprintf(stderr, "Unable to open file %s\n", filename);
-    return 0;
-  }
   FileText text;
-  if (!text.Read(fp, filename)) return 0;
+  if (!text.Read(filename, "r", OPEN_REPORT_STDERR)) return 0;
 
   bool in_coordinates = false, in_points = false, in_face_set = false, in_indices = false;
   RNArray<R3MeshVertex*> file_vertices;  // numbered from 0 within this file

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (in build-fuzz/) and runs each for the given
-# number of seconds (default 60), starting from the seed corpus in tests/fuzz/corpus/
-# with the format's keywords from tests/fuzz/dict/.
+# number of seconds (default 60), starting from the seeds in tests/fuzz/corpus/ and the
+# test fixtures of the target's format (fixture_seeds below), with the format's keywords
+# from tests/fuzz/dict/.
 #   scripts/fuzz.sh [seconds] [target ...]
 # SIGMESH_FUZZ_JOBS=N runs N targets at a time (default 1); SIGMESH_FUZZ_BUILD_JOBS sets
 # the build's parallelism. Each run's log is build-fuzz/logs/<target>.log; crashing
@@ -20,7 +21,9 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(mesh_off_fuzz mesh_obj_fuzz mesh_ray_fuzz mesh_stl_fuzz mesh_ply_fuzz mesh_cat_fuzz
            mesh_ifs_fuzz mesh_wrl_fuzz grid_grd_fuzz grid_map_fuzz grid_phi_fuzz grid_ins_fuzz
-           grid_dx_fuzz points_fuzz tool_fuzz)
+           grid_dx_fuzz points_fuzz tool_fuzz image_bmp_fuzz image_ppm_fuzz image_jpg_fuzz
+           image_pfm_fuzz image_raw_fuzz image_grd_fuzz planar_grid_grd_fuzz planar_grid_raw_fuzz
+           planar_grid_pfm_fuzz)
 fi
 cmake --build "$build" -j "${SIGMESH_FUZZ_BUILD_JOBS:-$(nproc)}" --target "${targets[@]}"
 # Leaks count as faults; a huge request must fail in the reader (and be caught by the
@@ -29,15 +32,29 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}"
 mkdir -p "$build/logs"
 
+# The fixtures that seed a target as they are: the mesh files of its format, the tool's
+# mesh, the points files.
+fixture_seeds() {
+  local name=${1%_fuzz}
+  case "$name" in
+    mesh_off) echo "$root/tests/fuzz/tool_mesh.off" ;;
+    mesh_*) ls "$root"/tests/data/mesh/*."${name#mesh_}" "$root"/tests/data/fuzz/*."${name#mesh_}" 2>/dev/null || true ;;
+    points) ls "$root"/tests/data/reference/*.pts ;;
+  esac
+}
+
 run_target() {
   local target=$1
-  local seeds="$root/tests/fuzz/corpus/${target%_fuzz}"
+  local seeds="$build/seeds/$target"
   local corpus="$build/corpus/$target"
   local crashes="$build/crashes/$target"
   local dict="$root/tests/fuzz/dict/${target%_fuzz}.dict"
   local options=()
   [ -f "$dict" ] && options+=(-dict="$dict")
-  mkdir -p "$corpus" "$crashes"
+  rm -rf "$seeds"
+  mkdir -p "$corpus" "$crashes" "$seeds"
+  cp "$root/tests/fuzz/corpus/${target%_fuzz}"/* "$seeds"/
+  for fixture in $(fixture_seeds "$target"); do cp "$fixture" "$seeds/fixture_$(basename "$fixture")"; done
   "$build/tests/fuzz/$target" "$corpus" "$seeds" "${options[@]}" -max_total_time="$seconds" -rss_limit_mb=2048 \
     -malloc_limit_mb=256 -timeout=10 -close_fd_mask=3 -artifact_prefix="$crashes/" -print_final_stats=1 \
     >"$build/logs/$target.log" 2>&1

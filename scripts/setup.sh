@@ -6,11 +6,9 @@ packages=(
   build-essential cmake pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libfftw3-dev libjpeg-dev libsharp-dev
-<<<<<<< HEAD
-  clang-format python3 python3-numpy python3-scipy
-=======
-  clang-format python3 python3-numpy python3-mrcfile
->>>>>>> grid-files
+  clang-format python3 python3-numpy python3-pil python3-scipy python3-mrcfile
+  python3-dev pybind11-dev python3-pybind11 python3-matplotlib
+  dpkg-dev file   # scripts/package.sh: the package's dependencies are read from the programs
 )
 if [ "${SIGMESH_FUZZ_SETUP:-0}" = 1 ]; then
   packages+=(clang libclang-rt-dev)

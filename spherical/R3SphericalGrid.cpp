@@ -1,30 +1,10 @@
 #include "spherical/R3SphericalGrid.h"
 
 #include <cmath>
+#include <cstring>
 
+#include "spherical/SphericalSampling.h"
 #include "spherical/SphericalTransform.h"
-
-// Brings a longitude index into [0, xres). The remainder is exact, so this gives
-// the same value as stepping by xres, without looping on huge or infinite input.
-// Returns 0 when the longitude has no meaning (non-finite input, no longitudes).
-static int WrapLongitude(double& x, int xres) {
-  if (xres <= 0 || !std::isfinite(x)) return 0;
-  if ((x < 0) || (x >= xres)) {
-    x = std::fmod(x, (double)xres);
-    if (x < 0) x += xres;
-    // A tiny negative longitude rounds up to xres itself, which is longitude 0.
-    if (x >= xres) x = 0;
-    if (x == 0) x = 0;  // no negative zero
-  }
-  return 1;
-}
-
-// The value rounded to single precision. The detour through memory is needed:
-// GCC 12's vectorizer pairs two such roundings of doubles and drops them both.
-static double SinglePrecision(double value) {
-  volatile float rounded = (float)value;
-  return rounded;
-}
 
 // Index and upper neighbour of the eight samples around spherical coordinates,
 // with the fractions rounded to single precision. Returns 0 when the point lies
@@ -100,8 +80,8 @@ void R3SphericalGrid::SetWorldToGridTransformation(const R3Box& box) {
 }
 
 R3Point R3SphericalGrid::WorldPosition(double x, double y, double z) const {
-  const double phi = x * RN_TWO_PI / XResolution();
-  const double theta = (2 * y + 1) * RN_PI / (2 * YResolution());
+  double phi, theta;
+  SampleAngles(x, y, XResolution(), YResolution(), &phi, &theta);
   const double r = z;
   const double sin_theta = sin(theta);
   return R3Grid::WorldPosition(r * sin_theta * cos(phi), r * cos(theta), r * sin_theta * sin(phi));
@@ -256,6 +236,20 @@ double R3SphericalGrid::Integral(const R3SphericalGrid& other, double (*f)(doubl
     }
   }
   return (4.0 / 3.0) * RN_PI * volume * sum;
+}
+
+R2SphericalGrid R3SphericalGrid::Shell(int k) const {
+  if ((k < 0) || (k >= ZResolution())) {
+    RNWarning("Spherical grid has no shell %d (it has %d)", k, ZResolution());
+    return R2SphericalGrid(0, 0);
+  }
+  R2SphericalGrid shell(XResolution(), YResolution());
+  // An empty result has reported its allocation failure.
+  if (shell.NEntries() > 0) {
+    std::memcpy(shell.GridValues(), GridValues() + (size_t)k * SheetSize(),
+                sizeof(double) * shell.NEntries());
+  }
+  return shell;
 }
 
 int R3SphericalGrid::ForwardSphericalHarmonicTransform(R3SphericalHarmonics& harmonics) const {

@@ -17,6 +17,7 @@
 #include "foundation/RNBasics.h"
 #include "geometry/R3Shapes.h"
 #include "grid/R3Grid.h"
+#include "spherical/R2SphericalGrid.h"
 
 class R3SphericalHarmonics;
 
@@ -38,6 +39,15 @@ class R3SphericalGrid : public R3Grid {
   // largest side fills the grid, without rotation. A grid with fewer than two
   // shells or a box with fewer than three dimensions keeps its previous mapping.
   void SetWorldToGridTransformation(const R3Box& box);
+
+  // Longitude and polar angle, in radians, of continuous spherical grid coordinates x
+  // (longitude index) and y (latitude index) on a grid of xres longitudes and yres latitudes:
+  // 2 pi x / xres and (2y + 1) pi / (2 yres). WorldPosition places the samples at these
+  // angles; a loop that must give its bits takes them from here.
+  static void SampleAngles(double x, double y, int xres, int yres, double* phi, double* theta) {
+    *phi = x * RN_TWO_PI / xres;
+    *theta = (2 * y + 1) * RN_PI / (2 * yres);
+  }
 
   // World position of continuous spherical grid coordinates (longitude index,
   // latitude index, shell index); x outside [0, xres) continues around the circle.
@@ -67,6 +77,10 @@ class R3SphericalGrid : public R3Grid {
   // least as many latitudes and shells (longitudes are taken modulo its count);
   // a smaller grid is reported and gives 0.
   double Integral(const R3SphericalGrid& other, double (*f)(double, double)) const;
+
+  // A copy of shell k, 0 <= k < zres, as a grid on the unit sphere with the default mapping.
+  // Another k is reported and gives a grid without samples.
+  R2SphericalGrid Shell(int k) const;
 
   // Forward transform of every shell into the same shell of harmonics; returns
   // zres * yres, 0 when there is nothing to transform.

@@ -70,6 +70,11 @@ class R2SphericalHarmonics {
   // output. Returns NCoefficients().
   int Print(FILE* fp = nullptr) const;
 
+  // The inverse transform of these coefficients into the samples of grid, which must be
+  // 2B x 2B for this bandwidth B. Returns 2B; 0 when the sizes do not fit (reported, nothing
+  // written).
+  int InverseSphericalHarmonicTransform(R2SphericalGrid& grid) const;
+
   // Binary file: int32 bandwidth, then the 2 B^2 doubles. Write returns
   // NCoefficients(), 0 on failure. Read returns the number of doubles read, 0 on
   // failure; a bandwidth that is negative or more than the file holds is refused,

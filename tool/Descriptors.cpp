@@ -1,16 +1,15 @@
 #include "tool/Descriptors.h"
 
-#include <emmintrin.h>
-
+#include <algorithm>
 #include <cmath>
-#include <cstdarg>
-#include <cstring>
 #include <memory>
 
 #include "grid/R3Grid.h"
 #include "spherical/R3SphericalGrid.h"
 #include "spherical/R3SphericalHarmonics.h"
 #include "spherical/SphericalTransform.h"
+#include "tool/DescriptorKernels.h"
+#include "tool/Messages.h"
 
 long long DescriptorValuesPerShell(int descriptor_type, int bandwidth) {
   long long b = bandwidth;
@@ -32,32 +31,35 @@ int DescriptorLength(const DescriptorParameters& parameters) {
                DescriptorValuesPerShell(parameters.descriptor_type, parameters.bandwidth));
 }
 
+DescriptorParameters DescriptorParametersFor(const DescriptorOptions& options, double radius) {
+  return DescriptorParameters{options.nshells, options.bandwidth,       radius,
+                              options.sigma,   options.descriptor_type, options.normalization,
+                              options.debug};
+}
+
 double DescriptorThreadBytes(const DescriptorParameters& parameters) {
   const double b2 = (double)parameters.bandwidth * parameters.bandwidth;
   const double s = parameters.nshells;
   const double grid = 8 * 4 * b2 * s;       // 2B x 2B x S samples
   const double harmonics = 8 * 2 * b2 * s;  // 2B^2 doubles per shell
-  const double positions = 8 * 3 * 4 * b2;  // one shell's distance-grid coordinates
+  const double positions = 8 * 4 * 4 * b2;  // one shell's coordinates, lanes left to exp
   const double transform = 8 * 8 * b2;      // the transform's scratch
   const double records = 4 * 4.0 * DescriptorLength(parameters);  // slots waiting to be written
   const double stack = 8.0 * 1024 * 1024;
   return grid + harmonics + positions + transform + records + stack;
 }
 
+int ReorderWindow(const DescriptorParameters& parameters, int threads, int npoints) {
+  // With only a few slots per thread, one thread that the system holds up (a busy machine, a
+  // core shared with the writer) soon stalls every other behind the point it owes.
+  const double fit = 64.0 * 1024 * 1024 / std::max(4.0 * DescriptorLength(parameters), 64.0);
+  const int wide = (int)std::min({1024.0, (double)npoints, fit});
+  return std::max(4 * threads, wide);
+}
+
 int IsSupportedBandwidth(int bandwidth) {
   if ((bandwidth < 1) || (bandwidth > kMaxTransformBandwidth)) return 0;
   return R2SphericalHarmonicTransformSize(2 * bandwidth);
-}
-
-static void Append(std::string* log, const char* format, ...) __attribute__((format(printf, 2, 3)));
-
-static void Append(std::string* log, const char* format, ...) {
-  char line[512];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(line, sizeof(line), format, args);
-  va_end(args);
-  log->append(line);
 }
 
 // Area of the sphere of radius s + 0.5, in shell units, in single precision.
@@ -141,12 +143,10 @@ static R3SphericalGrid* NewSphericalGrid(int B, int S) {
   return sgrid;
 }
 
-// Steps after the sampling: the transform, the reduction and both normalizations.
-// Uses *harmonics when given (reused from point to point), else a new coefficient set.
-static int FinishDescriptor(const R3SphericalGrid& sgrid, const R3Point& position,
-                            const DescriptorParameters& parameters, RNTime& timer,
-                            R3SphericalHarmonics* reused, float* values, std::string* log,
-                            const char** error) {
+int FinishDescriptor(const R3SphericalGrid& sgrid, const R3Point& position,
+                     const DescriptorParameters& parameters, RNTime& timer,
+                     R3SphericalHarmonics* reused, float* values, std::string* log,
+                     const char** error) {
   const int S = parameters.nshells;
   const int B = parameters.bandwidth;
   const double R = parameters.radius;
@@ -154,13 +154,13 @@ static int FinishDescriptor(const R3SphericalGrid& sgrid, const R3Point& positio
   const int debug = parameters.print_debug && log;
 
   if (debug) {
-    Append(log, "Created spherical grid ...\n");
-    Append(log, "  Time = %.2f seconds\n", timer.Elapsed());
-    Append(log, "  # Voxels = %d %d% d\n", 2 * B, 2 * B, S);
-    Append(log, "  L2Norm = %g\n", sqrt(sgrid.Integral(R3SphericalGrid::L2NormFunction)));
-    Append(log, "  World center = %g %g %g\n", position.X(), position.Y(), position.Z());
-    Append(log, "  World radius = %g\n", R);
-    Append(log, "  Sigma = %g\n", sigma);
+    AppendFormat(log, "Created spherical grid ...\n");
+    AppendFormat(log, "  Time = %.2f seconds\n", timer.Elapsed());
+    AppendFormat(log, "  # Voxels = %d %d% d\n", 2 * B, 2 * B, S);
+    AppendFormat(log, "  L2Norm = %g\n", sqrt(sgrid.Integral(R3SphericalGrid::L2NormFunction)));
+    AppendFormat(log, "  World center = %g %g %g\n", position.X(), position.Y(), position.Z());
+    AppendFormat(log, "  World radius = %g\n", R);
+    AppendFormat(log, "  Sigma = %g\n", sigma);
   }
 
   timer.Start();
@@ -180,31 +180,31 @@ static int FinishDescriptor(const R3SphericalGrid& sgrid, const R3Point& positio
     return -1;
   }
   if (debug) {
-    Append(log, "Created spherical harmonics ...\n");
-    Append(log, "  Time = %.2f seconds\n", timer.Elapsed());
-    Append(log, "  # Coefficients = %d\n", S * 2 * B * B);
-    Append(log, "  # Shells = %d\n", S);
-    Append(log, "  Bandwidth = %d\n", B);
-    Append(log, "  L2Norm = %g\n", harmonics->L2Norm());
+    AppendFormat(log, "Created spherical harmonics ...\n");
+    AppendFormat(log, "  Time = %.2f seconds\n", timer.Elapsed());
+    AppendFormat(log, "  # Coefficients = %d\n", S * 2 * B * B);
+    AppendFormat(log, "  # Shells = %d\n", S);
+    AppendFormat(log, "  Bandwidth = %d\n", B);
+    AppendFormat(log, "  L2Norm = %g\n", harmonics->L2Norm());
   }
 
   timer.Start();
   const int N = DescriptorLength(parameters);
   float sum = ReduceCoefficients(*harmonics, parameters.descriptor_type, values);
   double norm = sqrt((double)sum);
-  if ((parameters.normalization_type % 2 == 1) && (norm > 0) && (N > 0)) {
+  if (NormalizesInDouble(parameters.normalization_type) && (norm > 0) && (N > 0)) {
     for (int i = 0; i < N; i++) values[i] = (float)(values[i] / norm);
   }
   if (debug) {
-    Append(log, "Created spherical harmonic descriptor ...\n");
-    Append(log, "  Time = %.2f seconds\n", timer.Elapsed());
-    Append(log, "  # Values = %d\n", N);
-    Append(log, "  # Shells = %d\n", S);
-    Append(log, "  Bandwidth = %d\n", B);
-    Append(log, "  L2Norm = %g\n", norm);
+    AppendFormat(log, "Created spherical harmonic descriptor ...\n");
+    AppendFormat(log, "  Time = %.2f seconds\n", timer.Elapsed());
+    AppendFormat(log, "  # Values = %d\n", N);
+    AppendFormat(log, "  # Shells = %d\n", S);
+    AppendFormat(log, "  Bandwidth = %d\n", B);
+    AppendFormat(log, "  L2Norm = %g\n", norm);
   }
 
-  if (parameters.normalization_type > 1) {
+  if (NormalizesInSingle(parameters.normalization_type)) {
     timer.Start();
     float n2 = 0.0f;
     for (int i = 0; i < N; i++) n2 += values[i] * values[i];
@@ -213,234 +213,76 @@ static int FinishDescriptor(const R3SphericalGrid& sgrid, const R3Point& positio
       for (int i = 0; i < N; i++) values[i] /= n;
     }
     if (debug) {
-      Append(log, "Normalized spherical harmonic descriptor ...\n");
-      Append(log, "  Time = %.2f seconds\n", timer.Elapsed());
-      Append(log, "  Normalization type = %d\n", parameters.normalization_type);
-      Append(log, "  L2Norm = %g\n", n);
+      AppendFormat(log, "Normalized spherical harmonic descriptor ...\n");
+      AppendFormat(log, "  Time = %.2f seconds\n", timer.Elapsed());
+      AppendFormat(log, "  Normalization type = %d\n", (int)parameters.normalization_type);
+      AppendFormat(log, "  L2Norm = %g\n", n);
     }
   }
 
   return N;
 }
 
-int ComputeDescriptor(const R3Grid& grid, const R3Point& position,
-                      const DescriptorParameters& parameters, float* values, std::string* log,
-                      const char** error) {
-  const int S = parameters.nshells;
-  const int B = parameters.bandwidth;
-  const double R = parameters.radius;
-  const double sigma = parameters.sigma;
-
-  RNTime timer;
-  timer.Start();
-  std::unique_ptr<R3SphericalGrid> sgrid(NewSphericalGrid(B, S));
-  if (!sgrid) {
-    *error = "Unable to allocate spherical grid\n";
-    return -1;
-  }
-  PlaceSphericalGrid(*sgrid, position, R);
-
-  // The normalized Gaussian of the squared distance, which is in squared voxels.
-  const double c = 1.0 / pow(sqrt(RN_TWO_PI) * sigma, 3.0);
-  const double q = sigma * (sigma * -2.0);
-  double* samples = sgrid->GridValues();
-  int index = 0;
-  for (int k = 0; k < S; k++) {
-    for (int j = 0; j < 2 * B; j++) {
-      for (int i = 0; i < 2 * B; i++) {
-        R3Point p = sgrid->WorldPosition(i, j, k);
-        R3Point g = grid.GridPosition(p.X(), p.Y(), p.Z());
-        double d2 = grid.GridValue(g.X(), g.Y(), g.Z());
-        samples[index++] = exp(d2 / q) * c;
-      }
-    }
-  }
-
-  return FinishDescriptor(*sgrid, position, parameters, timer, nullptr, values, log, error);
-}
-
-DescriptorGrid::DescriptorGrid(R3Grid& grid) : grid_(grid) {
-  double* values = grid.GridValues();
-  const int n = grid.NEntries();
-  for (int i = 0; i < n; i++) {
-    if ((double)(float)values[i] != values[i]) return;
-  }
-  // Float i goes to bytes 4i .. 4i + 3, which no double after i occupies: in increasing
-  // order every double is read before it is overwritten.
-  unsigned char* bytes = reinterpret_cast<unsigned char*>(values);
-  for (int i = 0; i < n; i++) {
-    const float f = (float)values[i];
-    std::memcpy(bytes + 4 * (size_t)i, &f, sizeof(f));
-  }
-  floats_ = reinterpret_cast<const float*>(values);
-}
-
-const double* DescriptorGrid::DoubleValues() const {
-  return floats_ ? nullptr : grid_.GridValues();
-}
-
-DescriptorGrid::~DescriptorGrid() {
-  if (!floats_) return;
-  // In decreasing order double i overwrites floats 2i and 2i + 1, which are done.
-  unsigned char* bytes = reinterpret_cast<unsigned char*>(grid_.GridValues());
-  for (int i = grid_.NEntries() - 1; i >= 0; i--) {
-    float f;
-    std::memcpy(&f, bytes + 4 * (size_t)i, sizeof(f));
-    const double d = f;
-    std::memcpy(bytes + 8 * (size_t)i, &d, sizeof(d));
-  }
-}
-
 DescriptorComputer::DescriptorComputer(const DescriptorGrid& grid,
-                                       const DescriptorParameters& parameters)
-    : grid_(grid), parameters_(parameters) {
-  // The same expressions as R3SphericalGrid::WorldPosition, so the same bits.
+                                       const DescriptorParameters& parameters, SamplingPath path)
+    : grid_(grid), parameters_(parameters), path_(path) {
+  // The angles of R3SphericalGrid::WorldPosition, so the same bits.
   const int res = 2 * parameters.bandwidth;
   for (int n = 0; n < res; n++) {
-    const double x = n, y = n;
-    const double phi = x * RN_TWO_PI / res;
-    const double theta = (2 * y + 1) * RN_PI / (2 * res);
+    double phi, theta;
+    R3SphericalGrid::SampleAngles(n, n, res, res, &phi, &theta);
     sin_phi_.push_back(sin(phi));
     cos_phi_.push_back(cos(phi));
     sin_theta_.push_back(sin(theta));
     cos_theta_.push_back(cos(theta));
   }
-  gx_.resize(res * res);
-  gy_.resize(res * res);
-  gz_.resize(res * res);
+  scratch_.resize(SampleBallScratch(res));
 }
 
 DescriptorComputer::~DescriptorComputer() = default;
 
-// Two trilinear values at once, lane by lane the operations of R3Grid::TrilinearValue, so the
-// same bits; a pair with a coordinate outside the grid takes the scalar path.
-template <typename Sample>
-static inline void TrilinearPair(const Sample* values, const int resolution[3], int row_size,
-                                 int sheet_size, const double* x, const double* y, const double* z,
-                                 double* result) {
-  const __m128d vx = _mm_loadu_pd(x), vy = _mm_loadu_pd(y), vz = _mm_loadu_pd(z);
-  const __m128d zero = _mm_setzero_pd();
-  const __m128d xmax = _mm_set1_pd(resolution[0] - 1);
-  const __m128d ymax = _mm_set1_pd(resolution[1] - 1);
-  const __m128d zmax = _mm_set1_pd(resolution[2] - 1);
-  __m128d inside = _mm_and_pd(_mm_cmpge_pd(vx, zero), _mm_cmple_pd(vx, xmax));
-  inside = _mm_and_pd(inside, _mm_and_pd(_mm_cmpge_pd(vy, zero), _mm_cmple_pd(vy, ymax)));
-  inside = _mm_and_pd(inside, _mm_and_pd(_mm_cmpge_pd(vz, zero), _mm_cmple_pd(vz, zmax)));
-  if (_mm_movemask_pd(inside) != 3) {
-    result[0] = R3Grid::TrilinearValue(values, resolution, row_size, sheet_size, x[0], y[0], z[0]);
-    result[1] = R3Grid::TrilinearValue(values, resolution, row_size, sheet_size, x[1], y[1], z[1]);
-    return;
-  }
-  const __m128i vi = _mm_cvttpd_epi32(vx), vj = _mm_cvttpd_epi32(vy), vk = _mm_cvttpd_epi32(vz);
-  const __m128d fx = _mm_sub_pd(vx, _mm_cvtepi32_pd(vi));
-  const __m128d fy = _mm_sub_pd(vy, _mm_cvtepi32_pd(vj));
-  const __m128d fz = _mm_sub_pd(vz, _mm_cvtepi32_pd(vk));
-  const __m128d one = _mm_set1_pd(1.0);
-  const __m128d gx = _mm_sub_pd(one, fx), gy = _mm_sub_pd(one, fy), gz = _mm_sub_pd(one, fz);
-  int i[2] = {_mm_cvtsi128_si32(vi), _mm_cvtsi128_si32(_mm_shuffle_epi32(vi, 1))};
-  int j[2] = {_mm_cvtsi128_si32(vj), _mm_cvtsi128_si32(_mm_shuffle_epi32(vj, 1))};
-  int k[2] = {_mm_cvtsi128_si32(vk), _mm_cvtsi128_si32(_mm_shuffle_epi32(vk, 1))};
-  const Sample* v[2];
-  int di[2], dj[2], dk[2];
-  for (int lane = 0; lane < 2; lane++) {
-    di[lane] = (i[lane] + 1 < resolution[0]) ? 1 : 0;
-    dj[lane] = (j[lane] + 1 < resolution[1]) ? row_size : 0;
-    dk[lane] = (k[lane] + 1 < resolution[2]) ? sheet_size : 0;
-    v[lane] = values + i[lane] + j[lane] * row_size + k[lane] * sheet_size;
-  }
-  auto corner = [&](int a, int b, int c) {
-    return _mm_set_pd((double)v[1][a * di[1] + b * dj[1] + c * dk[1]],
-                      (double)v[0][a * di[0] + b * dj[0] + c * dk[0]]);
-  };
-  const __m128d gxgy = _mm_mul_pd(gx, gy), gxfy = _mm_mul_pd(gx, fy);
-  const __m128d fxgy = _mm_mul_pd(fx, gy), fxfy = _mm_mul_pd(fx, fy);
-  __m128d sum = _mm_setzero_pd();
-  sum = _mm_add_pd(sum, _mm_mul_pd(_mm_mul_pd(gxgy, gz), corner(0, 0, 0)));
-  sum = _mm_add_pd(sum, _mm_mul_pd(_mm_mul_pd(gxgy, fz), corner(0, 0, 1)));
-  sum = _mm_add_pd(sum, _mm_mul_pd(_mm_mul_pd(gxfy, gz), corner(0, 1, 0)));
-  sum = _mm_add_pd(sum, _mm_mul_pd(_mm_mul_pd(gxfy, fz), corner(0, 1, 1)));
-  sum = _mm_add_pd(sum, _mm_mul_pd(_mm_mul_pd(fxgy, gz), corner(1, 0, 0)));
-  sum = _mm_add_pd(sum, _mm_mul_pd(_mm_mul_pd(fxgy, fz), corner(1, 0, 1)));
-  sum = _mm_add_pd(sum, _mm_mul_pd(_mm_mul_pd(fxfy, gz), corner(1, 1, 0)));
-  sum = _mm_add_pd(sum, _mm_mul_pd(_mm_mul_pd(fxfy, fz), corner(1, 1, 1)));
-  _mm_storeu_pd(result, sum);
-}
-
-template <typename Sample>
-void DescriptorComputer::Fill(const Sample* grid_values) {
+void DescriptorComputer::Fill() {
   const R3Grid& grid = grid_.Grid();
-  const int resolution[3] = {grid.XResolution(), grid.YResolution(), grid.ZResolution()};
-  const int row_size = grid.RowSize(), sheet_size = grid.SheetSize();
+  SampledGrid sampled;
+  sampled.floats = grid_.FloatValues();
+  sampled.doubles = grid_.DoubleValues();
+  for (int d = 0; d < 3; d++) sampled.resolution[d] = grid.Resolution(d);
+  sampled.row_size = grid.RowSize();
+  sampled.sheet_size = grid.SheetSize();
+
+  ShellFrame frame;
   const R4Matrix& a = sgrid_->GridToWorldTransformation().Matrix();
   const R4Matrix& b = grid.WorldToGridTransformation().Matrix();
-  const double a00 = a[0][0], a01 = a[0][1], a02 = a[0][2], a03 = a[0][3];
-  const double a10 = a[1][0], a11 = a[1][1], a12 = a[1][2], a13 = a[1][3];
-  const double a20 = a[2][0], a21 = a[2][1], a22 = a[2][2], a23 = a[2][3];
-  const double b00 = b[0][0], b01 = b[0][1], b02 = b[0][2], b03 = b[0][3];
-  const double b10 = b[1][0], b11 = b[1][1], b12 = b[1][2], b13 = b[1][3];
-  const double b20 = b[2][0], b21 = b[2][1], b22 = b[2][2], b23 = b[2][3];
-  const double sigma = parameters_.sigma;
-  const double c = 1.0 / pow(sqrt(RN_TWO_PI) * sigma, 3.0);
-  const double q = sigma * (sigma * -2.0);
-  const int S = parameters_.nshells, res = 2 * parameters_.bandwidth;
-  const int n = res * res;
-  const bool diagonal = (a01 == 0) && (a02 == 0) && (a10 == 0) && (a12 == 0) && (a20 == 0) &&
-                        (a21 == 0) && (b01 == 0) && (b02 == 0) && (b10 == 0) && (b12 == 0) &&
-                        (b20 == 0) && (b21 == 0);
-  double* samples = sgrid_->GridValues();
-  // Shell by shell in three passes, so that the arithmetic of the first and last passes
-  // vectorizes; every sample goes through the same operations as in WorldPosition,
-  // GridPosition and GridValue.
-  for (int k = 0; k < S; k++, samples += n) {
-    const double r = k;
-    double* gx = gx_.data();
-    double* gy = gy_.data();
-    double* gz = gz_.data();
-    if (diagonal) {
-      // Both maps are scales and translations: the terms with a zero factor add only a
-      // zero, which cannot change a finite sum that goes on to add the translation (or
-      // only its sign, which no later step sees), so they are left out.
-      for (int j = 0; j < res; j++) {
-        const double rs = r * sin_theta_[j];
-        const double y = r * cos_theta_[j];
-        const double wy = a11 * y + a13;
-        const double grid_y = b11 * wy + b13;
-        for (int i = 0; i < res; i++) {
-          const double wx = a00 * (rs * cos_phi_[i]) + a03;
-          const double wz = a22 * (rs * sin_phi_[i]) + a23;
-          gx[j * res + i] = b00 * wx + b03;
-          gy[j * res + i] = grid_y;
-          gz[j * res + i] = b22 * wz + b23;
-        }
-      }
-    } else
-      for (int j = 0; j < res; j++) {
-        const double rs = r * sin_theta_[j];
-        const double y = r * cos_theta_[j];
-        const double* cos_phi = cos_phi_.data();
-        const double* sin_phi = sin_phi_.data();
-        for (int i = 0; i < res; i++) {
-          const double x = rs * cos_phi[i];
-          const double z = rs * sin_phi[i];
-          const double wx = a00 * x + a01 * y + a02 * z + a03;
-          const double wy = a10 * x + a11 * y + a12 * z + a13;
-          const double wz = a20 * x + a21 * y + a22 * z + a23;
-          gx[j * res + i] = b00 * wx + b01 * wy + b02 * wz + b03;
-          gy[j * res + i] = b10 * wx + b11 * wy + b12 * wz + b13;
-          gz[j * res + i] = b20 * wx + b21 * wy + b22 * wz + b23;
-        }
-      }
-    int s = 0;
-    for (; s + 1 < n; s += 2) {
-      TrilinearPair(grid_values, resolution, row_size, sheet_size, gx + s, gy + s, gz + s,
-                    samples + s);
+  for (int r = 0; r < 3; r++) {
+    for (int c = 0; c < 4; c++) {
+      frame.a[r][c] = a[r][c];
+      frame.b[r][c] = b[r][c];
     }
-    for (; s < n; s++) {
-      samples[s] = R3Grid::TrilinearValue(grid_values, resolution, row_size, sheet_size, gx[s],
-                                          gy[s], gz[s]);
-    }
-    for (int t = 0; t < n; t++) samples[t] = exp(samples[t] / q) * c;
   }
+  frame.diagonal = (a[0][1] == 0) && (a[0][2] == 0) && (a[1][0] == 0) && (a[1][2] == 0) &&
+                   (a[2][0] == 0) && (a[2][1] == 0) && (b[0][1] == 0) && (b[0][2] == 0) &&
+                   (b[1][0] == 0) && (b[1][2] == 0) && (b[2][0] == 0) && (b[2][1] == 0);
+  frame.res = 2 * parameters_.bandwidth;
+  frame.sin_theta = sin_theta_.data();
+  frame.cos_theta = cos_theta_.data();
+  frame.sin_phi = sin_phi_.data();
+  frame.cos_phi = cos_phi_.data();
+  const double sigma = parameters_.sigma;
+  frame.c = 1.0 / pow(sqrt(RN_TWO_PI) * sigma, 3.0);
+  frame.q = sigma * (sigma * -2.0);
+
+  SampleBall(sampled, frame, parameters_.nshells, scratch_.data(), sgrid_->GridValues(), path_);
+}
+
+const R3SphericalGrid* DescriptorComputer::Sample(const R3Point& position, const char** error) {
+  if (!sgrid_) sgrid_.reset(NewSphericalGrid(parameters_.bandwidth, parameters_.nshells));
+  if (!sgrid_) {
+    *error = "Unable to allocate spherical grid\n";
+    return nullptr;
+  }
+  PlaceSphericalGrid(*sgrid_, position, parameters_.radius);
+  Fill();
+  return sgrid_.get();
 }
 
 int DescriptorComputer::Allocate() {
@@ -457,16 +299,7 @@ int DescriptorComputer::Compute(const R3Point& position, float* values, std::str
   const int B = parameters_.bandwidth;
   RNTime timer;
   timer.Start();
-  if (!sgrid_) sgrid_.reset(NewSphericalGrid(B, S));
-  if (!sgrid_) {
-    *error = "Unable to allocate spherical grid\n";
-    return -1;
-  }
-  PlaceSphericalGrid(*sgrid_, position, parameters_.radius);
-  if (grid_.FloatValues())
-    Fill(grid_.FloatValues());
-  else
-    Fill(grid_.DoubleValues());
+  if (!Sample(position, error)) return -1;
   if (!harmonics_) harmonics_.reset(NewHarmonics(B, S));
   if (!harmonics_) {
     *error = "Unable to allocate spherical harmonics\n";

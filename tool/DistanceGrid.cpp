@@ -1,14 +1,18 @@
 #include "tool/DistanceGrid.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
+#include "foundation/RNThreads.h"
 #include "grid/R3Grid.h"
 #include "mesh/R3Mesh.h"
-#include "tool/OutputFile.h"
-#include "tool/Settings.h"
+#include "tool/Messages.h"
+#include "tool/PointScheduler.h"
 
 // Resolution along one axis: the extent in spacings, truncated, capped. The cap is
 // applied before the conversion so that a huge extent cannot overflow the int.
@@ -28,12 +32,12 @@ static int RoundGridCoordinate(double g) {
   return (int)r;
 }
 
-// The box of the points. The library's empty box starts from the largest float, which a
-// centre beyond the float range would not replace.
-static R3Box PointsBox(const RNArray<Point*>* points) {
-  if (points->NEntries() == 0) return R3null_box;
-  R3Box box((*points)[0]->position, (*points)[0]->position);
-  for (int i = 1; i < points->NEntries(); i++) box.Union((*points)[i]->position);
+// The library's empty box starts from the largest float, which a centre beyond the float
+// range would not replace.
+R3Box PointsBox(const RNArray<Point*>& points) {
+  if (points.NEntries() == 0) return R3null_box;
+  R3Box box(points[0]->position, points[0]->position);
+  for (int i = 1; i < points.NEntries(); i++) box.Union(points[i]->position);
   return box;
 }
 
@@ -56,18 +60,146 @@ static void PlaceGrid(R3Grid& grid, const R3Box& box) {
   grid.SetWorldToGridTransformation(affine);
 }
 
-[[noreturn]] static void CannotPlace(double spacing, const std::string& reason) {
-  fprintf(stderr, "Unable to place a grid of spacing %g around the points%s\n", spacing,
-          reason.c_str());
-  ExitRun(255);
+static std::string CannotPlace(double spacing, const std::string& reason) {
+  return Format("Unable to place a grid of spacing %g around the points%s\n", spacing,
+                reason.c_str());
 }
 
-R3Grid* CreateGrid(R3Mesh* mesh, const RNArray<Point*>* points, double radius, double spacing,
-                   int max_resolution) {
+namespace {
+
+// The voxel nearest to a world position: every grid coordinate rounded.
+void NearestVoxel(const R3Grid& grid, const R3Point& world, int voxel[3]) {
+  R3Point g = grid.GridPosition(world.X(), world.Y(), world.Z());
+  voxel[0] = RoundGridCoordinate(g.X());
+  voxel[1] = RoundGridCoordinate(g.Y());
+  voxel[2] = RoundGridCoordinate(g.Z());
+}
+
+// Rounded grid positions of every vertex, indexed by vertex id: a face's corners are those of
+// its vertices. Null when the ids do not number the vertices or there is no memory for it.
+std::unique_ptr<int[]> VertexCorners(const R3Grid& grid, const R3Mesh* mesh, int threads) {
+  const int n = mesh->NVertices();
+  std::unique_ptr<int[]> corners(new (std::nothrow) int[3 * (size_t)n + 1]);
+  if (!corners) return corners;
+  std::atomic<bool> numbered{true};
+  RNSplitAcross(n, threads, [&](size_t first, size_t count, int) {
+    for (size_t v = first; v < first + count; v++) {
+      R3MeshVertex* vertex = mesh->Vertex((int)v);
+      const int id = mesh->VertexID(vertex);
+      if ((id < 0) || (id >= n)) {
+        numbered = false;
+        return;
+      }
+      NearestVoxel(grid, mesh->VertexPosition(vertex), &corners[3 * (size_t)id]);
+    }
+  });
+  if (!numbered) corners.reset();
+  return corners;
+}
+
+}  // namespace
+
+void RasterizeMesh(R3Grid* grid, const R3Mesh* mesh, int threads) {
+  const int nz = grid->ZResolution(), nfaces = mesh->NFaces();
+  // Small meshes are not worth a thread start.
+  if (nfaces < 4096) threads = 1;
+  threads = std::max(1, std::min(threads, nz));
+  const std::unique_ptr<int[]> corners = VertexCorners(*grid, mesh, threads);
+  auto face_corners = [&](int f, int c[3][3]) {
+    R3MeshFace* face = mesh->Face(f);
+    for (int k = 0; k < 3; k++) {
+      R3MeshVertex* vertex = mesh->VertexOnFace(face, k);
+      if (corners) {
+        std::memcpy(c[k], &corners[3 * (size_t)mesh->VertexID(vertex)], sizeof(c[k]));
+      } else {
+        NearestVoxel(*grid, mesh->VertexPosition(vertex), c[k]);
+      }
+    }
+  };
+  // More slabs than threads, taken in turn, balance surfaces that crowd some slabs. Each
+  // slab's faces are listed first, in face order. Without memory for the lists the faces are
+  // drawn on this thread alone.
+  const int nslabs = std::min(nz, 4 * threads), height = (nz + nslabs - 1) / nslabs;
+  std::unique_ptr<int[]> range, start, faces;
+  if (threads > 1) {
+    range.reset(new (std::nothrow) int[2 * (size_t)nfaces]);
+    start.reset(new (std::nothrow) int[2 * (size_t)nslabs + 1]);
+  }
+  if (range && start) {
+    RNSplitAcross(nfaces, threads, [&](size_t first, size_t count, int) {
+      for (size_t f = first; f < first + count; f++) {
+        int c[3][3];
+        face_corners((int)f, c);
+        const int lo = std::min({c[0][2], c[1][2], c[2][2]});
+        const int hi = std::max({c[0][2], c[1][2], c[2][2]});
+        range[2 * f] = (lo < 0) ? 0 : std::min(nslabs, lo / height);
+        range[2 * f + 1] = (hi >= nz) ? nslabs - 1 : ((hi < 0) ? -1 : hi / height);
+      }
+    });
+    int* fill = start.get() + nslabs + 1;
+    std::fill(start.get(), start.get() + nslabs + 1, 0);
+    for (size_t f = 0; f < (size_t)nfaces; f++) {
+      for (int slab = range[2 * f]; slab <= range[2 * f + 1]; slab++) start[slab + 1]++;
+    }
+    for (int slab = 0; slab < nslabs; slab++) start[slab + 1] += start[slab];
+    faces.reset(new (std::nothrow) int[(size_t)start[nslabs] + 1]);
+    if (faces) {
+      std::copy(start.get(), start.get() + nslabs, fill);
+      for (size_t f = 0; f < (size_t)nfaces; f++) {
+        for (int slab = range[2 * f]; slab <= range[2 * f + 1]; slab++) faces[fill[slab]++] = f;
+      }
+    }
+  }
+  if (!faces) {
+    for (int f = 0; f < nfaces; f++) {
+      int c[3][3];
+      face_corners(f, c);
+      grid->RasterizeGridTriangle(c[0], c[1], c[2], 1.0);
+    }
+    return;
+  }
+  std::atomic<int> next{0};
+  RNSplitAcross(threads, threads, [&](size_t, size_t, int) {
+    for (int slab = next++; slab < nslabs; slab = next++) {
+      for (int i = start[slab]; i < start[slab + 1]; i++) {
+        int c[3][3];
+        face_corners(faces[i], c);
+        grid->RasterizeGridTriangle(c[0], c[1], c[2], 1.0, slab * height, (slab + 1) * height - 1);
+      }
+    }
+  });
+}
+
+namespace {
+
+// The statistics the progress block prints, in one pass with the operations of
+// R3Grid::Cardinality, Range, L1Norm and L2NormSquared.
+struct GridStatistics {
+  int cardinality = 0;
+  double minimum = 3.4028234663852886e38, maximum = -3.4028234663852886e38;
+  double l1 = 0, l2 = 0;
+  explicit GridStatistics(const R3Grid& grid) {
+    const double* values = grid.GridValues();
+    for (int i = 0; i < grid.NEntries(); i++) {
+      const double v = values[i];
+      if (v != 0) cardinality++;
+      if (v < minimum) minimum = v;
+      if (v > maximum) maximum = v;
+      l1 += v;
+      l2 += v * v;
+    }
+  }
+};
+
+}  // namespace
+
+R3Grid* ComputeDistanceGrid(const R3Mesh* mesh, const R3Box& points_box, double radius,
+                            double spacing, const DescriptorOptions& options, GridInfo* info,
+                            std::string* error) {
   RNTime timer;
   timer.Start();
-
-  R3Box points_box = PointsBox(points);
+  const int max_resolution = options.max_resolution;
+  const int threads = ThreadCount(options.threads);
 
   // Lengths far inside the double range keep every mapping invertible; the grid
   // positions of samples must resolve a voxel to 2^-12 or better.
@@ -75,7 +207,8 @@ R3Grid* CreateGrid(R3Mesh* mesh, const RNArray<Point*>* points, double radius, d
     char reason[128];
     snprintf(reason, sizeof(reason), ": world lengths must lie between %g and %g", kMinWorldLength,
              kMaxWorldLength);
-    CannotPlace(spacing, reason);
+    *error = CannotPlace(spacing, reason);
+    return nullptr;
   }
   double e = 4 * spacing + radius;
   R3Point grid_min = points_box.Min() - R3Vector(e, e, e);
@@ -88,7 +221,8 @@ R3Grid* CreateGrid(R3Mesh* mesh, const RNArray<Point*>* points, double radius, d
   if (!(magnitude / spacing <= kMaxGridMagnitude)) {
     char reason[128];
     snprintf(reason, sizeof(reason), ": coordinates up to %g leave it no precision", magnitude);
-    CannotPlace(spacing, reason);
+    *error = CannotPlace(spacing, reason);
+    return nullptr;
   }
 
   int xres = AxisResolution(grid_max.X() - grid_min.X(), spacing, max_resolution);
@@ -96,43 +230,38 @@ R3Grid* CreateGrid(R3Mesh* mesh, const RNArray<Point*>* points, double radius, d
   int zres = AxisResolution(grid_max.Z() - grid_min.Z(), spacing, max_resolution);
 
   // Coordinates so large that the radius vanishes beside them leave no voxel.
-  if ((xres < 1) || (yres < 1) || (zres < 1)) CannotPlace(spacing, "");
+  if ((xres < 1) || (yres < 1) || (zres < 1)) {
+    *error = CannotPlace(spacing, "");
+    return nullptr;
+  }
   // A grid that cannot be allocated comes back empty.
-  R3Grid* grid = new (std::nothrow) R3Grid(xres, yres, zres);
+  R3Grid* grid = new (std::nothrow) R3Grid(xres, yres, zres, threads);
   if (!grid || (grid->NEntries() == 0) || !grid->GridValues()) {
-    fprintf(stderr, "Unable to allocate grid\n");
-    ExitRun(255);
+    delete grid;
+    *error = "Unable to allocate grid\n";
+    return nullptr;
   }
   PlaceGrid(*grid, grid_box);
 
-  for (int i = 0; i < mesh->NFaces(); i++) {
-    R3MeshFace* face = mesh->Face(i);
-    int corners[3][3];
-    for (int k = 0; k < 3; k++) {
-      const R3Point& world = mesh->VertexPosition(mesh->VertexOnFace(face, k));
-      R3Point g = grid->GridPosition(world.X(), world.Y(), world.Z());
-      corners[k][0] = RoundGridCoordinate(g.X());
-      corners[k][1] = RoundGridCoordinate(g.Y());
-      corners[k][2] = RoundGridCoordinate(g.Z());
-    }
-    grid->RasterizeGridTriangle(corners[0], corners[1], corners[2], 1.0);
-  }
+  RasterizeMesh(grid, mesh, threads);
 
   // The transform's scratch comes from the C++ library too, which throws when it runs out.
   int transformed = 0;
   try {
-    transformed = grid->SquaredDistanceTransform(RunThreads());
+    transformed = grid->SquaredDistanceTransform(threads);
   } catch (const std::bad_alloc&) {
   }
   if (!transformed) {
-    fprintf(stderr, "Unable to allocate grid\n");
-    ExitRun(255);
+    delete grid;
+    *error = "Unable to allocate grid\n";
+    return nullptr;
   }
 
-  if (print_verbose) {
-    RNInterval range = grid->Range();
+  if (options.verbose) {
+    const double elapsed = timer.Elapsed();
+    const GridStatistics statistics(*grid);
     printf("Created grid ...\n");
-    printf("  Time = %.2f seconds\n", timer.Elapsed());
+    printf("  Time = %.2f seconds\n", elapsed);
     printf("  Points BBox = ( %g %g %g ) ( %g %g %g )\n", points_box.XMin(), points_box.YMin(),
            points_box.ZMin(), points_box.XMax(), points_box.YMax(), points_box.ZMax());
     printf("  Descriptors BBox = ( %g %g %g ) ( %g %g %g )\n", grid_min.X(), grid_min.Y(),
@@ -141,13 +270,32 @@ R3Grid* CreateGrid(R3Mesh* mesh, const RNArray<Point*>* points, double radius, d
     printf("  World radius = %g\n", radius);
     printf("  World spacing = %g ( %g )\n", spacing, grid->GridToWorldScaleFactor());
     printf("  Grid resolution = %d %d% d\n", xres, yres, zres);
-    printf("  Cardinality = %d\n", grid->Cardinality());
-    printf("  Minimum = %g\n", range.Min());
-    printf("  Maximum = %g\n", range.Max());
-    printf("  L1Norm = %g\n", grid->L1Norm());
-    printf("  L2Norm = %g\n", sqrt(grid->L2NormSquared()));
+    printf("  Cardinality = %d\n", statistics.cardinality);
+    printf("  Minimum = %g\n", statistics.minimum);
+    printf("  Maximum = %g\n", statistics.maximum);
+    printf("  L1Norm = %g\n", statistics.l1);
+    printf("  L2Norm = %g\n", sqrt(statistics.l2));
     fflush(stdout);
   }
 
+  if (info) {
+    info->points_box = points_box;
+    info->grid_box = grid_box;
+    info->extension = e;
+    info->spacing = spacing;
+    info->voxel_size = grid->GridToWorldScaleFactor();
+    info->resolution[0] = xres;
+    info->resolution[1] = yres;
+    info->resolution[2] = zres;
+  }
+  return grid;
+}
+
+R3Grid* CreateGrid(R3Mesh* mesh, const RNArray<Point*>* points, double radius, double spacing,
+                   const DescriptorOptions& options) {
+  std::string error;
+  R3Grid* grid =
+      ComputeDistanceGrid(mesh, PointsBox(*points), radius, spacing, options, nullptr, &error);
+  if (!grid) fputs(error.c_str(), stderr);
   return grid;
 }

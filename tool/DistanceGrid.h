@@ -1,7 +1,10 @@
 #ifndef SIGMESH_TOOL_DISTANCEGRID_H
 #define SIGMESH_TOOL_DISTANCEGRID_H
 
+#include <string>
+
 #include "foundation/RNBasics.h"
+#include "tool/DescriptorOptions.h"
 #include "tool/Points.h"
 
 class R3Mesh;
@@ -17,11 +20,37 @@ constexpr double kMaxWorldLength = 0x1p200;
 // samples then still resolve a voxel to 2^-12.
 constexpr double kMaxGridMagnitude = 0x1p40;
 
-// The squared-distance field of the mesh surface, in voxels, on a grid with cubic
-// voxels of at least `spacing` that covers every point's ball of `radius` with four
-// voxels to spare. Ends the run (status 255) when the grid cannot be placed with these
-// lengths around the points or cannot be allocated.
+// Where a distance grid was placed: what the grid stage's progress block prints.
+struct GridInfo {
+  R3Box points_box = R3null_box;  // the box of the points whose balls the grid covers
+  R3Box grid_box = R3null_box;    // points_box widened by `extension` on every side
+  double extension = 0.0;         // four spacings plus the radius
+  double spacing = 0.0;           // the voxel size asked for
+  double voxel_size = 0.0;        // the grid's voxel size: at least spacing, more where capped
+  int resolution[3] = {0, 0, 0};
+};
+
+// The box of the points' positions; R3null_box without points.
+R3Box PointsBox(const RNArray<Point*>& points);
+
+// The squared-distance field of the mesh surface, in voxels, on a grid with cubic voxels of
+// at least `spacing` (at most options.max_resolution samples along any axis) that covers
+// the ball of `radius` around every point of points_box with four voxels to spare; built
+// on options.threads threads. With options.verbose the stage's progress block is printed.
+// Fills *info (when given) and returns the new grid; returns null with the message in
+// *error when the grid cannot be placed with these lengths or cannot be allocated.
+R3Grid* ComputeDistanceGrid(const R3Mesh* mesh, const R3Box& points_box, double radius,
+                            double spacing, const DescriptorOptions& options, GridInfo* info,
+                            std::string* error);
+
+// The program's grid stage: ComputeDistanceGrid around the points; a failure's message is
+// printed and null returned.
 R3Grid* CreateGrid(R3Mesh* mesh, const RNArray<Point*>* points, double radius, double spacing,
-                   int max_resolution);
+                   const DescriptorOptions& options);
+
+// Adds 1 to the voxels of every face of the mesh, in face order, each vertex rounded to its
+// nearest voxel. On several threads each takes slabs of z in turn and draws only their
+// voxels, so every voxel receives its values in the order of one thread: the same grid.
+void RasterizeMesh(R3Grid* grid, const R3Mesh* mesh, int threads);
 
 #endif

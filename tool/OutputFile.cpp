@@ -150,17 +150,6 @@ void ForgetTemporary() {
   RestoreHandlers();
 }
 
-// A library that ends the process with exit() in the middle of a run (the spherical
-// transform library does when an allocation fails) still leaves no temporary file, and
-// the run ends as a failure.
-void ExitDuringRun() {
-  if (!output.fp) return;
-  AbandonOutput();
-  fflush(stdout);
-  fflush(stderr);
-  _exit(255);
-}
-
 FILE* OpenFailed(const char* path) {
   fprintf(stderr, "Unable to open SHD file %s\n", path);
   return nullptr;
@@ -189,8 +178,6 @@ int CheckOutputIsNoInput(const char* output_path, const char* mesh, const char* 
 
 FILE* OpenOutput(const char* path) {
   if (output.fp) AbandonOutput();
-  static bool exit_handler = (atexit(ExitDuringRun) == 0);
-  (void)exit_handler;
   output.path = path;
   output.target = path;
   output.temporary = false;
@@ -249,26 +236,27 @@ void MarkOutputComplete(long bytes, int records) {
   output.complete_records = records;
 }
 
-int CommitOutput() {
+int OutputIsOpen() { return output.fp != nullptr; }
+
+int CommitOutput(std::string* error) {
   if (!output.fp) return 1;
   FILE* fp = output.fp;
   int ok = (fflush(fp) == 0);
   // The data reach the disk before the name does, so a crash cannot leave an empty file.
   if (ok && output.temporary) ok = (fsync(fileno(fp)) == 0);
   if (!ok) {
-    fprintf(stderr, "Unable to write values to SHD file %s\n", output.path.c_str());
-    AbandonOutput();
+    *error = "Unable to write values to SHD file " + output.path + "\n";
     return 0;
   }
   output.fp = nullptr;
   bool closed = (fclose(fp) == 0);
   if (!output.temporary) {
-    if (!closed) fprintf(stderr, "Unable to write values to SHD file %s\n", output.path.c_str());
+    if (!closed) *error = "Unable to write values to SHD file " + output.path + "\n";
     return closed;
   }
   output.temporary = false;
   if (!closed || (rename(temporary_path, output.target.c_str()) != 0)) {
-    fprintf(stderr, "Unable to replace SHD file %s: %s\n", output.path.c_str(), strerror(errno));
+    *error = "Unable to replace SHD file " + output.path + ": " + strerror(errno) + "\n";
     unlink(temporary_path);
     ForgetTemporary();
     return 0;
@@ -306,11 +294,4 @@ void AbandonOutput() {
             (n == 1) ? "" : "s", (n == 1) ? "is" : "are", kept);
   }
   ForgetTemporary();
-}
-
-void ExitRun(int status) {
-  AbandonOutput();
-  fflush(stdout);
-  fflush(stderr);
-  _exit(status);
 }

@@ -2,6 +2,7 @@
 #define SIGMESH_TOOL_OUTPUTFILE_H
 
 #include <cstdio>
+#include <string>
 
 // The run's SHD file. A regular file, or one that does not exist yet, is written to a
 // temporary file in its directory that replaces it only when the run succeeds: the
@@ -25,16 +26,17 @@ FILE* OutputStream(const char* path);
 // whole descriptor records.
 void MarkOutputComplete(long bytes, int records);
 
-// Closes the output and puts a temporary file in place of the target. Returns 0 after a
-// message when that fails; the output is then abandoned.
-int CommitOutput();
+// Whether an output is open: between OpenOutput and CommitOutput or AbandonOutput.
+int OutputIsOpen();
+
+// Closes the output and puts a temporary file in place of the target. Returns 0 with the
+// message in *error when that fails; an output that could not be written stays open for
+// AbandonOutput.
+int CommitOutput(std::string* error);
 
 // Ends the output of a run that failed. A temporary file holding the header or whole
 // records is kept as <target>.partial, which a message names; an empty one is removed.
 // A direct output keeps what was written.
 void AbandonOutput();
-
-// Ends the process with the status: abandons the output and flushes the standard streams.
-[[noreturn]] void ExitRun(int status);
 
 #endif

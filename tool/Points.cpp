@@ -121,7 +121,7 @@ void DeletePoints(RNArray<Point*>* points) {
   delete points;
 }
 
-R3Point MeshCentroid(R3Mesh* mesh, double* total_area) {
+R3Point MeshCentroid(const R3Mesh* mesh, double* total_area) {
   R3Point centroid(0.0, 0.0, 0.0);
   double area = 0.0;
   for (int i = 0; i < mesh->NFaces(); i++) {
@@ -135,7 +135,7 @@ R3Point MeshCentroid(R3Mesh* mesh, double* total_area) {
   return centroid;
 }
 
-RNArray<Point*>* DefaultPoints(R3Mesh* mesh, const R3Point* center) {
+RNArray<Point*>* DefaultPoints(const R3Mesh* mesh, const R3Point* center) {
   RNArray<Point*>* points = new (std::nothrow) RNArray<Point*>();
   if (!points) {
     fprintf(stderr, "Unable to allocate array of points\n");
@@ -153,7 +153,7 @@ RNArray<Point*>* DefaultPoints(R3Mesh* mesh, const R3Point* center) {
   return points;
 }
 
-double WorldRadius(R3Mesh* mesh, double scale) {
+double WorldRadius(const R3Mesh* mesh, double scale) {
   double area = 0.0;
   R3Point centroid = MeshCentroid(mesh, &area);
   double sum = 0.0;

@@ -29,13 +29,13 @@ void DeletePoints(RNArray<Point*>* points);
 
 // The one point of a run without a points file: at `center` when given, otherwise at
 // the mesh's area-weighted centroid; its normal is zero. Null if it cannot be created.
-RNArray<Point*>* DefaultPoints(R3Mesh* mesh, const R3Point* center);
+RNArray<Point*>* DefaultPoints(const R3Mesh* mesh, const R3Point* center);
 
 // Area-weighted centroid of the mesh's faces and their total area, summed in face order.
-R3Point MeshCentroid(R3Mesh* mesh, double* total_area);
+R3Point MeshCentroid(const R3Mesh* mesh, double* total_area);
 
 // 2.5 times the area-weighted mean distance of the face centroids from the mesh
 // centroid, times scale.
-double WorldRadius(R3Mesh* mesh, double scale);
+double WorldRadius(const R3Mesh* mesh, double scale);
 
 #endif

@@ -1,9 +1,16 @@
 #ifndef SIGMESH_TOOL_SETTINGS_H
 #define SIGMESH_TOOL_SETTINGS_H
 
-#include "geometry/R3Shapes.h"
+#include <cstdio>
+#include <string>
+#include <vector>
 
-// The run's settings: set once by the command line, read by every stage.
+#include "geometry/R3Shapes.h"
+#include "tool/DescriptorOptions.h"
+
+// The program's settings: filled by the command line and read by the program's entry
+// alone, which hands them on as a DescriptorOptions record. Their initial values are the
+// record's defaults.
 extern const char* mesh_name;
 extern const char* shd_name;
 extern const char* points_name;
@@ -21,12 +28,8 @@ extern int normalization_type;
 extern int descriptor_type;
 extern int nthreads;
 
-// The most threads a run starts; -threads above it is refused.
-constexpr int kMaxThreads = 1024;
-
-// The number of threads of the run: -threads, or every core the process may use (at most
-// kMaxThreads).
-int RunThreads();
+// The options the settings hold.
+DescriptorOptions SettingsOptions();
 
 // Restores every setting to its default (the tests parse several command lines).
 void ResetSettings();
@@ -34,6 +37,17 @@ void ResetSettings();
 // Parses the command line into the settings. Returns -1 when the run should
 // go on, otherwise the exit status; the message has then been printed.
 int ParseArgs(int argc, char** argv);
+
+// One option of the usage text: its usage, what it does, and its default when that is a
+// value (empty when the text says it, or there is none).
+struct OptionHelp {
+  const char* usage;
+  std::string text;
+  std::string default_value;
+};
+
+// The options of the usage text, in its order, with the defaults of DescriptorOptions.
+std::vector<OptionHelp> OptionsHelp();
 
 // The full usage text of -h and --help.
 void PrintUsage(FILE* fp);

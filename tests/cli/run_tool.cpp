@@ -123,18 +123,6 @@ ScratchDir::~ScratchDir() {
   if (std::system(command.c_str()) != 0) perror(command.c_str());
 }
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  return buffer.str();
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
 TestMesh ReadOff(const std::string& path) {
   std::ifstream in(path);
   std::string magic;

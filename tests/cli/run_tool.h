@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/test_files.h"
+
 struct ToolRun {
   int status = -1;  // exit status, or 128 + signal
   std::string out;
@@ -48,9 +50,6 @@ class ScratchDir {
  private:
   std::string path_;
 };
-
-std::string ReadBytes(const std::string& path);
-void WriteBytes(const std::string& path, const std::string& bytes);
 
 // A triangle mesh as plain arrays, to build fixtures.
 struct TestMesh {

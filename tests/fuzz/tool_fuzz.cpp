@@ -1,21 +1,47 @@
-// Runs the whole tool on a small fixed mesh with options taken from the input: one
-// argument per line. Runs that would be slow by design (large grids or bandwidths) and
-// runs that name other files are skipped, so the fuzzer spends its time on parsing and
-// on the pipeline's edge cases.
+// Parses a command line taken from the input (one argument per line) and runs the
+// descriptor run on a small fixed mesh with its options, in memory. Runs that would be
+// slow by design (large grids or bandwidths) and runs that name other files are skipped,
+// so the fuzzer spends its time on parsing and on the run's edge cases. Every failure of
+// the run returns: none may end the process.
 
-#include <unistd.h>
-
-#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "tool/Pipeline.h"
+#include "mesh/R3Mesh.h"
+#include "tool/DescriptorRun.h"
+#include "tool/Points.h"
 #include "tool/Settings.h"
 
+namespace {
+
+// Checks what a run delivers: every point once, in order, all of the same length.
+class CheckingSink : public DescriptorSink {
+ public:
+  int Begin(const RunInfo& info, std::string*) override {
+    expected_ = info.nvalues;
+    return 1;
+  }
+  int Write(int index, const float*, int count, std::string*) override {
+    if ((index != next_++) || (count != expected_)) abort();
+    return 1;
+  }
+
+ private:
+  int expected_ = 0;
+  int next_ = 0;
+};
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string shd = "/tmp/sigmesh_fuzz_" + std::to_string(getpid()) + ".shd";
-  std::vector<std::string> args = {"sigmesh", FUZZ_MESH, shd};
+  static R3Mesh* mesh = [] {
+    R3Mesh* m = new R3Mesh();
+    if (!m->ReadFile(FUZZ_MESH)) abort();
+    return m;
+  }();
+  std::vector<std::string> args = {"sigmesh", "mesh.off", "out.shd"};
   std::string current;
   for (size_t i = 0; i < size; i++) {
     if (data[i] == '\n') {
@@ -34,24 +60,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(&a[0]);
   argv.push_back(nullptr);
-  int argc = (int)args.size();
 
-  // A dry parse decides whether the run is cheap enough. It also skips runs whose grid
-  // has no extent at the center's magnitude (a far center or a tiny radius scale): the
-  // tool ends those with exit status 255, which would end the fuzzer too.
   ResetSettings();
-  if (ParseArgs(argc, argv.data()) < 0) {
-    if (bandwidth > 16 || nshells > 8 || max_grid_resolution > 48 || world_radius_scale > 4) {
-      return 0;
-    }
-    if (world_radius_scale < 1e-3) return 0;
-    if (center_initialized &&
-        (std::fabs(center_point.X()) > 1e3 || std::fabs(center_point.Y()) > 1e3 ||
-         std::fabs(center_point.Z()) > 1e3)) {
-      return 0;
-    }
+  // The parser prints and returns the status of a command line it refuses.
+  if (ParseArgs((int)args.size(), argv.data()) >= 0) return 0;
+  if (bandwidth > 16 || nshells > 8 || max_grid_resolution > 48 || world_radius_scale > 4) {
+    return 0;
   }
-  ResetSettings();
-  RunSigmesh(argc, argv.data());
+  const DescriptorOptions options = SettingsOptions();
+  RNArray<Point*>* points = DefaultPoints(mesh, options.has_center ? &options.center : nullptr);
+  if (!points) return 0;
+  CheckingSink sink;
+  std::string error;
+  int status = ComputeDescriptors(*mesh, *points, options, sink, &error);
+  if ((status != RUN_SUCCEEDED) && error.empty()) abort();  // a failure says why
+  DeletePoints(points);
   return 0;
 }

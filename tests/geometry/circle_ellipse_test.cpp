@@ -6,14 +6,9 @@
 
 #include "geometry/R3Ellipse.h"
 #include "geometry/R3Shapes.h"
+#include "support/expect_near.h"
 
 namespace {
-
-void ExpectNear(const R3Point& a, const R3Point& b, double tol) {
-  EXPECT_NEAR(a.X(), b.X(), tol);
-  EXPECT_NEAR(a.Y(), b.Y(), tol);
-  EXPECT_NEAR(a.Z(), b.Z(), tol);
-}
 
 // Runs f with the error stream sent to a temporary file; returns what was written.
 template <class F>

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "geometry/R3Shapes.h"
+#include "support/expect_near.h"
 
 namespace {
 
@@ -32,19 +33,14 @@ struct IntersectCase {
   double t = kUnset;
 };
 
-void ExpectNearIfSet(double actual, double expected, const std::string& what) {
-  if (std::isnan(expected)) return;
-  EXPECT_NEAR(actual, expected, 1e-9) << what;
-}
-
 void Check(const IntersectCase& c) {
   Hit hit = c.run();
   EXPECT_EQ(hit.code, c.code) << c.what;
   for (int k = 0; k < 3; k++) {
-    ExpectNearIfSet(hit.point[k], c.point[k], c.what + " (point)");
-    ExpectNearIfSet(hit.normal[k], c.normal[k], c.what + " (normal)");
+    ExpectNearIfSet(hit.point[k], c.point[k], 1e-9, c.what + " (point)");
+    ExpectNearIfSet(hit.normal[k], c.normal[k], 1e-9, c.what + " (normal)");
   }
-  ExpectNearIfSet(hit.t, c.t, c.what + " (t)");
+  ExpectNearIfSet(hit.t, c.t, 1e-9, c.what + " (t)");
 }
 
 Hit RaySphere(const R3Ray& ray, const R3Sphere& sphere) {

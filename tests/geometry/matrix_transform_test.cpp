@@ -4,25 +4,9 @@
 #include <string>
 
 #include "geometry/R3Shapes.h"
+#include "support/expect_near.h"
 
 namespace {
-
-void ExpectNear(const R3Point& a, const R3Point& b, double tol = 1e-12) {
-  EXPECT_NEAR(a.X(), b.X(), tol);
-  EXPECT_NEAR(a.Y(), b.Y(), tol);
-  EXPECT_NEAR(a.Z(), b.Z(), tol);
-}
-
-void ExpectNear(const R3Vector& a, const R3Vector& b, double tol = 1e-12) {
-  EXPECT_NEAR(a.X(), b.X(), tol);
-  EXPECT_NEAR(a.Y(), b.Y(), tol);
-  EXPECT_NEAR(a.Z(), b.Z(), tol);
-}
-
-void ExpectNear(const R4Matrix& a, const R4Matrix& b, double tol = 1e-12) {
-  for (int i = 0; i < 4; i++)
-    for (int j = 0; j < 4; j++) EXPECT_NEAR(a[i][j], b[i][j], tol) << "entry " << i << "," << j;
-}
 
 // A few matrices built from the modifiers, for round trips.
 R4Matrix Sample(int k) {

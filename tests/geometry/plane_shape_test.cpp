@@ -4,20 +4,9 @@
 #include <string>
 
 #include "geometry/R3Shapes.h"
+#include "support/expect_near.h"
 
 namespace {
-
-void ExpectNear(const R3Point& a, const R3Point& b, double tol = 1e-12) {
-  EXPECT_NEAR(a.X(), b.X(), tol);
-  EXPECT_NEAR(a.Y(), b.Y(), tol);
-  EXPECT_NEAR(a.Z(), b.Z(), tol);
-}
-
-void ExpectNear(const R3Vector& a, const R3Vector& b, double tol = 1e-12) {
-  EXPECT_NEAR(a.X(), b.X(), tol);
-  EXPECT_NEAR(a.Y(), b.Y(), tol);
-  EXPECT_NEAR(a.Z(), b.Z(), tol);
-}
 
 TEST(R3Plane, ThroughThreePointsCounterClockwise) {
   struct Case {

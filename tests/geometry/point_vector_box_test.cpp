@@ -5,20 +5,9 @@
 #include <type_traits>
 
 #include "geometry/R3Shapes.h"
+#include "support/expect_near.h"
 
 namespace {
-
-void ExpectNear(const R3Point& a, const R3Point& b, double tol = 1e-12) {
-  EXPECT_NEAR(a.X(), b.X(), tol);
-  EXPECT_NEAR(a.Y(), b.Y(), tol);
-  EXPECT_NEAR(a.Z(), b.Z(), tol);
-}
-
-void ExpectNear(const R3Vector& a, const R3Vector& b, double tol = 1e-12) {
-  EXPECT_NEAR(a.X(), b.X(), tol);
-  EXPECT_NEAR(a.Y(), b.Y(), tol);
-  EXPECT_NEAR(a.Z(), b.Z(), tol);
-}
 
 // The value types sit in the inner loops and are copied as bytes: plain doubles in
 // their documented order, nothing else.

@@ -4,20 +4,9 @@
 #include <vector>
 
 #include "geometry/R3Shapes.h"
+#include "support/expect_near.h"
 
 namespace {
-
-void ExpectNear(const R3Point& a, const R3Point& b, double tol) {
-  EXPECT_NEAR(a.X(), b.X(), tol);
-  EXPECT_NEAR(a.Y(), b.Y(), tol);
-  EXPECT_NEAR(a.Z(), b.Z(), tol);
-}
-
-void ExpectNear(const R3Vector& a, const R3Vector& b, double tol) {
-  EXPECT_NEAR(a.X(), b.X(), tol);
-  EXPECT_NEAR(a.Y(), b.Y(), tol);
-  EXPECT_NEAR(a.Z(), b.Z(), tol);
-}
 
 RNArray<R3Point*> Wrap(std::vector<R3Point>& points) {
   RNArray<R3Point*> array;

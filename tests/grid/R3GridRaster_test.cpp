@@ -167,6 +167,34 @@ TEST(R3GridRaster, TrianglesMatchTheReferenceInsideAndAcrossTheBorder) {
   }
 }
 
+TEST(R3GridRaster, SlabsOfZTogetherDrawTheWholeTriangle) {
+  // Threads that own disjoint slabs of z rasterize a surface together: each slab gets only its
+  // own voxels, and every voxel the same sum in the same order as from the whole triangle.
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> coord(-12, 20);
+  const int cuts[][4] = {{-5, 0, 4, 30}, {-1, 2, 3, 8}, {-2, 3, 3, 9}};  // one slab empty
+  for (int trial = 0; trial < 300; trial++) {
+    int v[3][3];
+    for (auto& p : v)
+      for (int& x : p) x = coord(rng);
+    R3Grid whole(9, 10, 8), slabs(9, 10, 8);
+    for (int repeat = 0; repeat < 2; repeat++) whole.RasterizeGridTriangle(v[0], v[1], v[2], 0.1);
+    const int* cut = cuts[trial % 3];
+    for (int s = 0; s < 3; s++) {
+      R3Grid slab(9, 10, 8);
+      for (int repeat = 0; repeat < 2; repeat++) {
+        slab.RasterizeGridTriangle(v[0], v[1], v[2], 0.1, cut[s], cut[s + 1] - 1);
+        slabs.RasterizeGridTriangle(v[0], v[1], v[2], 0.1, cut[s], cut[s + 1] - 1);
+      }
+      for (const Voxel& voxel : Touched(slab)) {
+        ASSERT_GE(voxel[2], cut[s]);
+        ASSERT_LT(voxel[2], cut[s + 1]);
+      }
+    }
+    ASSERT_TRUE(SameValues(whole, slabs)) << "trial " << trial;
+  }
+}
+
 TEST(R3GridRaster, FarOffTrianglesAreClippedCheaply) {
   // Vertices near the int limits: without clipping this would walk billions of levels.
   int a[3] = {INT_MIN, 3, 3}, b[3] = {INT_MAX, 4, 3}, c[3] = {0, INT_MAX, 3};

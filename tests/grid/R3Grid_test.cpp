@@ -216,6 +216,40 @@ TEST(R3Grid, TrilinearSamplingInsideOnFacesAndOutside) {
   EXPECT_EQ(one.GridValue(0.0, 0.0, -0.5), 0);
 }
 
+// The packed floats are the samples, read as the doubles are; unpacking restores every
+// double, and a grid that single precision cannot hold is left as it is.
+TEST(R3Grid, FloatSamplesPackInPlaceAndRestoreExactly) {
+  R3Grid grid = RampGrid(5, 4, 3);
+  grid.SetGridValue(7, -16777216.0);  // 2^24: still a float
+  const R3Grid original(grid);
+  const int res[3] = {5, 4, 3};
+  const double positions[][3] = {{0, 0, 0}, {1.25, 2.5, 0.75}, {4, 3, 2}, {3.9, 0.1, 1.5}};
+  {
+    R3GridSamples samples(grid);
+    ASSERT_NE(samples.FloatValues(), nullptr);
+    EXPECT_EQ(samples.DoubleValues(), nullptr);
+    EXPECT_EQ((const void*)samples.FloatValues(), (const void*)grid.GridValues());
+    for (int i = 0; i < grid.NEntries(); i++) {
+      EXPECT_EQ(samples.FloatValues()[i], (float)original.GridValue(i)) << i;
+    }
+    for (const auto& p : positions) {
+      EXPECT_EQ(R3Grid::TrilinearValue(samples.FloatValues(), res, 5, 20, p[0], p[1], p[2]),
+                original.GridValue(p[0], p[1], p[2]));
+    }
+  }
+  EXPECT_TRUE(SameValues(grid, original));
+
+  grid.SetGridValue(3, 16777217.0);  // 2^24 + 1 rounds in single precision
+  const R3Grid unpackable(grid);
+  {
+    R3GridSamples samples(grid);
+    EXPECT_EQ(samples.FloatValues(), nullptr);
+    EXPECT_EQ(samples.DoubleValues(), grid.GridValues());
+  }
+  EXPECT_EQ(grid.PackFloatSamples(), nullptr);
+  EXPECT_TRUE(SameValues(grid, unpackable));
+}
+
 TEST(R3Grid, GaussianSampling) {
   R3Grid grid(9, 9, 9);
   grid.Clear(3);

@@ -7,21 +7,9 @@
 #include <string>
 
 #include "mesh/R3Mesh.h"
+#include "support/test_files.h"
 
 namespace {
-
-std::string WriteTemp(const std::string& name, const std::string& bytes) {
-  std::string path =
-      testing::TempDir() + "sigmesh_regress_" + std::to_string(getpid()) + "_" + name;
-  FILE* fp = fopen(path.c_str(), "wb");
-  EXPECT_NE(fp, nullptr) << path;
-  if (!fp) return path;
-  fwrite(bytes.data(), 1, bytes.size(), fp);
-  fclose(fp);
-  return path;
-}
-
-std::string Fixture(const char* name) { return std::string(SIGMESH_TEST_DATA) + "/fuzz/" + name; }
 
 const char kPlyStart[] =
     "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float "
@@ -43,7 +31,7 @@ TEST(FuzzRegression, PlyElementsWithoutInstancesAreSteppedOver) {
       {"empty_twice.ply", "element edge 0\nproperty int a\nelement edge 0\nproperty int b\n", ""},
   };
   for (const Case& c : cases) {
-    std::string path = WriteTemp(
+    std::string path = WriteTempFile(
         c.name, std::string(kPlyStart) + c.header_middle + kPlyFace + c.header_end + kPlyData);
     R3Mesh mesh;
     EXPECT_EQ(mesh.ReadFile(path.c_str()), 1) << c.name;
@@ -58,7 +46,8 @@ TEST(FuzzRegression, PlyHeaderOfManyElementsReads) {
   std::string middle;
   for (int i = 0; i < 20000; i++)
     middle += "element e" + std::to_string(i) + " 0\nproperty uchar a\n";
-  std::string path = WriteTemp("many.ply", std::string(kPlyStart) + middle + kPlyFace + kPlyData);
+  std::string path =
+      WriteTempFile("many.ply", std::string(kPlyStart) + middle + kPlyFace + kPlyData);
   R3Mesh mesh;
   EXPECT_EQ(mesh.ReadFile(path.c_str()), 1);
   EXPECT_EQ(mesh.NVertices(), 3);
@@ -72,9 +61,9 @@ TEST(FuzzRegression, ObjIndexFarBelowZeroIsASyntaxError) {
     const char* name;
     std::string path;
   } cases[] = {
-      {"fuzzer input", Fixture("obj_index_below_long_min.obj")},
+      {"fuzzer input", DataPath("fuzz/obj_index_below_long_min.obj")},
       {"LONG_MIN",
-       WriteTemp("long_min.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 -9223372036854775808\n")},
+       WriteTempFile("long_min.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 -9223372036854775808\n")},
   };
   for (const Case& c : cases) {
     R3Mesh mesh;

@@ -9,35 +9,9 @@
 #include <vector>
 
 #include "mesh/R3Mesh.h"
+#include "support/test_files.h"
 
 namespace {
-
-std::string TempPath(const std::string& name) {
-  return testing::TempDir() + "sigmesh_text_" + std::to_string(getpid()) + "_" + name;
-}
-
-std::string WriteTemp(const std::string& name, const std::string& contents) {
-  std::string path = TempPath(name);
-  FILE* fp = fopen(path.c_str(), "wb");
-  EXPECT_NE(fp, nullptr) << path;
-  if (!fp) return path;
-  fwrite(contents.data(), 1, contents.size(), fp);
-  fclose(fp);
-  return path;
-}
-
-std::string ReadAll(const std::string& path) {
-  std::string contents;
-  FILE* fp = fopen(path.c_str(), "rb");
-  if (!fp) return contents;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof(buffer), fp)) > 0) contents.append(buffer, n);
-  fclose(fp);
-  return contents;
-}
-
-std::string Fixture(const char* name) { return std::string(SIGMESH_TEST_DATA) + "/mesh/" + name; }
 
 // Collects what the library reports on its error stream.
 class ErrorCapture {
@@ -123,6 +97,24 @@ void BuildOctahedron(R3Mesh* mesh) {
 
 const char kTriangleOff[] = "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
 
+// A binary STL file: 80 header bytes, the facet count, then per facet a normal, three
+// corners (nine floats of corners each) and two attribute bytes.
+std::string BinaryStl(const char* header, const std::vector<float>& corners) {
+  std::string data(80, '\0');
+  memcpy(&data[0], header, strlen(header));
+  uint32_t n = static_cast<uint32_t>(corners.size() / 9);
+  data.append(reinterpret_cast<const char*>(&n), 4);
+  for (uint32_t i = 0; i < n; i++) {
+    float normal[3] = {0, 0, 1};
+    data.append(reinterpret_cast<const char*>(normal), 12);
+    data.append(reinterpret_cast<const char*>(&corners[9 * i]), 36);
+    data.append(2, '\0');
+  }
+  return data;
+}
+
+const std::vector<float> kTwoFacets = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 1, 0, 1, 1};
+
 }  // namespace
 
 TEST(R3MeshFiles, ReadDispatchesOnTheLastExtension) {
@@ -141,8 +133,29 @@ TEST(R3MeshFiles, ReadDispatchesOnTheLastExtension) {
       {"mesh.ifs", "ReadIfsFile", ""},
       {"mesh.stl", "ReadSTLFile", ""},
       {"mesh.wrl", "ReadVRMLFile", ""},
-      {"mesh.OFF", "", "Unable to read file mesh.OFF (unrecognized extension: .OFF)\n"},
+      // Any letter case names the same format.
+      {"mesh.OBJ", "ReadObjFile", ""},
+      {"mesh.Obj", "ReadObjFile", ""},
+      {"mesh.OFF", "ReadOffFile", ""},
+      {"mesh.oFf", "ReadOffFile", ""},
+      {"mesh.OFFSET", "ReadOffFile", ""},
+      {"A.B/mesh.Off", "ReadOffFile", ""},
+      {"mesh.RAY", "ReadRayFile", ""},
+      {"mesh.Ray", "ReadRayFile", ""},
+      {"mesh.PLY", "ReadPlyFile", ""},
+      {"mesh.Ply", "ReadPlyFile", ""},
+      {"mesh.CAT", "ReadCattFile", ""},
+      {"mesh.Catt", "ReadCattFile", ""},
+      {"mesh.IFS", "ReadIfsFile", ""},
+      {"mesh.iFS", "ReadIfsFile", ""},
+      {"mesh.STL", "ReadSTLFile", ""},
+      {"mesh.Stl", "ReadSTLFile", ""},
+      {"mesh.WRL", "ReadVRMLFile", ""},
+      {"mesh.Wrl", "ReadVRMLFile", ""},
       {"mesh.of", "", "Unable to read file mesh.of (unrecognized extension: .of)\n"},
+      {"mesh.OF", "", "Unable to read file mesh.OF (unrecognized extension: .OF)\n"},
+      {"mesh.STP", "", "Unable to read file mesh.STP (unrecognized extension: .STP)\n"},
+      {"mesh.0ff", "", "Unable to read file mesh.0ff (unrecognized extension: .0ff)\n"},
       {"./mesh", "", "Unable to read file ./mesh (unrecognized extension: ./mesh)\n"},
   };
   for (const Case& c : cases) {
@@ -181,10 +194,31 @@ TEST(R3MeshFiles, WriteDispatchesOnTheExtension) {
     const char* name;
     const char* writer;
   } cases[] = {
-      {"m.ray", "WriteRayFile"},  {"m.ply", "WritePlyFile"},
-      {"m.obj", "WriteObjFile"},  {"m.off", "WriteOffFile"},
-      {"m.cat", "WriteCattFile"}, {"m.ifs", "WriteIfsFile"},
-      {"m.stl", "WriteSTLFile"},  {"m.wrl", ""},
+      {"m.ray", "WriteRayFile"},
+      {"m.ply", "WritePlyFile"},
+      {"m.obj", "WriteObjFile"},
+      {"m.off", "WriteOffFile"},
+      {"m.cat", "WriteCattFile"},
+      {"m.ifs", "WriteIfsFile"},
+      {"m.stl", "WriteSTLFile"},
+      {"m.wrl", ""},
+      // Any letter case names the same format.
+      {"m.RAY", "WriteRayFile"},
+      {"m.rAy", "WriteRayFile"},
+      {"m.PLY", "WritePlyFile"},
+      {"m.Ply", "WritePlyFile"},
+      {"m.OBJ", "WriteObjFile"},
+      {"m.Obj", "WriteObjFile"},
+      {"m.OFF", "WriteOffFile"},
+      {"m.Off", "WriteOffFile"},
+      {"m.CAT", "WriteCattFile"},
+      {"m.Catt", "WriteCattFile"},
+      {"m.IFS", "WriteIfsFile"},
+      {"m.Ifs", "WriteIfsFile"},
+      {"m.STL", "WriteSTLFile"},
+      {"m.sTL", "WriteSTLFile"},
+      {"m.WRL", ""},
+      {"m.Of", ""},
   };
   for (const Case& c : cases) {
     DispatchMesh mesh;
@@ -192,10 +226,11 @@ TEST(R3MeshFiles, WriteDispatchesOnTheExtension) {
     int result = mesh.WriteFile(c.name);
     EXPECT_EQ(mesh.called, c.writer) << c.name;
     EXPECT_EQ(result, c.writer[0] ? 7 : 0) << c.name;
-    if (!c.writer[0]) {
-      EXPECT_EQ(errors.Text(),
-                Reported("Unable to write file m.wrl (unrecognized extension: .wrl)"));
-    }
+    std::string extension = strrchr(c.name, '.');
+    EXPECT_EQ(errors.Text(), c.writer[0] ? ""
+                                         : Reported(std::string("Unable to write file ") + c.name +
+                                                    " (unrecognized extension: " + extension + ")"))
+        << c.name;
   }
 }
 
@@ -242,7 +277,7 @@ TEST(R3MeshOff, ReadsHeaderVariants) {
   for (const Case& c : cases) {
     R3Mesh mesh;
     ErrorCapture errors;
-    std::string path = WriteTemp("header" + std::to_string(i++) + ".off", c.contents);
+    std::string path = WriteTempFile("header" + std::to_string(i++) + ".off", c.contents);
     EXPECT_EQ(mesh.ReadFile(path.c_str()), c.result) << c.contents;
     EXPECT_EQ(mesh.NVertices(), c.nvertices) << c.contents;
     EXPECT_EQ(mesh.NEdges(), c.nedges) << c.contents;
@@ -254,7 +289,7 @@ TEST(R3MeshOff, ReadsHeaderVariants) {
 TEST(R3MeshOff, PolygonsBecomeFans) {
   R3Mesh mesh;
   std::string path =
-      WriteTemp("fan.off", "OFF\n5 1 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n-1 0 0\n5 0 1 2 3 4\n");
+      WriteTempFile("fan.off", "OFF\n5 1 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n-1 0 0\n5 0 1 2 3 4\n");
   ASSERT_EQ(mesh.ReadOffFile(path.c_str()), 3);
   EXPECT_EQ(Triangles(mesh), (Tris{{0, 1, 2}, {0, 2, 3}, {0, 3, 4}}));
 }
@@ -262,8 +297,8 @@ TEST(R3MeshOff, PolygonsBecomeFans) {
 TEST(R3MeshOff, ExtraTextEndsTheReadSuccessfully) {
   R3Mesh mesh;
   ErrorCapture errors;
-  std::string path =
-      WriteTemp("extra.off", "OFF\n4 2 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n3 0 1 2\n3 0 2 3\n3 1 2 3\n");
+  std::string path = WriteTempFile(
+      "extra.off", "OFF\n4 2 0\n0 0 0\n1 0 0\n1 1 0\n0 1 0\n3 0 1 2\n3 0 2 3\n3 1 2 3\n");
   EXPECT_EQ(mesh.ReadFile(path.c_str()), 2);
   EXPECT_EQ(errors.Text(), Reported("Found extra text starting at line 9 in file " + path + "\n"));
 }
@@ -298,7 +333,7 @@ TEST(R3MeshFiles, LongLinesAreReadWhole) {
   for (const Case& c : cases) {
     R3Mesh mesh;
     ErrorCapture errors;
-    std::string path = WriteTemp(c.name, c.contents);
+    std::string path = WriteTempFile(c.name, c.contents);
     EXPECT_EQ(mesh.ReadFile(path.c_str()), 1) << c.name;
     EXPECT_EQ(mesh.NVertices(), c.nvertices) << c.name;
     EXPECT_EQ(mesh.NFaces(), c.nfaces) << c.name;
@@ -363,7 +398,7 @@ TEST(R3MeshFiles, MalformedFilesFailWithTheirMessage) {
   for (const Case& c : cases) {
     R3Mesh mesh;
     ErrorCapture errors;
-    std::string path = WriteTemp(std::string("bad_") + c.name, c.contents);
+    std::string path = WriteTempFile(std::string("bad_") + c.name, c.contents);
     EXPECT_EQ(mesh.ReadFile(path.c_str()), 0) << c.name;
     char expected[1024];
     snprintf(expected, sizeof(expected), c.message, path.c_str());
@@ -431,30 +466,87 @@ TEST(R3MeshFiles, WrittenFilesReadBack) {
   }
 }
 
+// Upper- and mixed-case names write the bytes the lower-case name writes (but for the
+// name itself), at the name given (no ".ply" is appended to ".PLY"), and read back to the same
+// faces.
+TEST(R3MeshFiles, ExtensionsInAnyCaseWriteAndReadAsInLowerCase) {
+  R3Mesh original;
+  BuildOctahedron(&original);
+  const char* const kNames[][3] = {
+      {".off", ".OFF", ".oFF"}, {".obj", ".OBJ", ".Obj"}, {".ray", ".RAY", ".rAY"},
+      {".stl", ".STL", ".Stl"}, {".ply", ".PLY", ".Ply"}, {".cat", ".CAT", ".Cat"},
+      {".ifs", ".IFS", ".iFs"},
+  };
+  for (const auto& names : kNames) {
+    std::string lower = TempPath(std::string("case") + names[0]);
+    ASSERT_EQ(original.WriteFile(lower.c_str()), 8) << names[0];
+    std::string bytes = ReadBytes(lower);
+    R3Mesh lower_copy;
+    ASSERT_EQ(lower_copy.ReadFile(lower.c_str()), 8) << names[0];
+    for (int k = 1; k < 3; k++) {
+      std::string path = TempPath(std::string("case") + names[k]);
+      ASSERT_EQ(original.WriteFile(path.c_str()), 8) << names[k];
+      // The STL writer names the solid after the file.
+      std::string written = ReadBytes(path);
+      for (size_t at = written.find(path); at != std::string::npos; at = written.find(path, at))
+        written.replace(at, path.size(), lower);
+      EXPECT_EQ(written, bytes) << names[k];
+      EXPECT_NE(access((path + ".ply").c_str(), F_OK), 0) << names[k];
+      R3Mesh copy;
+      ASSERT_EQ(copy.ReadFile(path.c_str()), 8) << names[k];
+      EXPECT_EQ(copy.NVertices(), lower_copy.NVertices()) << names[k];
+      EXPECT_EQ(Triangles(copy), Triangles(lower_copy)) << names[k];
+      remove(path.c_str());
+    }
+    remove(lower.c_str());
+  }
+
+  // VRML, which is only read, and binary STL, which is told apart by its size.
+  std::string vrml = ReadBytes(DataPath("mesh/vrml_two_nodes.wrl"));
+  std::string binary = BinaryStl("solid exported", kTwoFacets);
+  struct Read {
+    const char* name;
+    const std::string* contents;
+    int faces;
+  } reads[] = {
+      {"case.WRL", &vrml, 6},
+      {"case.Wrl", &vrml, 6},
+      {"binary.STL", &binary, 2},
+      {"binary.sTl", &binary, 2},
+  };
+  for (const Read& r : reads) {
+    std::string path = WriteTempFile(r.name, *r.contents);
+    R3Mesh mesh;
+    EXPECT_EQ(mesh.ReadFile(path.c_str()), r.faces) << r.name;
+    remove(path.c_str());
+  }
+}
+
 TEST(R3MeshOff, WriterOutputIsExact) {
   R3Mesh mesh;
-  std::string in = WriteTemp("exact_in.off", kTriangleOff);
+  std::string in = WriteTempFile("exact_in.off", kTriangleOff);
   ASSERT_EQ(mesh.ReadFile(in.c_str()), 1);
   std::string out = TempPath("exact_out.off");
   ASSERT_EQ(mesh.WriteFile(out.c_str()), 1);
-  EXPECT_EQ(ReadAll(out), "OFF\n3 1 3\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
+  EXPECT_EQ(ReadBytes(out), "OFF\n3 1 3\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
   std::string stl = TempPath("exact_out.stl");
   ASSERT_EQ(mesh.WriteFile(stl.c_str()), 1);
-  EXPECT_EQ(ReadAll(stl), "solid " + stl +
-                              "\nfacet normal 0 0 1\n  outer loop\n   vertex 0 0 0\n"
-                              "   vertex 1 0 0\n   vertex 0 1 0\n  endloop\nendfacet\nendsolid\n");
+  EXPECT_EQ(ReadBytes(stl),
+            "solid " + stl +
+                "\nfacet normal 0 0 1\n  outer loop\n   vertex 0 0 0\n"
+                "   vertex 1 0 0\n   vertex 0 1 0\n  endloop\nendfacet\nendsolid\n");
 }
 
 TEST(R3MeshObj, ReadsTheFirstThreeCornersOfEachFace) {
   R3Mesh mesh;
-  ASSERT_EQ(mesh.ReadFile(Fixture("text_quad.obj").c_str()), 2);
+  ASSERT_EQ(mesh.ReadFile(DataPath("mesh/text_quad.obj").c_str()), 2);
   EXPECT_EQ(mesh.NVertices(), 4);
   EXPECT_EQ(Triangles(mesh), (Tris{{0, 1, 2}, {0, 2, 3}}));
 }
 
 TEST(R3MeshObj, RepeatedAndRefusedTrianglesCount) {
   R3Mesh mesh;
-  std::string path = WriteTemp(
+  std::string path = WriteTempFile(
       "refused.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf 1 2 3\nf 1 1 2\nvn 0 0 1\ng x\n");
   // The refused duplicate counts; the triangle with a repeated corner does not.
   EXPECT_EQ(mesh.ReadFile(path.c_str()), 2);
@@ -463,7 +555,7 @@ TEST(R3MeshObj, RepeatedAndRefusedTrianglesCount) {
 
 TEST(R3MeshRay, NormalsMaterialsAndCounts) {
   R3Mesh mesh;
-  ASSERT_EQ(mesh.ReadFile(Fixture("text_tri.ray").c_str()), 2);
+  ASSERT_EQ(mesh.ReadFile(DataPath("mesh/text_tri.ray").c_str()), 2);
   ASSERT_EQ(mesh.NVertices(), 4);
   ASSERT_EQ(mesh.NFaces(), 1);
   EXPECT_FALSE(mesh.Vertex(0)->flags & R3_MESH_VERTEX_NORMAL_FLAG);
@@ -476,7 +568,7 @@ TEST(R3MeshRay, NormalsMaterialsAndCounts) {
 
 TEST(R3MeshStl, FacetsShareNoVertices) {
   R3Mesh mesh;
-  ASSERT_EQ(mesh.ReadFile(Fixture("text_facets.stl").c_str()), 4);
+  ASSERT_EQ(mesh.ReadFile(DataPath("mesh/text_facets.stl").c_str()), 4);
   // Two triangles and a four-corner loop.
   EXPECT_EQ(mesh.NVertices(), 10);
   EXPECT_EQ(mesh.NEdges(), 11);
@@ -484,49 +576,35 @@ TEST(R3MeshStl, FacetsShareNoVertices) {
 }
 
 TEST(R3MeshStl, BinaryFileIsRecognisedBySize) {
-  auto binary = [](const char* header, const std::vector<float>& corners) {
-    std::string data(80, '\0');
-    memcpy(&data[0], header, strlen(header));
-    uint32_t n = static_cast<uint32_t>(corners.size() / 9);
-    data.append(reinterpret_cast<const char*>(&n), 4);
-    for (uint32_t i = 0; i < n; i++) {
-      float normal[3] = {0, 0, 1};
-      data.append(reinterpret_cast<const char*>(normal), 12);
-      data.append(reinterpret_cast<const char*>(&corners[9 * i]), 36);
-      data.append(2, '\0');
-    }
-    return data;
-  };
-  std::vector<float> two = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 0, 1, 0, 1, 1};
   {
     R3Mesh mesh;
-    std::string path = WriteTemp("binary.stl", binary("solid exported", two));
+    std::string path = WriteTempFile("binary.stl", BinaryStl("solid exported", kTwoFacets));
     ASSERT_EQ(mesh.ReadFile(path.c_str()), 2);
     EXPECT_EQ(mesh.NVertices(), 6);
     EXPECT_EQ(mesh.Vertex(4)->position, R3Point(1, 0, 1));
   }
   {
-    std::vector<float> bad = two;
+    std::vector<float> bad = kTwoFacets;
     bad[7] = std::nanf("");
     R3Mesh mesh;
     ErrorCapture errors;
-    std::string path = WriteTemp("binary_nan.stl", binary("x", bad));
+    std::string path = WriteTempFile("binary_nan.stl", BinaryStl("x", bad));
     EXPECT_EQ(mesh.ReadFile(path.c_str()), 0);
     EXPECT_EQ(errors.Text(), Reported("Invalid vertex in STL file " + path + " at facet 0"));
   }
   {
     // One byte short of the size: not binary, and no text facets.
     R3Mesh mesh;
-    std::string data = binary("solid exported", two);
+    std::string data = BinaryStl("solid exported", kTwoFacets);
     data.pop_back();
-    std::string path = WriteTemp("binary_short.stl", data);
+    std::string path = WriteTempFile("binary_short.stl", data);
     EXPECT_EQ(mesh.ReadFile(path.c_str()), 0);
   }
 }
 
 TEST(R3MeshFiles, ReadersAddToTheMesh) {
   R3Mesh mesh;
-  std::string path = WriteTemp("twice.off", kTriangleOff);
+  std::string path = WriteTempFile("twice.off", kTriangleOff);
   ASSERT_EQ(mesh.ReadFile(path.c_str()), 1);
   // File indices address the mesh from entry 0, so the second face reuses the
   // first vertices, whose edge sides are taken: the face is dropped.
@@ -589,9 +667,9 @@ TEST(R3MeshFiles, FileWithoutTrianglesFailsEvenIntoAMeshWithFaces) {
   };
   for (const Case& c : cases) {
     R3Mesh mesh;
-    ASSERT_EQ(mesh.ReadFile(WriteTemp("base.off", kTriangleOff).c_str()), 1);
+    ASSERT_EQ(mesh.ReadFile(WriteTempFile("base.off", kTriangleOff).c_str()), 1);
     ErrorCapture errors;
-    std::string path = WriteTemp(c.name, c.contents);
+    std::string path = WriteTempFile(c.name, c.contents);
     EXPECT_EQ(mesh.ReadFile(path.c_str()), 0) << c.name;
     EXPECT_EQ(mesh.NVertices(), 3 + c.nvertices) << c.name;
     EXPECT_EQ(mesh.NFaces(), 1) << c.name;

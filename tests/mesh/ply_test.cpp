@@ -12,32 +12,9 @@
 
 #include "mesh/PlyFile.h"
 #include "mesh/R3Mesh.h"
+#include "support/test_files.h"
 
 namespace {
-
-std::string DataPath(const char* name) { return std::string(SIGMESH_TEST_DATA) + "/mesh/" + name; }
-
-std::string TempPath(const std::string& name) {
-  return testing::TempDir() + "/ply_test_" + std::to_string(getpid()) + "_" + name;
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  FILE* fp = fopen(path.c_str(), "wb");
-  ASSERT_NE(fp, nullptr);
-  ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), fp), bytes.size());
-  ASSERT_EQ(fclose(fp), 0);
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::string bytes;
-  FILE* fp = fopen(path.c_str(), "rb");
-  if (!fp) return bytes;
-  char chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof(chunk), fp)) > 0) bytes.append(chunk, n);
-  fclose(fp);
-  return bytes;
-}
 
 // Binary values in either byte order, for hand-made files.
 template <typename T>
@@ -341,7 +318,8 @@ TEST(R3MeshPly, FixtureReadsToSameMeshInEveryEncoding) {
   for (const char* name : {"ply_mixed_ascii.ply", "ply_mixed_be.ply", "ply_mixed_le.ply"}) {
     R3Mesh mesh;
     std::string messages;
-    EXPECT_EQ(ReadPly(&mesh, DataPath(name), &messages), 3) << name << messages;
+    EXPECT_EQ(ReadPly(&mesh, DataPath(std::string("mesh/") + name), &messages), 3)
+        << name << messages;
     ASSERT_EQ(mesh.NVertices(), 5) << name;
     for (int i = 0; i < 5; i++) {
       const R3Point& p = mesh.VertexPosition(mesh.Vertex(i));
@@ -358,7 +336,7 @@ TEST(R3MeshPly, FixtureReadsToSameMeshInEveryEncoding) {
 TEST(R3MeshPly, NormalsAreStoredUnchangedAndMissingIdsDefault) {
   R3Mesh mesh;
   std::string messages;
-  ASSERT_EQ(ReadPly(&mesh, DataPath("ply_normals_le.ply"), &messages), 1) << messages;
+  ASSERT_EQ(ReadPly(&mesh, DataPath("mesh/ply_normals_le.ply"), &messages), 1) << messages;
   const double normals[3][3] = {{0, 0, 2}, {0, 0.5, 0}, {1, 0, 0}};
   for (int i = 0; i < 3; i++) {
     R3MeshVertex* v = mesh.Vertex(i);
@@ -421,6 +399,15 @@ TEST(R3MeshPly, WrittenFileHasTheHeaderAndReadsBack) {
   EXPECT_EQ(ReadBytes(bare + ".ply").compare(0, strlen(header), header), 0);
   EXPECT_TRUE(ReadBytes(bare).empty());
   remove((bare + ".ply").c_str());
+
+  // The extension in another letter case is the extension all the same.
+  for (const char* extension : {".PLY", ".Ply", ".plY"}) {
+    std::string named = TempPath(std::string("written") + extension);
+    ASSERT_EQ(mesh.WritePlyFile(named.c_str()), 2) << extension;
+    EXPECT_EQ(ReadBytes(named).compare(0, strlen(header), header), 0) << extension;
+    EXPECT_TRUE(ReadBytes(named + ".ply").empty()) << extension;
+    remove(named.c_str());
+  }
 }
 
 // The mesh writer only writes ASCII; binary files of the same mesh come from the
@@ -685,6 +672,20 @@ TEST(R3MeshPly, ShortFacesAreSkippedWithoutLookingUpTheirCorners) {
     EXPECT_EQ(mesh.NFaces(), c.nfaces) << c.faces;
     remove(path.c_str());
   }
+}
+
+// Exporters write free text into headers without a comment keyword; such lines are skipped.
+TEST(R3MeshPly, HeaderLinesWithoutAKeywordAreSkipped) {
+  std::string path = TempPath("free_text.ply");
+  WriteBytes(path, "ply\nformat ascii 1.0\nCreated by an exporter, source file: \n" +
+                       std::string(kXyz) +
+                       "element face 1\nproperty list uchar int vertex_indices\nend_header\n"
+                       "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
+  R3Mesh mesh;
+  std::string messages;
+  EXPECT_EQ(ReadPly(&mesh, path, &messages), 1) << messages;
+  ExpectFaces(mesh, {{{0, 1, 2}, -1, 0}}, "free text");
+  remove(path.c_str());
 }
 
 }  // namespace

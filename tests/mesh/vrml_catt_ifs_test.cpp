@@ -10,34 +10,11 @@
 #include <vector>
 
 #include "mesh/R3Mesh.h"
+#include "support/test_files.h"
 
 int WriteIfsString(FILE* fp, const char* string);
 
 namespace {
-
-std::string DataPath(const char* name) { return std::string(SIGMESH_TEST_DATA) + "/mesh/" + name; }
-
-std::string TempPath(const std::string& name) {
-  return testing::TempDir() + "/vci_test_" + std::to_string(getpid()) + "_" + name;
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-  FILE* fp = fopen(path.c_str(), "wb");
-  ASSERT_NE(fp, nullptr);
-  ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), fp), bytes.size());
-  ASSERT_EQ(fclose(fp), 0);
-}
-
-std::string ReadBytes(const std::string& path) {
-  std::string bytes;
-  FILE* fp = fopen(path.c_str(), "rb");
-  if (!fp) return bytes;
-  char chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof(chunk), fp)) > 0) bytes.append(chunk, n);
-  fclose(fp);
-  return bytes;
-}
 
 enum Format { kVrml, kCatt, kIfs };
 
@@ -104,7 +81,7 @@ void ExpectFailures(Format format, const char* extension, const std::vector<BadF
 TEST(R3MeshVrml, FixtureWithTwoCoordinateNodes) {
   R3Mesh mesh;
   std::string messages;
-  ASSERT_EQ(Read(&mesh, kVrml, DataPath("vrml_two_nodes.wrl"), &messages), 6) << messages;
+  ASSERT_EQ(Read(&mesh, kVrml, DataPath("mesh/vrml_two_nodes.wrl"), &messages), 6) << messages;
   ASSERT_EQ(mesh.NVertices(), 9);
   ExpectPosition(mesh, 3, 0, 0, 1);
   ExpectPosition(mesh, 4, 2, 0, 0);  // a line of tab-separated numbers
@@ -164,7 +141,7 @@ TEST(R3MeshVrml, BadFilesFail) {
 TEST(R3MeshCatt, FixtureWithSkippedSectionAndTextAfterEnd) {
   R3Mesh mesh;
   std::string messages;
-  ASSERT_EQ(Read(&mesh, kCatt, DataPath("catt_square.cat"), &messages), 3) << messages;
+  ASSERT_EQ(Read(&mesh, kCatt, DataPath("mesh/catt_square.cat"), &messages), 3) << messages;
   ASSERT_EQ(mesh.NVertices(), 5);
   ExpectPosition(mesh, 4, 0.5, 0.5, 1);
   FaceIds expected = {{0, 1, 2}, {0, 2, 3}, {1, 0, 4}};

@@ -4,14 +4,9 @@
 #include <string>
 
 #include "planar/R2Shapes.h"
-#include "tests/planar/PlanarExpect.h"
+#include "support/expect_near_planar.h"
 
 namespace {
-
-void ExpectNear(const R3Matrix& a, const R3Matrix& b, double tolerance) {
-  for (int i = 0; i < 3; i++)
-    for (int j = 0; j < 3; j++) EXPECT_NEAR(a[i][j], b[i][j], tolerance) << i << "," << j;
-}
 
 // x -> (2 R(30 degrees) x) + (3, -1): a similarity with a known inverse.
 R2Affine Similarity() {

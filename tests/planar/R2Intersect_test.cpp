@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "planar/R2Shapes.h"
+#include "support/expect_near_planar.h"
 
 namespace {
 
@@ -31,21 +32,16 @@ struct HitCase {
   R2Vector normal = kNoVector;
 };
 
-void ExpectNearIfSet(double actual, double expected, const std::string& what) {
-  if (std::isnan(expected)) return;
-  EXPECT_NEAR(actual, expected, 1e-12) << what;
-}
-
 void CheckAll(const std::vector<HitCase>& cases) {
   for (const HitCase& c : cases) {
     Hit hit = c.run();
     EXPECT_EQ(hit.code, c.code) << c.what;
     for (int k = 0; k < 2; k++) {
-      ExpectNearIfSet(hit.point[k], c.point[k], c.what + " (point)");
-      ExpectNearIfSet(hit.normal[k], c.normal[k], c.what + " (normal)");
+      ExpectNearIfSet(hit.point[k], c.point[k], 1e-12, c.what + " (point)");
+      ExpectNearIfSet(hit.normal[k], c.normal[k], 1e-12, c.what + " (normal)");
     }
-    ExpectNearIfSet(hit.t, c.t, c.what + " (t)");
-    ExpectNearIfSet(hit.t2, c.t2, c.what + " (t2)");
+    ExpectNearIfSet(hit.t, c.t, 1e-12, c.what + " (t)");
+    ExpectNearIfSet(hit.t2, c.t2, 1e-12, c.what + " (t2)");
   }
 }
 
@@ -206,8 +202,8 @@ TEST(R2Intersects, SpanSpanTestsBothLengths) {
       std::string what = "spans " + std::to_string(&c - cases) + (swap ? " swapped" : "");
       EXPECT_EQ(code, c.code) << what;
       if (code == 0) continue;
-      ExpectNearIfSet(p.X(), c.point.X(), what);
-      ExpectNearIfSet(p.Y(), c.point.Y(), what);
+      ExpectNearIfSet(p.X(), c.point.X(), 1e-12, what);
+      ExpectNearIfSet(p.Y(), c.point.Y(), 1e-12, what);
       // The parameters lead to the reported point along both spans.
       EXPECT_NEAR(R2Distance(a.Point(t1), p), 0.0, 1e-12) << what;
       EXPECT_NEAR(R2Distance(b.Point(t2), p), 0.0, 1e-12) << what;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "planar/R2Shapes.h"
-#include "tests/planar/PlanarExpect.h"
+#include "support/expect_near_planar.h"
 
 namespace {
 

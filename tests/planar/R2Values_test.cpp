@@ -6,7 +6,7 @@
 #include <type_traits>
 
 #include "planar/R2Shapes.h"
-#include "tests/planar/PlanarExpect.h"
+#include "support/expect_near_planar.h"
 
 namespace {
 

@@ -10,29 +10,9 @@
 #include <vector>
 
 #include "support/streams.h"
+#include "support/test_files.h"
 
 namespace {
-
-std::string TempPath(const char* name) {
-  return std::string(testing::TempDir()) + "harmonics_" + name + "_" + std::to_string(getpid());
-}
-
-void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
-  FILE* fp = fopen(path.c_str(), "wb");
-  ASSERT_NE(fp, nullptr);
-  if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), fp);
-  fclose(fp);
-}
-
-std::vector<unsigned char> ReadBytes(const std::string& path) {
-  std::vector<unsigned char> bytes;
-  FILE* fp = fopen(path.c_str(), "rb");
-  if (!fp) return bytes;
-  int c;
-  while ((c = fgetc(fp)) != EOF) bytes.push_back((unsigned char)c);
-  fclose(fp);
-  return bytes;
-}
 
 template <typename T>
 void Append(std::vector<unsigned char>* bytes, T value) {
@@ -164,7 +144,7 @@ TEST(R2SphericalHarmonics, PrintWritesOneLinePerDegree) {
   FILE* fp = fopen(path.c_str(), "w");
   EXPECT_EQ(h.Print(fp), 8);
   fclose(fp);
-  std::vector<unsigned char> bytes = ReadBytes(path);
+  std::vector<unsigned char> bytes = ReadBytes<std::vector<unsigned char>>(path);
   // (1, -1) is at position 3, (1, 0) at 1, (1, 1) at 2.
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
             "( 0.5 1.5 )\n( 6.5 7.5 )( 2.5 3.5 )( 4.5 5.5 )\n");
@@ -177,7 +157,7 @@ TEST(R2SphericalHarmonics, FileRoundTrip) {
     Fill(&h, 0.25, -3.0);
     std::string path = TempPath("set");
     EXPECT_EQ(h.WriteFile(path.c_str()), 2 * B * B);
-    EXPECT_EQ(ReadBytes(path).size(), 4u + 16u * B * B);
+    EXPECT_EQ(ReadBytes<std::vector<unsigned char>>(path).size(), 4u + 16u * B * B);
     R2SphericalHarmonics back(7);
     EXPECT_EQ(back.ReadFile(path.c_str()), 2 * B * B);
     EXPECT_EQ(back.Bandwidth(), B);
@@ -335,13 +315,13 @@ TEST(R3SphericalHarmonics, FileRoundTripKeepsEachShellsBandwidth) {
   // Written back byte for byte.
   std::string copy = TempPath("shells_copy");
   EXPECT_EQ(h.WriteFile(copy.c_str()), 2);
-  EXPECT_EQ(ReadBytes(copy), bytes);
+  EXPECT_EQ(ReadBytes<std::vector<unsigned char>>(copy), bytes);
 
   // Print uses each shell's own bandwidth, and an empty line follows each shell.
   FILE* fp = fopen(copy.c_str(), "w");
   EXPECT_EQ(h.Print(fp), 2);
   fclose(fp);
-  std::vector<unsigned char> text = ReadBytes(copy);
+  std::vector<unsigned char> text = ReadBytes<std::vector<unsigned char>>(copy);
   EXPECT_EQ(std::string(text.begin(), text.end()),
             "( 0.5 1.5 )\n\n( 0.5 1.5 )\n( 6.5 7.5 )( 2.5 3.5 )( 4.5 5.5 )\n\n");
   remove(path.c_str());

@@ -176,6 +176,30 @@ TEST(R3SphericalGrid, BallMappingFollowsTheFrameOfTheAxes) {
   }
 }
 
+// The descriptor loop takes its angles from SampleAngles: they must be those of the
+// definition, and those of WorldPosition, bit for bit.
+TEST(R3SphericalGrid, SampleAnglesAreTheAnglesOfTheSamples) {
+  double phi, theta;
+  R3SphericalGrid::SampleAngles(2, 3.5, 8, 8, &phi, &theta);
+  EXPECT_EQ(phi, RN_PI / 2);    // a quarter turn: +z
+  EXPECT_EQ(theta, RN_PI / 2);  // the equator
+  R3SphericalGrid::SampleAngles(0, 0, 6, 6, &phi, &theta);
+  EXPECT_EQ(phi, 0.0);
+  EXPECT_EQ(theta, RN_PI / 12);  // half a latitude step below the pole
+  R3SphericalGrid grid(6, 4, 3);
+  for (int y = 0; y < 4; y++) {
+    for (int x = 0; x < 6; x++) {
+      R3SphericalGrid::SampleAngles(x, y, 6, 4, &phi, &theta);
+      EXPECT_EQ(phi, x * RN_TWO_PI / 6);
+      EXPECT_EQ(theta, (2 * y + 1) * RN_PI / 8);
+      const R3Point p = grid.WorldPosition(x, y, 2);
+      EXPECT_EQ(p.X(), 2 * sin(theta) * cos(phi));
+      EXPECT_EQ(p.Y(), 2 * cos(theta));
+      EXPECT_EQ(p.Z(), 2 * sin(theta) * sin(phi));
+    }
+  }
+}
+
 // The descriptor samples rely on WorldPosition being exactly the spherical point
 // carried through the base grid's mapping, bit for bit, small ball or large.
 TEST(R3SphericalGrid, WorldPositionIsTheBaseMappingOfTheSphericalPoint) {

@@ -1,5 +1,5 @@
-// Files for tests: temporary paths of their own, whole-file writes, and the fields of the
-// binary formats.
+// Files for tests: fixtures, temporary paths of their own, whole-file reads and writes, and
+// the fields of the binary formats.
 #ifndef SIGMESH_SUPPORT_TEST_FILES_H
 #define SIGMESH_SUPPORT_TEST_FILES_H
 
@@ -10,17 +10,50 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 // A path in the test directory that no other running test program uses.
 inline std::string TempPath(const std::string& name) {
   return testing::TempDir() + "sigmesh_" + std::to_string(getpid()) + "_" + name;
 }
 
+#ifdef SIGMESH_TEST_DATA
+// A fixture: name is its path below tests/data ("mesh/text_quad.obj").
+inline std::string DataPath(const std::string& name) {
+  return std::string(SIGMESH_TEST_DATA) + "/" + name;
+}
+#endif
+
+// Writes the whole file.
 inline void WriteBytes(const std::string& path, const std::string& bytes) {
   FILE* fp = fopen(path.c_str(), "wb");
   ASSERT_NE(fp, nullptr) << path;
   ASSERT_EQ(fwrite(bytes.data(), 1, bytes.size(), fp), bytes.size());
   ASSERT_EQ(fclose(fp), 0);
+}
+
+inline void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes) {
+  WriteBytes(path, std::string(bytes.begin(), bytes.end()));
+}
+
+// Writes a file of that name at TempPath and returns its path.
+inline std::string WriteTempFile(const std::string& name, const std::string& bytes) {
+  const std::string path = TempPath(name);
+  WriteBytes(path, bytes);
+  return path;
+}
+
+// The whole file, as a string or a vector of bytes; empty when it cannot be read.
+template <typename Bytes = std::string>
+Bytes ReadBytes(const std::string& path) {
+  Bytes bytes;
+  FILE* fp = fopen(path.c_str(), "rb");
+  if (!fp) return bytes;
+  char chunk[4096];
+  size_t n;
+  while ((n = fread(chunk, 1, sizeof(chunk), fp)) > 0) bytes.insert(bytes.end(), chunk, chunk + n);
+  fclose(fp);
+  return bytes;
 }
 
 // Little- and big-endian 32-bit fields.

@@ -9,6 +9,8 @@
 #include "mesh/R3Mesh.h"
 #include "spherical/R3SphericalGrid.h"
 #include "spherical/R3SphericalHarmonics.h"
+#include "tool/DescriptorKernels.h"
+#include "tool/DescriptorReference.h"
 #include "tool/Descriptors.h"
 #include "tool/DistanceGrid.h"
 #include "tool/Points.h"
@@ -26,7 +28,7 @@ class DescriptorTest : public testing::Test {
       Point* point = new Point{mesh_.VertexPosition(mesh_.Vertex(v)), R3Vector(0, 0, 1)};
       points_.Insert(point);
     }
-    grid_.reset(CreateGrid(&mesh_, &points_, radius_, radius_ / 8, 512));
+    grid_.reset(CreateGrid(&mesh_, &points_, radius_, radius_ / 8, DescriptorOptions()));
     ASSERT_TRUE(grid_);
   }
   void TearDown() override {
@@ -34,7 +36,13 @@ class DescriptorTest : public testing::Test {
   }
 
   DescriptorParameters Parameters(int type, int normalization) const {
-    return DescriptorParameters{8, 8, radius_, 2.8284271247461903, type, normalization, 0};
+    return DescriptorParameters{8,
+                                8,
+                                radius_,
+                                2.8284271247461903,
+                                static_cast<DescriptorType>(type),
+                                static_cast<NormalizationType>(normalization),
+                                0};
   }
 
   R3Mesh mesh_;
@@ -43,8 +51,8 @@ class DescriptorTest : public testing::Test {
   double radius_ = 0;
 };
 
-// The lean path must reproduce the straightforward one bit for bit, and leave the grid
-// as it found it.
+// The lean path must reproduce the straightforward one bit for bit on every instruction set
+// the machine runs, and leave the grid as it found it.
 void ExpectSameAsReference(R3Grid& grid, const RNArray<Point*>& points,
                            const DescriptorParameters& parameters, bool expect_floats = true) {
   const int n = DescriptorLength(parameters);
@@ -52,20 +60,23 @@ void ExpectSameAsReference(R3Grid& grid, const RNArray<Point*>& points,
   const char* error = nullptr;
   for (int i = 0; i < points.NEntries(); i++) {
     std::string log;
-    ASSERT_EQ(
-        ComputeDescriptor(grid, points[i]->position, parameters, reference[i].data(), &log, &error),
-        n);
+    ASSERT_EQ(reference::ComputeDescriptor(grid, points[i]->position, parameters,
+                                           reference[i].data(), &log, &error),
+              n);
   }
   const R3Grid original(grid);
   {
     DescriptorGrid fast(grid);
     EXPECT_EQ(fast.FloatValues() != nullptr, expect_floats);
-    DescriptorComputer computer(fast, parameters);
-    for (int i = 0; i < points.NEntries(); i++) {
-      std::vector<float> lean(n);
-      std::string log;
-      ASSERT_EQ(computer.Compute(points[i]->position, lean.data(), &log, &error), n);
-      EXPECT_EQ(lean, reference[i]) << "point " << i;
+    for (SamplingPath path : {SAMPLING_PATH_SSE2, SAMPLING_PATH_AVX2}) {
+      if (!IsSamplingPathSupported(path)) continue;
+      DescriptorComputer computer(fast, parameters, path);
+      for (int i = 0; i < points.NEntries(); i++) {
+        std::vector<float> lean(n);
+        std::string log;
+        ASSERT_EQ(computer.Compute(points[i]->position, lean.data(), &log, &error), n);
+        EXPECT_EQ(lean, reference[i]) << SamplingPathName(path) << " point " << i;
+      }
     }
   }
   for (int i = 0; i < grid.NEntries(); i++) ASSERT_EQ(grid.GridValue(i), original.GridValue(i));
@@ -96,13 +107,39 @@ TEST_F(DescriptorTest, LeanPathUnderARotatedGridMapping) {
   ExpectSameAsReference(grid, points_, Parameters(3, 0));
 }
 
+TEST_F(DescriptorTest, LeanPathAtBandwidthsThatLeaveLanesOver) {
+  // Rings of 2, 6 and 10 samples leave lanes over from groups of four.
+  for (int bandwidth : {1, 3, 5}) {
+    SCOPED_TRACE(bandwidth);
+    DescriptorParameters parameters = Parameters(3, 0);
+    parameters.bandwidth = bandwidth;
+    parameters.nshells = 3;
+    ExpectSameAsReference(*grid_, points_, parameters);
+  }
+}
+
+TEST_F(DescriptorTest, LeanPathWhereTheBallLeavesTheGrid) {
+  // Points at the corners of the grid and beyond: whole groups of samples and single lanes
+  // fall outside it and take the scalar lookups.
+  RNArray<Point*> corners;
+  const R3Grid& grid = *grid_;
+  for (int c = 0; c < 8; c++) {
+    R3Point g((c & 1) ? grid.XResolution() - 1 : 0, (c & 2) ? grid.YResolution() - 1 : 0,
+              (c & 4) ? grid.ZResolution() - 1 : 0);
+    corners.Insert(new Point{grid.WorldPosition(g), R3Vector(0, 0, 1)});
+  }
+  corners.Insert(new Point{grid.WorldPosition(R3Point(-3.5, 2, 1)), R3Vector(0, 0, 1)});
+  ExpectSameAsReference(*grid_, corners, Parameters(3, 0));
+  for (int i = 0; i < corners.NEntries(); i++) delete corners[i];
+}
+
 TEST_F(DescriptorTest, ShellZeroIsAConstantFunction) {
   DescriptorParameters parameters = Parameters(3, 0);
   std::vector<float> values(DescriptorLength(parameters));
   const char* error = nullptr;
-  ASSERT_GT(
-      ComputeDescriptor(*grid_, points_[0]->position, parameters, values.data(), nullptr, &error),
-      0);
+  ASSERT_GT(reference::ComputeDescriptor(*grid_, points_[0]->position, parameters, values.data(),
+                                         nullptr, &error),
+            0);
   // Shell 0 holds B^2 (real, imaginary) pairs; all but the first, degree 0, vanish.
   const int B = parameters.bandwidth;
   EXPECT_GT(std::fabs(values[0]), 0.0f);
@@ -204,6 +241,25 @@ TEST(PlaceSphericalGrid, LibraryMappingAtEveryRadius) {
     EXPECT_NEAR((east.Y() - small.Y()) / radius, 0.0, 1e-12);
     R3Point centre_again = grid.WorldPosition(3, 2, 0);
     EXPECT_NEAR((centre_again.Z() - small.Z()) / radius, 0.0, 1e-12);
+  }
+}
+
+TEST(ReorderWindow, WideForSmallRecordsAndAFewPerThreadForHugeOnes) {
+  struct Case {
+    int type, bandwidth, threads, npoints, window;
+  };
+  const Case cases[] = {
+      {0, 16, 8, 10000, 1024},  // 128-byte records: the whole 1024
+      {3, 16, 8, 10000, 1024},  // 64 KiB records: 1024 of them are 64 MiB
+      {3, 64, 8, 10000, 64},    // 1 MiB records: 64 fit
+      {0, 16, 8, 10, 32},       // never fewer than four per thread
+      {3, 512, 4, 100, 16},     // 64 MiB records: four per thread
+  };
+  for (const Case& c : cases) {
+    const DescriptorParameters parameters{
+        32, c.bandwidth, 1.0, 2.0, static_cast<DescriptorType>(c.type), NORMALIZATION_NONE, 0};
+    EXPECT_EQ(ReorderWindow(parameters, c.threads, c.npoints), c.window)
+        << "type " << c.type << " bandwidth " << c.bandwidth;
   }
 }
 

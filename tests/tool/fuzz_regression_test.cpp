@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/test_files.h"
 #include "tool/Pipeline.h"
 #include "tool/Settings.h"
 
@@ -26,8 +27,7 @@ int RunTool(std::vector<std::string> args) {
 // the grid, never a signal.
 TEST(ToolFuzzRegression, GridWithoutExtentEndsTheRunWithStatus255) {
   const std::string mesh = std::string(SIGMESH_TEST_DATA) + "/../fuzz/tool_mesh.off";
-  const std::string shd =
-      testing::TempDir() + "sigmesh_regress_" + std::to_string(getpid()) + ".shd";
+  const std::string shd = TempPath("regress.shd");
   const std::vector<std::vector<std::string>> options = {
       // The fuzzer's input: "-center \x01 0Te 377779671672580532" reads as (0, 0, 3.8e17).
       {"-header", "-center", "\x01 ", "0Te", "377779671672580532", "-nshells", "5",

@@ -1,0 +1,337 @@
+// sigmesh._core: the compiled part of the sigmesh package. Meshes, surface samples and
+// vertex points as numpy arrays, over the library the sigmesh program is built on.
+
+#include <fcntl.h>
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "python/DescribeOptions.h"
+#include "python/PythonMesh.h"
+#include "tool/Descriptors.h"
+#include "tool/SurfacePoints.h"
+
+namespace py = pybind11;
+
+namespace {
+
+using DoubleTriples = py::array_t<double, py::array::c_style | py::array::forcecast>;
+using IndexTriples = py::array_t<int64_t, py::array::c_style | py::array::forcecast>;
+
+// The mesh file readers and writers share state of the library (the PLY writer's record,
+// the error stream), so one file is read or written at a time.
+std::mutex mesh_file_mutex;
+
+// A file name from str, bytes or os.PathLike, encoded for the file system.
+std::string FileSystemPath(py::handle path) {
+  std::string encoded = py::module_::import("os").attr("fsencode")(path).cast<std::string>();
+  if (encoded.find('\0') != std::string::npos) throw py::value_error("path contains a null byte");
+  return encoded;
+}
+
+// The OSError (FileNotFoundError, PermissionError, IsADirectoryError ...) that open() would
+// raise, before the library reader reports the same thing in words of its own.
+void CheckReadable(const std::string& path, py::handle original) {
+  int fd = open(path.c_str(), O_RDONLY);
+  if (fd >= 0) {
+    struct stat info;
+    int is_directory = (fstat(fd, &info) == 0) && S_ISDIR(info.st_mode);
+    close(fd);
+    if (!is_directory) return;
+    errno = EISDIR;
+  }
+  py::object name = py::module_::import("os").attr("fspath")(original);
+  PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, name.ptr());
+  throw py::error_already_set();
+}
+
+std::string TypeName(py::handle value) { return Py_TYPE(value.ptr())->tp_name; }
+
+// The mesh of a sigmesh.Mesh argument. A Mesh made by Mesh.__new__ alone has no C++ object
+// yet, and pybind11 would hand the functions uninitialized memory for it.
+const PythonMesh& MeshArgument(py::handle value, const char* name = "mesh") {
+  if (!py::isinstance<PythonMesh>(value))
+    throw py::type_error(std::string(name) + " must be a sigmesh.Mesh, not " + TypeName(value));
+  auto* instance = reinterpret_cast<py::detail::instance*>(value.ptr());
+  py::detail::value_and_holder held =
+      instance->get_value_and_holder(py::detail::get_type_info(typeid(PythonMesh)));
+  if (!held.holder_constructed()) throw py::value_error("the Mesh was never initialized");
+  return value.cast<const PythonMesh&>();
+}
+
+// operator.index of the value; TypeError for what is not an integer, ValueError out of range.
+long long IntegerArgument(py::handle value, const char* name, long long low, long long high) {
+  py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
+  if (!index) {
+    PyErr_Clear();
+    throw py::type_error(std::string(name) + " must be an integer, not " + TypeName(value));
+  }
+  int overflow = 0;
+  long long result = PyLong_AsLongLongAndOverflow(index.ptr(), &overflow);
+  if (overflow || (result < low) || (result > high)) {
+    throw py::value_error(std::string(name) + " must be " + std::to_string(low) + " to " +
+                          std::to_string(high) + ", not " + py::str(index).cast<std::string>());
+  }
+  return result;
+}
+
+uint64_t SeedArgument(py::handle value) {
+  py::object index = py::reinterpret_steal<py::object>(PyNumber_Index(value.ptr()));
+  if (!index) {
+    PyErr_Clear();
+    throw py::type_error("seed must be an integer, not " + TypeName(value));
+  }
+  unsigned long long seed = PyLong_AsUnsignedLongLong(index.ptr());
+  if (PyErr_Occurred()) {
+    PyErr_Clear();
+    throw py::value_error("seed must be 0 to 2**64 - 1, not " + py::str(index).cast<std::string>());
+  }
+  return seed;
+}
+
+// An array of shape (n, 3) whose dtype kind is one of `kinds`; ValueError otherwise.
+py::array TriplesArgument(py::handle value, const char* name, const char* kinds, const char* what) {
+  py::array array = py::module_::import("numpy").attr("asarray")(value);
+  const char kind = array.dtype().kind();
+  if (!strchr(kinds, kind)) {
+    throw py::value_error(std::string(name) + " must hold " + what + ", not " +
+                          py::str(array.dtype()).cast<std::string>());
+  }
+  if ((array.ndim() != 2) || (array.shape(1) != 3)) {
+    throw py::value_error(std::string(name) + " must have shape (n, 3), not " +
+                          py::str(array.attr("shape")).cast<std::string>());
+  }
+  return array;
+}
+
+// Face indices as int64. Floating-point indices (np.loadtxt gives them) are taken when they
+// are whole numbers that convert exactly.
+IndexTriples FaceIndices(py::handle value) {
+  py::array array = TriplesArgument(value, "faces", "iuf", "integer vertex indices");
+  if (array.dtype().kind() != 'f') return IndexTriples(array);
+  DoubleTriples values(array);
+  IndexTriples indices({values.shape(0), (py::ssize_t)3});
+  const double* in = values.data();
+  int64_t* out = indices.mutable_data();
+  for (py::ssize_t i = 0; i < 3 * values.shape(0); i++) {
+    if (!(std::fabs(in[i]) <= 0x1.0p53) || (std::floor(in[i]) != in[i])) {
+      throw py::value_error("Face " + std::to_string(i / 3) + " names vertex " +
+                            py::str(py::float_(in[i])).cast<std::string>() +
+                            ", which is no whole number");
+    }
+    out[i] = (int64_t)in[i];
+  }
+  return indices;
+}
+
+// The exception of a mesh that could not be made: MemoryError, or `kind` with the reason.
+[[noreturn]] void RaiseMeshError(const MeshError& error, PyObject* kind) {
+  PyErr_SetString(error.out_of_memory ? PyExc_MemoryError : kind, error.message.c_str());
+  throw py::error_already_set();
+}
+
+std::unique_ptr<PythonMesh> BuildMesh(py::handle vertices, py::handle faces) {
+  DoubleTriples xyz(TriplesArgument(vertices, "vertices", "iuf", "real numbers"));
+  IndexTriples indices = FaceIndices(faces);
+  std::unique_ptr<PythonMesh> mesh;
+  MeshError error;
+  {
+    py::gil_scoped_release release;
+    mesh =
+        PythonMesh::FromArrays(xyz.data(), xyz.shape(0), indices.data(), indices.shape(0), &error);
+  }
+  if (!mesh) RaiseMeshError(error, PyExc_ValueError);
+  return mesh;
+}
+
+py::array_t<double> Vertices(py::handle self) {
+  const R3Mesh& mesh = MeshArgument(self, "self").Mesh();
+  py::array_t<double> result({(py::ssize_t)mesh.NVertices(), (py::ssize_t)3});
+  double* out = result.mutable_data();
+  for (int i = 0; i < mesh.NVertices(); i++) {
+    const R3Point& p = mesh.VertexPosition(mesh.Vertex(i));
+    for (int d = 0; d < 3; d++) out[3 * i + d] = p[d];
+  }
+  return result;
+}
+
+py::array_t<int32_t> Faces(py::handle self) {
+  const R3Mesh& mesh = MeshArgument(self, "self").Mesh();
+  py::array_t<int32_t> result({(py::ssize_t)mesh.NFaces(), (py::ssize_t)3});
+  int32_t* out = result.mutable_data();
+  for (int i = 0; i < mesh.NFaces(); i++) {
+    const R3MeshFace* face = mesh.Face(i);
+    for (int k = 0; k < 3; k++) out[3 * i + k] = mesh.VertexID(mesh.VertexOnFace(face, k));
+  }
+  return result;
+}
+
+std::unique_ptr<PythonMesh> ReadMesh(py::handle path) {
+  std::string name = FileSystemPath(path);
+  CheckReadable(name, path);
+  std::unique_ptr<PythonMesh> mesh;
+  MeshError error;
+  {
+    py::gil_scoped_release release;
+    std::lock_guard<std::mutex> lock(mesh_file_mutex);
+    mesh = PythonMesh::Read(name.c_str(), &error);
+  }
+  if (!mesh) RaiseMeshError(error, PyExc_RuntimeError);
+  return mesh;
+}
+
+void WriteMesh(py::handle self, py::handle path) {
+  const PythonMesh& python_mesh = MeshArgument(self, "self");
+  std::string name = FileSystemPath(path);
+  int written = 0;
+  {
+    py::gil_scoped_release release;
+    std::lock_guard<std::mutex> lock(mesh_file_mutex);
+    // Writers take a non-const mesh; they only read it (its cached values are current).
+    written = const_cast<R3Mesh&>(python_mesh.Mesh()).WriteFile(name.c_str());
+  }
+  if (written <= 0) throw std::runtime_error("Unable to write mesh file: " + name);
+}
+
+// Two (n, 3) float32 arrays filled by point(k), computed without the GIL.
+template <typename PointOf>
+py::tuple PointArrays(py::ssize_t count, PointOf point) {
+  py::array_t<float> positions({count, (py::ssize_t)3});
+  py::array_t<float> normals({count, (py::ssize_t)3});
+  float* p = positions.mutable_data();
+  float* n = normals.mutable_data();
+  {
+    py::gil_scoped_release release;
+    for (py::ssize_t k = 0; k < count; k++) {
+      Point q = point(k);
+      for (int d = 0; d < 3; d++) {
+        p[3 * k + d] = (float)q.position[d];
+        n[3 * k + d] = (float)q.normal[d];
+      }
+    }
+  }
+  return py::make_tuple(positions, normals);
+}
+
+py::tuple SampleSurface(py::handle mesh, py::handle count_value, py::handle seed_value) {
+  const PythonMesh& python_mesh = MeshArgument(mesh);
+  long long count = IntegerArgument(count_value, "count", 0, INT_MAX);
+  SurfaceSampler sampler(python_mesh.Mesh(), SeedArgument(seed_value));
+  if (!sampler.CanSample()) throw py::value_error("Mesh has no surface area");
+  return PointArrays(count, [&](py::ssize_t) { return sampler.Next(); });
+}
+
+py::tuple MeshVertexPoints(py::handle python_mesh) {
+  const R3Mesh& mesh = MeshArgument(python_mesh).Mesh();
+  return PointArrays(mesh.NVertices(), [&](py::ssize_t k) { return VertexPoint(mesh, (int)k); });
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_core, m) {
+  m.doc() = "The compiled part of sigmesh: meshes and query points as numpy arrays.";
+  // The arguments are checked by hand, for messages that name them; the signatures are
+  // written at the head of the docstrings, where help() and inspect.signature() find them.
+  py::options options;
+  options.disable_function_signatures();
+
+  py::class_<PythonMesh>(m, "Mesh", R"(Mesh(vertices, faces)
+
+A triangle mesh, built from arrays: vertices of shape (V, 3) of real numbers
+(stored as float64), faces of shape (F, 3) of 0-based vertex indices, each face wound
+counterclockwise seen from outside. A ValueError says what is wrong when an array has
+another shape or dtype, a coordinate is not finite, an index is out of range or repeated
+within a face, two faces traverse an edge in the same direction, or there are no vertices
+or no faces. read_mesh() reads one from a file.
+
+The arrays are copied in; the mesh does not change after it is made, so threads may share it.)")
+      .def(py::init(&BuildMesh), py::arg("vertices"), py::arg("faces"))
+      .def_property_readonly("vertices", &Vertices,
+                             "The vertex positions, a new (V, 3) float64 array.")
+      .def_property_readonly("faces", &Faces,
+                             "The faces' vertex indices, a new (F, 3) int32 array.")
+      .def("write", &WriteMesh, py::arg("path"),
+           R"(write($self, path)
+--
+
+Writes the mesh in the format its extension names: .off, .ply (ASCII), .obj,
+.ray, .stl (ASCII), .cat (CATT) or .ifs. The text formats keep six significant digits.
+Raises RuntimeError when the file cannot be written or the extension is not one of these
+(the library prints its reason on standard error).)")
+      .def("__repr__",
+           [](py::handle self) {
+             const R3Mesh& mesh = MeshArgument(self, "self").Mesh();
+             return "<sigmesh.Mesh: " + std::to_string(mesh.NVertices()) + " vertices, " +
+                    std::to_string(mesh.NFaces()) + " faces>";
+           })
+      .def(py::pickle([](py::handle self) { return py::make_tuple(Vertices(self), Faces(self)); },
+                      [](const py::tuple& state) {
+                        if (state.size() != 2) throw py::value_error("Invalid Mesh state");
+                        return BuildMesh(state[0], state[1]);
+                      }));
+
+  m.def("read_mesh", &ReadMesh, py::arg("path"),
+        R"(read_mesh(path)
+--
+
+Reads a mesh file, in the format its extension names: .off, .ply, .obj, .ray, .stl
+(ASCII), .wrl (VRML), .cat (CATT) or .ifs. Raises OSError when the file cannot be opened and
+RuntimeError when it cannot be read as a mesh or holds no faces (the reader prints its reason
+on standard error).)");
+
+  m.def("sample_surface", &SampleSurface, py::arg("mesh"), py::arg("count"), py::arg("seed") = 0,
+        R"(sample_surface(mesh, count, seed=0)
+--
+
+Draws `count` points independently and uniformly by area from the mesh's surface.
+
+Returns (positions, normals), two (count, 3) float32 arrays; each normal is the unit normal
+of the face the point lies on. The same seed (0 to 2**64 - 1) gives the same points on every
+platform. Raises ValueError when the mesh has no surface area. The arrays can be written as
+a points file for the sigmesh program with write_points().)");
+
+  m.def("vertex_points", &MeshVertexPoints, py::arg("mesh"),
+        R"(vertex_points(mesh)
+--
+
+The mesh's vertices as query points.
+
+Returns (positions, normals), two (V, 3) float32 arrays in vertex order; each normal is the
+normalized sum of the unit normals of the vertex's faces (zero for a vertex without faces),
+or the normal the mesh file gave the vertex.)");
+
+  m.def(
+      "is_supported_bandwidth", [](int bandwidth) { return IsSupportedBandwidth(bandwidth) != 0; },
+      py::arg("bandwidth"),
+      "is_supported_bandwidth(bandwidth)\n--\n\n"
+      "Whether the spherical transform computes this bandwidth.");
+  m.def("descriptor_values_per_shell", &DescriptorValuesPerShell, py::arg("descriptor"),
+        py::arg("bandwidth"),
+        "descriptor_values_per_shell(descriptor, bandwidth)\n--\n\n"
+        "Values per shell of a descriptor type: 1, B, B**2 or 2 B**2.");
+
+  py::class_<DescribeOptions>(m, "DescribeOptions",
+                              "The options of sigmesh.describe as they reach the compiled part.")
+      .def(py::init<>())
+      .def_readwrite("descriptor", &DescribeOptions::descriptor)
+      .def_readwrite("nshells", &DescribeOptions::nshells)
+      .def_readwrite("bandwidth", &DescribeOptions::bandwidth)
+      .def_readwrite("scale", &DescribeOptions::scale)
+      .def_readwrite("sigma", &DescribeOptions::sigma)
+      .def_readwrite("max_resolution", &DescribeOptions::max_resolution)
+      .def_readwrite("normalize", &DescribeOptions::normalize)
+      .def_readwrite("has_center", &DescribeOptions::has_center)
+      .def_readwrite("center", &DescribeOptions::center)
+      .def_readwrite("threads", &DescribeOptions::threads)
+      .def_readwrite("verbose", &DescribeOptions::verbose);
+}

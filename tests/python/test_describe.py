@@ -1,0 +1,185 @@
+"""sigmesh.describe against the program: its arguments, and (once the module computes them) its
+values, which must be the program's SHD records bit for bit at every thread count."""
+
+import concurrent.futures
+import os
+import tempfile
+import unittest
+
+import numpy as np
+
+import sigmesh
+from sigmesh import _core
+from support import KNOT, SIGMESH, ScratchTest, run, shd_records, uv_sphere
+
+HAVE_DESCRIBE = hasattr(_core, "describe")
+needs_describe = unittest.skipUnless(HAVE_DESCRIBE, "the module has no descriptor run yet")
+SMALL = {"nshells": 8, "bandwidth": 8}
+
+
+def program_args(options):
+    """The command-line options of describe's keyword arguments."""
+    names = {"descriptor": "-sig", "nshells": "-nshells", "bandwidth": "-bandwidth",
+             "scale": "-scale", "sigma": "-sigma", "max_resolution": "-max_resolution",
+             "normalize": "-normalize", "threads": "-threads"}
+    args = []
+    for key, value in options.items():
+        if key == "center":
+            args += ["-center"] + [repr(float(c)) for c in value]
+        else:
+            args += [names[key], repr(value)]
+    return args
+
+
+class ArgumentTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.mesh = sigmesh.Mesh(*uv_sphere())
+
+    @unittest.skipUnless(SIGMESH, "needs the built program")
+    def test_invalid_options_give_the_program_s_messages(self):
+        cases = [{"descriptor": 4}, {"descriptor": -1}, {"nshells": 1}, {"bandwidth": 0},
+                 {"bandwidth": 1025}, {"max_resolution": 1}, {"sigma": 0.0},
+                 {"sigma": float("inf")}, {"scale": 0.0}, {"scale": -2.0},
+                 {"center": (0.0, float("inf"), 1.0)}, {"threads": -1},
+                 {"descriptor": 3, "nshells": 2048, "bandwidth": 1024}]
+        for options in cases:
+            with self.subTest(options=options):
+                result = run([SIGMESH, KNOT, os.devnull] + program_args(options))
+                self.assertEqual(result.returncode, 1)
+                with self.assertRaises(ValueError) as raised:
+                    sigmesh.describe(self.mesh, **options)
+                self.assertEqual(str(raised.exception), result.stderr.strip())
+
+    def test_arguments_of_the_wrong_kind(self):
+        points = np.zeros((2, 3))
+        cases = [
+            ((self.mesh,), {"normalize": 4}, ValueError, "Invalid normalization: 4 (use 0, 1, 2 or 3)"),
+            ((self.mesh,), {"nshells": 2**31}, ValueError, "nshells must be a 32-bit integer"),
+            ((self.mesh,), {"nshells": 8.0}, TypeError, "nshells must be an integer, not float"),
+            ((self.mesh,), {"descriptor": True}, TypeError, "descriptor must be an integer, not bool"),
+            ((self.mesh,), {"sigma": "2"}, TypeError, "sigma must be a real number, not str"),
+            ((self.mesh,), {"center": (1, 2)}, TypeError, "center must be three real numbers"),
+            ((KNOT,), {}, TypeError, "mesh must be a sigmesh.Mesh, not str"),
+            ((self.mesh, np.zeros((2, 2))), {}, ValueError, "points must have shape (n, 3)"),
+            ((self.mesh, np.zeros((0, 3))), {}, ValueError, "points must hold at least one point"),
+            ((self.mesh, [[0, np.nan, 0]]), {}, ValueError, "Point 0 of points is not finite"),
+            ((self.mesh, points, np.zeros((3, 3))), {}, ValueError, "3 normals for 2 points"),
+            ((self.mesh, None, points), {}, ValueError, "normals are given with points only"),
+            ((self.mesh, points), {"center": (0, 0, 0)}, ValueError,
+             "center is used only without points"),
+        ]
+        for args, options, error, message in cases:
+            with self.subTest(message):
+                with self.assertRaises(error) as raised:
+                    sigmesh.describe(*args, **options)
+                self.assertIn(message, str(raised.exception))
+
+    @unittest.skipIf(HAVE_DESCRIBE, "the module has its descriptor run")
+    def test_without_the_run_describe_says_so(self):
+        with self.assertRaises(NotImplementedError) as raised:
+            sigmesh.describe(self.mesh)
+        self.assertIn("has no descriptor run", str(raised.exception))
+
+    def test_the_signature_and_defaults_are_the_program_s(self):
+        import inspect
+        parameters = inspect.signature(sigmesh.describe).parameters
+        self.assertEqual(list(parameters)[:3], ["mesh", "points", "normals"])
+        defaults = {name: p.default for name, p in parameters.items() if name not in
+                    ("mesh", "points", "normals")}
+        self.assertEqual(defaults, {"descriptor": 0, "nshells": 32, "bandwidth": 16, "scale": 1.0,
+                                    "sigma": 2 * 2 ** 0.5, "max_resolution": 512, "normalize": 0,
+                                    "center": None, "threads": 0, "verbose": False})
+        self.assertIn("bit for bit", sigmesh.describe.__doc__)
+
+
+@needs_describe
+@unittest.skipUnless(SIGMESH, "needs the built program")
+class SameAsProgramTest(ScratchTest):
+    def program(self, mesh_path, points, options):
+        """The records the program writes for the points (None: no -points) and options."""
+        shd = self.path("out.shd")
+        args = [SIGMESH, mesh_path, shd] + program_args(options)
+        if points is not None:
+            points_path = self.path("points.bin")
+            sigmesh.write_points(points_path, points)
+            args += ["-points", points_path]
+        result = run(args)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return shd_records(shd)
+
+    def expect_same(self, mesh_path, points, **options):
+        mesh = sigmesh.read_mesh(mesh_path)
+        expected = self.program(mesh_path, points, options)
+        for threads in (1, 3):
+            values = sigmesh.describe(mesh, points, threads=threads, **options)
+            self.assertEqual(values.dtype, np.float32)
+            self.assertEqual(values.shape, expected.shape)
+            self.assertEqual(values.tobytes(), expected.tobytes(), f"{threads} threads")
+
+    def test_every_type_and_normalization_on_the_example_mesh(self):
+        points, _ = sigmesh.sample_surface(sigmesh.read_mesh(KNOT), 40, seed=8)
+        for descriptor in range(4):
+            for normalize in range(4):
+                with self.subTest(descriptor=descriptor, normalize=normalize):
+                    self.expect_same(KNOT, points, descriptor=descriptor, normalize=normalize,
+                                     **SMALL)
+
+    def test_every_type_and_normalization_on_a_generated_mesh(self):
+        mesh_path = self.path("lumpy.off")
+        sigmesh.Mesh(*uv_sphere(nlat=10, nlon=16, lumps=0.3, seed=2)).write(mesh_path)
+        points, _ = sigmesh.sample_surface(sigmesh.read_mesh(mesh_path), 300, seed=1)
+        for descriptor in range(4):
+            for normalize in range(4):
+                with self.subTest(descriptor=descriptor, normalize=normalize):
+                    self.expect_same(mesh_path, points, descriptor=descriptor, normalize=normalize,
+                                     nshells=6, bandwidth=4)
+
+    def test_default_point_center_and_other_options(self):
+        self.expect_same(KNOT, None, **SMALL)
+        self.expect_same(KNOT, None, center=(0.5, -1.0, 0.25), **SMALL)
+        points, _ = sigmesh.vertex_points(sigmesh.read_mesh(KNOT))
+        self.expect_same(KNOT, points[::50], scale=0.7, sigma=1.5, max_resolution=40, **SMALL)
+
+    def test_nothing_is_printed_without_verbose(self):
+        mesh = sigmesh.read_mesh(KNOT)
+        with tempfile.TemporaryFile() as capture:
+            saved = [os.dup(1), os.dup(2)]
+            try:
+                os.dup2(capture.fileno(), 1)
+                os.dup2(capture.fileno(), 2)
+                sigmesh.describe(mesh, **SMALL)
+            finally:
+                os.dup2(saved[0], 1)
+                os.dup2(saved[1], 2)
+                for fd in saved:
+                    os.close(fd)
+            capture.seek(0)
+            self.assertEqual(capture.read(), b"")
+
+    def test_a_failure_of_the_run_is_a_runtime_error(self):
+        flat = sigmesh.Mesh([[0, 0, 0], [1, 0, 0], [2, 0, 0]], [[0, 1, 2]])
+        with self.assertRaises(RuntimeError) as raised:
+            sigmesh.describe(flat, **SMALL)
+        self.assertIn("no surface area", str(raised.exception))
+
+    def test_threads_and_processes_compute_at_once(self):
+        mesh = sigmesh.read_mesh(KNOT)
+        batches = [sigmesh.sample_surface(mesh, 20, seed=s)[0] for s in range(4)]
+        serial = [sigmesh.describe(mesh, b, threads=1, **SMALL) for b in batches]
+        with concurrent.futures.ThreadPoolExecutor(4) as pool:
+            threaded = list(pool.map(lambda b: sigmesh.describe(mesh, b, threads=1, **SMALL),
+                                     batches))
+        with concurrent.futures.ProcessPoolExecutor(2) as pool:
+            pooled = list(pool.map(describe_small, [mesh] * len(batches), batches))
+        for a, b, c in zip(serial, threaded, pooled):
+            self.assertEqual(a.tobytes(), b.tobytes())
+            self.assertEqual(a.tobytes(), c.tobytes())
+
+
+def describe_small(mesh, points):
+    return sigmesh.describe(mesh, points, threads=1, **SMALL)
+
+
+if __name__ == "__main__":
+    unittest.main()
