@@ -4,7 +4,6 @@
 #include <sys/resource.h>
 
 #include <cstdint>
-
 #include <cstdlib>
 #include <cstring>
 

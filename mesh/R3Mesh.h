@@ -441,10 +441,10 @@ class R3Mesh {
   virtual void UpdateFaceRefs(R3MeshFace* face, R3MeshVertex* va, R3MeshVertex* vb,
                               R3MeshVertex* vc, R3MeshEdge* e1, R3MeshEdge* e2, R3MeshEdge* e3);
 
-  // Blocks of records for readers that know their counts. The mesh owns the block
-  // from the call on and frees it in Empty, after every record has been deallocated. Several blocks
-  // may be held, so a second file can be read into the same mesh. Returns null, with nothing
-  // changed, when n is not positive or the memory cannot be had.
+  // Blocks of records for readers that know their counts. The mesh owns the block from
+  // the call on and frees it in Empty, after every record has been deallocated. Several
+  // blocks may be held, so a second file can be read into the same mesh. Returns null,
+  // with nothing changed, when n is not positive or the memory cannot be had.
   R3MeshVertex* AllocateVertexBlock(int n);
   R3MeshFace* AllocateFaceBlock(int n);
 
