@@ -221,10 +221,9 @@ int R3Mesh::WriteOffFile(const char* filename) {
 
 int R3Mesh::ReadObjFile(const char* filename) {
   allocation_failed = false;
-  FileText text;
-  if (!text.Read(filename, "r", OPEN_REPORT_RNFAIL)) return 0;
-
-  LineCursor cursor(text);
+  FILE* fp = OpenToRead(filename, "r", OPEN_REPORT_RNFAIL);
+  if (!fp) return 0;
+  LineReader cursor(fp, filename);
   int line_number = 0;
   int triangles = 0;
   char* line_end;
@@ -283,6 +282,7 @@ int R3Mesh::ReadObjFile(const char* filename) {
       triangles += made;
     }
   }
+  if (cursor.Failed()) return 0;
   return triangles;
 }
 
