@@ -209,6 +209,19 @@ inline bool NextTokenLong(char** p, long* value) {
     *p = s;
     return false;
   }
+  // The usual token, up to eighteen digits alone, which cannot overflow.
+  unsigned digit = static_cast<unsigned char>(*s) - '0';
+  if (digit <= 9) {
+    unsigned long digits = digit;
+    char* t = s + 1;
+    for (int k = 1; k < 18 && (digit = static_cast<unsigned char>(*t) - '0') <= 9; k++, t++)
+      digits = digits * 10 + digit;
+    if (*t == ' ' || *t == '\t' || *t == '\0') {
+      *value = static_cast<long>(digits);
+      *p = t;
+      return true;
+    }
+  }
   // strtol skips white space first; inside a token that can only be these.
   char* t = s;
   while (*t == '\v' || *t == '\f' || *t == '\r' || *t == '\n') t++;

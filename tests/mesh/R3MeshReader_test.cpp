@@ -76,6 +76,8 @@ TEST(R3MeshReader, TokensConvertAsStrtolConvertsThemAlone) {
       // White space that is no separator starts a token; strtol skips it inside the token.
       {"\r5 \v6 \r \f", {5, 6, 0, 0}},
       {"99999999999999999999 -99999999999999999999", {LONG_MAX, LONG_MIN}},
+      {"123456789012345678 1234567890123456789 007",
+       {123456789012345678L, 1234567890123456789L, 7}},
       {"- + 1-2", {0, 0, 1}},
       {"", {}},
       {" \t ", {}},
