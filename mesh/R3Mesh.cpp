@@ -1,6 +1,7 @@
 // The mesh records, their creation, deletion and adjacency, and the cached values.
 #include "mesh/R3Mesh.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -43,11 +44,28 @@ R3MeshFace::R3MeshFace()
       id(-1),
       mark(0) {}
 
-// Record pools. A chunk starts with a link to the previous chunk, padded so the
-// records after it keep the alignment of doubles and pointers. Chunks double in size,
-// so that a small mesh stays small and a large one is a few large blocks, which the
-// system can back with huge pages.
+// Large storage starts on a huge-page boundary (the bytes before it are never touched), so
+// that the system can back all of it with huge pages: a read of a large file then takes a
+// page fault per 2 MiB instead of per 4 KiB. raw receives the address to free.
 namespace {
+constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+
+char* AllocateLarge(size_t bytes, void** raw) {
+  if (bytes < 2 * kHugePage) {
+    *raw = malloc(bytes);
+    return static_cast<char*>(*raw);
+  }
+  *raw = malloc(bytes + kHugePage);
+  if (!*raw) return nullptr;
+  char* start = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(*raw) + kHugePage - 1) &
+                                        ~(kHugePage - 1));
+  RNAdviseHugePages(start, bytes);
+  return start;
+}
+
+// Record pools. A chunk starts with a link to the previous chunk and the address to free,
+// so the records after them keep the alignment of doubles and pointers. Chunks double in
+// size, so that a small mesh stays small and a large one is a few large blocks.
 constexpr size_t kChunkHeader = 16;
 constexpr size_t kFirstChunkBytes = size_t(1) << 14;
 constexpr size_t kLargestChunkBytes = size_t(1) << 25;
@@ -63,10 +81,12 @@ void* R3Mesh::RecordPool::Allocate(size_t size) {
     size_t bytes = chunk_bytes ? 2 * chunk_bytes : kFirstChunkBytes;
     if (bytes > kLargestChunkBytes) bytes = kLargestChunkBytes;
     if (bytes < kChunkHeader + size) bytes = kChunkHeader + size;
-    char* chunk = static_cast<char*>(malloc(bytes));
+    void* raw;
+    char* chunk = AllocateLarge(bytes, &raw);
     if (!chunk) return nullptr;
-    RNAdviseHugePages(chunk, bytes);
-    *reinterpret_cast<void**>(chunk) = chunks;
+    void** header = reinterpret_cast<void**>(chunk);
+    header[0] = chunks;
+    header[1] = raw;
     chunks = chunk;
     chunk_bytes = bytes;
     next = chunk + kChunkHeader;
@@ -79,9 +99,9 @@ void* R3Mesh::RecordPool::Allocate(size_t size) {
 
 void R3Mesh::RecordPool::Clear() {
   while (chunks) {
-    void* previous = *static_cast<void**>(chunks);
-    free(chunks);
-    chunks = previous;
+    void** header = static_cast<void**>(chunks);
+    chunks = header[0];
+    free(header[1]);
   }
   free_list = nullptr;
   next = end = nullptr;
@@ -101,18 +121,20 @@ R3Mesh::R3Mesh()
 
 R3Mesh::~R3Mesh() { Empty(); }
 
-// Record blocks: n records after a header that keeps n, in storage of the C allocator, so
-// that the block of a large file can be backed by huge pages before its records are built.
+// Record blocks: n records after a header that keeps n and the address to free, in
+// storage of the C allocator, so that the block of a large file is backed by huge pages
+// before its records are built.
 namespace {
 constexpr size_t kBlockHeader = 16;
 
 template <typename Record>
 Record* NewRecordBlock(int n) {
-  size_t bytes = kBlockHeader + static_cast<size_t>(n) * sizeof(Record);
-  char* storage = static_cast<char*>(malloc(bytes));
+  void* raw;
+  char* storage = AllocateLarge(kBlockHeader + static_cast<size_t>(n) * sizeof(Record), &raw);
   if (!storage) return nullptr;
-  RNAdviseHugePages(storage, bytes);
-  *reinterpret_cast<size_t*>(storage) = static_cast<size_t>(n);
+  void** header = reinterpret_cast<void**>(storage);
+  header[0] = reinterpret_cast<void*>(static_cast<uintptr_t>(n));
+  header[1] = raw;
   Record* block = reinterpret_cast<Record*>(storage + kBlockHeader);
   for (int i = 0; i < n; i++) new (&block[i]) Record();
   return block;
@@ -121,10 +143,10 @@ Record* NewRecordBlock(int n) {
 template <typename Record>
 void DeleteRecordBlock(Record* block) {
   if (!block) return;
-  char* storage = reinterpret_cast<char*>(block) - kBlockHeader;
-  size_t n = *reinterpret_cast<size_t*>(storage);
+  void** header = reinterpret_cast<void**>(reinterpret_cast<char*>(block) - kBlockHeader);
+  size_t n = static_cast<size_t>(reinterpret_cast<uintptr_t>(header[0]));
   for (size_t i = 0; i < n; i++) block[i].~Record();
-  free(storage);
+  free(header[1]);
 }
 
 // Keeps block as the newest of its kind, the one before it among the old ones; the new

@@ -341,13 +341,16 @@ TEST(R3Mesh, RemovalMovesTheLastRecordIntoTheGap) {
   ExpectConsistent(mesh);
 }
 
-// Enough records for the mesh's storage to take several blocks of growing size, with
-// records freed and made again in between.
+// Enough records for the mesh's storage to take several blocks of growing size, some of
+// them large (the vertices in one block of the mesh's), with records freed and made again
+// in between.
 TEST(R3Mesh, ManyRecordsStayLinkedThroughDeletionAndRebuilding) {
-  const int n = 100;
+  const int n = 200;
   R3Mesh mesh;
+  R3MeshVertex* block = mesh.AllocateVertexBlock(n * n);
+  ASSERT_NE(block, nullptr);
   for (int j = 0; j < n; j++)
-    for (int i = 0; i < n; i++) mesh.CreateVertex(R3Point(i, j, (i * j) % 3));
+    for (int i = 0; i < n; i++) mesh.CreateVertex(R3Point(i, j, (i * j) % 3), &block[j * n + i]);
   std::vector<std::pair<int, int>> cells;
   auto corner = [&](int i, int j) { return mesh.Vertex(j * n + i); };
   for (int j = 0; j + 1 < n; j++) {
