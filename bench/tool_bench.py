@@ -81,14 +81,18 @@ def run(tool, mesh, points, threads, work, options=None):
         options = ["-points", points, "-threads", str(threads)]
     start = time.time()
     pid = os.fork()
+    errors = os.path.join(work, "bench.err")
     if pid == 0:
         out = os.open(log, os.O_WRONLY | os.O_CREAT | os.O_TRUNC)
         os.dup2(out, 1)
+        # The tool's warnings (a coarse grid, say) are shown only when the run fails.
+        os.dup2(os.open(errors, os.O_WRONLY | os.O_CREAT | os.O_TRUNC), 2)
         os.execv(tool, [tool, mesh, shd, "-v"] + options)
     _, status, usage = os.wait4(pid, 0)
     wall = time.time() - start
     if status != 0:
-        raise SystemExit(f"sigmesh failed with status {status}")
+        with open(errors) as f:
+            raise SystemExit(f"sigmesh failed with status {status}: {f.read()}")
     with open(log) as f:
         out = f.read()
     times = re.findall(r"^(\S.*) \.\.\.\n  Time = ([0-9.]+) seconds", out, re.M)
