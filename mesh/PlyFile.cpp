@@ -228,9 +228,9 @@ struct Property {
   int offset = 0;
   int count_internal = 0;
   int count_offset = 0;
-  int size = 0;        // bytes of a value (of an item for a list) in a binary file
-  int count_size = 0;  // bytes of a list count in a binary file
-  int internal_size = 0;
+  int size = 0;           // bytes of a value (of an item for a list) in a binary file
+  int count_size = 0;     // bytes of a list count in a binary file
+  int internal_size = 0;  // bytes of a value (an item) in the record
   // A list's items read with ply_get_element_transient, reused by the next instance.
   unsigned char* transient = nullptr;
   size_t transient_capacity = 0;
@@ -595,11 +595,10 @@ bool PlyFile::ReadBinaryInstance(Element& element, unsigned char* record) {
     if (!ListItems(record, prop, n, &items)) return fail();
     if (prop.type == prop.internal_type) {
       size_t bytes = static_cast<size_t>(n) * size;
-      if (bytes == 0) {
-      } else if (len - pos >= bytes) {
+      if (bytes > 0 && len - pos >= bytes) {
         memcpy(items, buf + pos, bytes);
         pos += bytes;
-      } else if (!CopyBytes(items, bytes)) {
+      } else if (bytes > 0 && !CopyBytes(items, bytes)) {
         return fail();
       }
       if (swap)

@@ -261,7 +261,8 @@ inline bool ParseShortDecimal(const char* s, const char** end, double* value) {
   if (*p == '.') {
     for (p++; (d = static_cast<unsigned char>(*p) - '0') <= 9; p++) {
       any = true;
-      scale--;
+      // A fraction this long is no short decimal (and scale must not wrap).
+      if (--scale < -400) return false;
       if (digits || d) {
         digits = digits * 10 + d;
         if (++significant > 15) return false;

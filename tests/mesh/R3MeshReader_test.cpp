@@ -44,6 +44,10 @@ TEST(R3MeshReader, DoublesReadAsStrtodReadsThem) {
       "1e400", "-1e400", "1e-400", "1e-2147483648", "+1.5", "0x1p3", "-0X1.8P1", "0x", "inf",
       "-Infinity", "nan", "NAN(123)", "+inf"};
   for (const char* text : cases) ExpectAsStrtod(text);
+  // Long runs of zeros, before and after the significant digits.
+  ExpectAsStrtod("0." + std::string(500, '0') + "15");
+  ExpectAsStrtod("-1." + std::string(500, '0') + "e-3");
+  ExpectAsStrtod(std::string(500, '0') + "7.25");
 
   // Random numbers in the shapes mesh files hold them, with what may follow them.
   std::mt19937 random(5);
