@@ -80,7 +80,7 @@ def _options(descriptor, nshells, bandwidth, scale, sigma, max_resolution, norma
 
 def describe(mesh, points=None, normals=None, *, descriptor=0, nshells=32, bandwidth=16,
              scale=1.0, sigma=DEFAULT_SIGMA, max_resolution=512, normalize=0, center=None,
-             threads=0, verbose=False):
+             threads=0, verbose=False, grid_box=None):
     """Computes the spherical-harmonic shape descriptor of the mesh around every point.
 
     The values are bit for bit those the sigmesh program writes to its SHD file for the same
@@ -107,6 +107,12 @@ def describe(mesh, points=None, normals=None, *, descriptor=0, nshells=32, bandw
     center (-center): (x, y, z) of the one point when `points` is None.
     threads (-threads): worker threads; 0 for every core the process may use.
     verbose (-v): print the progress of the run's stages; nothing is printed otherwise.
+    grid_box:  for computing a large point set in parts (on other threads, processes or
+               machines): the box of the whole set, points_box(all_points). The distance
+               grid is then built for that box, as a run over the whole set builds it, so
+               each part's rows are bit for bit the rows those points have in the whole
+               run; the parts joined in order equal describe(mesh, all_points). The points
+               must lie in the box. None: the box of `points`.
 
     Returns a (P, N) float32 array, one row per point in point order, with N = S, S B, S B**2
     or 2 S B**2 for types 0 to 3 (32, 512, 8192, 16384 with the defaults).
@@ -134,9 +140,38 @@ def describe(mesh, points=None, normals=None, *, descriptor=0, nshells=32, bandw
                 raise ValueError(f"{len(point_normals)} normals for {len(positions)} points")
     elif normals is not None:
         raise ValueError("normals are given with points only")
+    box = None
+    if grid_box is not None:
+        if positions is None:
+            raise ValueError("grid_box is used with points only")
+        box = _box(grid_box)
+        outside = np.flatnonzero(((positions < box[0]) | (positions > box[1])).any(axis=1))
+        if len(outside):
+            raise ValueError(f"Point {outside[0]} of points lies outside grid_box: "
+                             f"{positions[outside[0]].tolist()}")
 
     run = getattr(_core, "describe", None)
     if run is None:
         raise NotImplementedError("sigmesh.describe is not available: this build of the module "
                                   "has no descriptor run")
-    return run(mesh, positions, point_normals, options)
+    return run(mesh, positions, point_normals, options, box)
+
+
+def _box(value):
+    try:
+        box = np.array(value, dtype=np.float64)
+    except (TypeError, ValueError):
+        raise TypeError("grid_box must be two corners (low, high) of three real numbers") from None
+    if box.shape != (2, 3):
+        raise ValueError(f"grid_box must have shape (2, 3), not {box.shape}")
+    if not np.isfinite(box).all() or (box[0] > box[1]).any():
+        raise ValueError(f"grid_box must be finite corners with low <= high: {box.tolist()}")
+    return box
+
+
+def points_box(points):
+    """The box of a point set as describe's grid_box: a (2, 3) float64 array of the lowest
+    and the highest coordinates. Compute it from the points exactly as they are passed to
+    describe (float32 points as float32)."""
+    positions = as_point_triples(points, "points")
+    return np.stack([positions.min(axis=0), positions.max(axis=0)])

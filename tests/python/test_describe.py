@@ -89,7 +89,8 @@ class ArgumentTest(unittest.TestCase):
                     ("mesh", "points", "normals")}
         self.assertEqual(defaults, {"descriptor": 0, "nshells": 32, "bandwidth": 16, "scale": 1.0,
                                     "sigma": 2 * 2 ** 0.5, "max_resolution": 512, "normalize": 0,
-                                    "center": None, "threads": 0, "verbose": False})
+                                    "center": None, "threads": 0, "verbose": False,
+                                    "grid_box": None})
         self.assertIn("bit for bit", sigmesh.describe.__doc__)
 
 
@@ -175,6 +176,48 @@ class SameAsProgramTest(ScratchTest):
         for a, b, c in zip(serial, threaded, pooled):
             self.assertEqual(a.tobytes(), b.tobytes())
             self.assertEqual(a.tobytes(), c.tobytes())
+
+
+@needs_describe
+class PartsTest(unittest.TestCase):
+    """Parts of a point set computed on the grid of the whole set are the whole run's rows."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.mesh = sigmesh.read_mesh(KNOT)
+        cls.points, cls.normals = sigmesh.sample_surface(cls.mesh, 60, seed=3)
+        cls.whole = sigmesh.describe(cls.mesh, cls.points, cls.normals, **SMALL)
+
+    def test_parts_on_the_whole_box_join_into_the_whole_run(self):
+        box = sigmesh.points_box(self.points)
+        np.testing.assert_array_equal(box, [self.points.min(0), self.points.max(0)])
+        # Uneven parts, one of a single point (a box of no extent of its own).
+        bounds = [0, 1, 17, 45, 60]
+        parts = [sigmesh.describe(self.mesh, self.points[a:b], self.normals[a:b], grid_box=box,
+                                  threads=t, **SMALL)
+                 for (a, b), t in zip(zip(bounds, bounds[1:]), (1, 2, 3, 1))]
+        self.assertEqual(np.concatenate(parts).tobytes(), self.whole.tobytes())
+
+    def test_a_part_s_own_grid_is_another_grid(self):
+        # Without grid_box a small part gets a smaller grid of its own: its values are
+        # those of another run (which is why grid_box exists).
+        own = sigmesh.describe(self.mesh, self.points[:2], **SMALL)
+        self.assertNotEqual(own.tobytes(), self.whole[:2].tobytes())
+
+    def test_bad_boxes(self):
+        box = sigmesh.points_box(self.points[:10])
+        cases = [
+            ((self.points[:20],), {"grid_box": box}, ValueError, "lies outside grid_box"),
+            ((), {"grid_box": box}, ValueError, "grid_box is used with points only"),
+            ((self.points,), {"grid_box": box[0]}, ValueError, "grid_box must have shape (2, 3)"),
+            ((self.points,), {"grid_box": box[::-1]}, ValueError, "low <= high"),
+            ((self.points,), {"grid_box": "box"}, TypeError, "grid_box must be two corners"),
+        ]
+        for args, options, error, message in cases:
+            with self.subTest(message):
+                with self.assertRaises(error) as raised:
+                    sigmesh.describe(self.mesh, *args, **options, **SMALL)
+                self.assertIn(message, str(raised.exception))
 
 
 def describe_small(mesh, points):
