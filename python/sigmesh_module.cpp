@@ -309,7 +309,7 @@ std::string RunMessage(std::string message) {
 // the whole point set whose grid the points are computed on.
 py::array_t<float> Describe(py::handle mesh_value, py::handle positions_value,
                             py::handle normals_value, const DescribeOptions& given,
-                            py::handle box_value) {
+                            py::handle box_value, const std::string& name) {
   const R3Mesh& mesh = MeshArgument(mesh_value).Mesh();
   const DescriptorOptions options = RunOptions(given);
   std::string error;
@@ -344,12 +344,58 @@ py::array_t<float> Describe(py::handle mesh_value, py::handle positions_value,
   {
     py::gil_scoped_release release;
     DescriptorRun run(options);
-    status = run.Prepare(mesh, box, &error);
+    status = run.Prepare(mesh, box, &error, name.c_str());
     if (status == RUN_SUCCEEDED) status = run.Compute(*points, sink, &error);
   }
   if (status == RUN_INVALID_OPTIONS) throw py::value_error(RunMessage(error));
   if (status != RUN_SUCCEEDED) throw std::runtime_error(RunMessage(error));
   return values;
+}
+
+// The world radius of a run with these options on the mesh named `name`.
+double Radius(py::handle mesh_value, const DescribeOptions& given, const std::string& name) {
+  const R3Mesh& mesh = MeshArgument(mesh_value).Mesh();
+  std::string error;
+  double radius = 0.0;
+  if (!CheckRunMesh(mesh, name.c_str(), &error) ||
+      !RunRadius(mesh, RunOptions(given), name.c_str(), &radius, &error)) {
+    throw std::runtime_error(RunMessage(error));
+  }
+  return radius;
+}
+
+// The (1, 3) position of the one point of a run without points.
+py::array_t<double> DefaultPosition(py::handle mesh_value, const DescribeOptions& given) {
+  const R3Mesh& mesh = MeshArgument(mesh_value).Mesh();
+  const DescriptorOptions options = RunOptions(given);
+  std::unique_ptr<RNArray<Point*>, void (*)(RNArray<Point*>*)> points(
+      DefaultPoints(&mesh, options.has_center ? &options.center : nullptr), DeletePoints);
+  if (!points) throw std::bad_alloc();
+  py::array_t<double> position({(py::ssize_t)1, (py::ssize_t)3});
+  for (int d = 0; d < 3; d++) position.mutable_data()[d] = (*points)[0]->position[d];
+  return position;
+}
+
+// A points file read by the program's reader: (positions, normals) as (P, 3) float64. Its
+// messages go to standard error; RuntimeError when it fails.
+py::tuple ReadPointsFile(py::handle path) {
+  std::string name = FileSystemPath(path);
+  std::unique_ptr<RNArray<Point*>, void (*)(RNArray<Point*>*)> points(nullptr, DeletePoints);
+  {
+    py::gil_scoped_release release;
+    points.reset(ReadPoints(name.c_str()));
+  }
+  if (!points) throw std::runtime_error("Unable to read points file: " + name);
+  const py::ssize_t count = points->NEntries();
+  py::array_t<double> positions({count, (py::ssize_t)3});
+  py::array_t<double> normals({count, (py::ssize_t)3});
+  for (py::ssize_t i = 0; i < count; i++) {
+    for (int d = 0; d < 3; d++) {
+      positions.mutable_data()[3 * i + d] = (*points)[(int)i]->position[d];
+      normals.mutable_data()[3 * i + d] = (*points)[(int)i]->normal[d];
+    }
+  }
+  return py::make_tuple(positions, normals);
 }
 
 }  // namespace
@@ -437,9 +483,19 @@ or the normal the mesh file gave the vertex.)");
         "Values per shell of a descriptor type: 1, B, B**2 or 2 B**2.");
 
   m.def("describe", &Describe, py::arg("mesh"), py::arg("points"), py::arg("normals"),
-        py::arg("options"), py::arg("grid_box"),
-        "describe(mesh, points, normals, options, grid_box)\n--\n\n"
+        py::arg("options"), py::arg("grid_box"), py::arg("name") = "mesh",
+        "describe(mesh, points, normals, options, grid_box, name='mesh')\n--\n\n"
         "The run under sigmesh.describe, which checks the arguments; use that.");
+  m.def("run_radius", &Radius, py::arg("mesh"), py::arg("options"), py::arg("name") = "mesh",
+        "run_radius(mesh, options, name='mesh')\n--\n\n"
+        "The world radius of a run with these DescribeOptions on the mesh.");
+  m.def("default_position", &DefaultPosition, py::arg("mesh"), py::arg("options"),
+        "default_position(mesh, options)\n--\n\n"
+        "The (1, 3) position of the one point of a run without points.");
+  m.def("read_points_file", &ReadPointsFile, py::arg("path"),
+        "read_points_file(path)\n--\n\n"
+        "A points file read as the program reads it: (positions, normals), (P, 3) float64.\n"
+        "The reader prints its reason on standard error; RuntimeError when it fails.");
 
   py::class_<DescribeOptions>(m, "DescribeOptions",
                               "The options of sigmesh.describe as they reach the compiled part.")

@@ -124,10 +124,29 @@ def describe(mesh, points=None, normals=None, *, descriptor=0, nshells=32, bandw
     released while the descriptors are computed, so threads and process pools (the mesh
     pickles) run several at once.
     """
-    if not isinstance(mesh, _core.Mesh):
-        raise TypeError(f"mesh must be a sigmesh.Mesh, not {type(mesh).__name__}")
     options = _options(descriptor, nshells, bandwidth, scale, sigma, max_resolution, normalize,
                        center, threads, verbose)
+    return run(mesh, points, normals, options, grid_box)
+
+
+def options_of(**given):
+    """The checked options of describe's keyword arguments (descriptor, nshells, ...) as
+    the record the compiled run takes; ValueError or TypeError as describe raises them."""
+    keys = ("descriptor", "nshells", "bandwidth", "scale", "sigma", "max_resolution",
+            "normalize", "center", "threads", "verbose")
+    unknown = set(given) - set(keys)
+    if unknown:
+        raise TypeError(f"unknown option {sorted(unknown)[0]}")
+    defaults = dict(descriptor=0, nshells=32, bandwidth=16, scale=1.0, sigma=DEFAULT_SIGMA,
+                    max_resolution=512, normalize=0, center=None, threads=0, verbose=False)
+    defaults.update(given)
+    return _options(*(defaults[k] for k in keys))
+
+
+def run(mesh, points, normals, options, grid_box=None, name="mesh"):
+    """describe with checked options (options_of); `name` names the mesh in messages."""
+    if not isinstance(mesh, _core.Mesh):
+        raise TypeError(f"mesh must be a sigmesh.Mesh, not {type(mesh).__name__}")
     positions = point_normals = None
     if points is not None:
         if options.has_center:
@@ -150,11 +169,11 @@ def describe(mesh, points=None, normals=None, *, descriptor=0, nshells=32, bandw
             raise ValueError(f"Point {outside[0]} of points lies outside grid_box: "
                              f"{positions[outside[0]].tolist()}")
 
-    run = getattr(_core, "describe", None)
-    if run is None:
+    compute = getattr(_core, "describe", None)
+    if compute is None:
         raise NotImplementedError("sigmesh.describe is not available: this build of the module "
                                   "has no descriptor run")
-    return run(mesh, positions, point_normals, options, box)
+    return compute(mesh, positions, point_normals, options, box, name)
 
 
 def _box(value):
