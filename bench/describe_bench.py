@@ -11,7 +11,6 @@ for each thread count the program's distance grid plus descriptor time, describe
 numpy) and their ratio; medians over the repeats. The values are checked to be equal.
 """
 
-import argparse
 import os
 import sys
 import tempfile
@@ -20,15 +19,13 @@ import time
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tool_bench import knot_tube, run, write_off  # noqa: E402
+from tool_bench import knot_tube, run, tool_parser, write_off  # noqa: E402
 
 import sigmesh  # noqa: E402
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    parser.add_argument("tool", nargs="?", default=os.path.join(root, "build", "sigmesh"))
+    parser = tool_parser()
     parser.add_argument("--triangles", type=int, default=50000)
     parser.add_argument("--points", type=int, default=1000)
     parser.add_argument("--threads", default="1,0", help="thread counts; 0 is every core")

@@ -124,7 +124,7 @@ def _read_from_bytes(name, data, reader, error_type):
     """reader(path) of a temporary copy of `data` under the base name of `name`; the
     reader's own messages (or the exception's) become error_type's, with `name` for the
     temporary path."""
-    with tempfile.TemporaryDirectory(prefix="sigmesh-batch-") as folder:
+    with tempfile.TemporaryDirectory(prefix="sigmesh-batch-", dir=_SCRATCH) as folder:
         path = os.path.join(folder, os.path.basename(name))
         with open(path, "wb") as f:
             f.write(data)
@@ -135,6 +135,10 @@ def _read_from_bytes(name, data, reader, error_type):
                 failure = error
         message = (printed[0].strip() or str(failure)).replace(path, name)
         raise error_type(message)
+
+
+# Copies the readers read live in memory where the system offers it.
+_SCRATCH = "/dev/shm" if os.access("/dev/shm", os.W_OK | os.X_OK) else None
 
 
 class MeshFailure(Exception):
@@ -331,19 +335,21 @@ class _Batch:
         self.chunk_points, self.verbose = chunk_points, verbose
         self.waiting = list(reversed(jobs))
         self.parts = {}
-        self.completed = as_completed()
+        # Results come with the futures, gathered by the collection's own loop.
+        self.completed = as_completed(with_results=True, raise_errors=False)
         nworkers = max(1, len(client.scheduler_info().get("workers", {})))
-        self.window = 4 * nworkers
+        self.window = 8 * nworkers
         self.bar = None
         if progress:
             with contextlib.suppress(ImportError):
                 from tqdm import tqdm
                 self.bar = tqdm(total=len(jobs), unit="mesh", file=sys.stderr)
 
-    def submit_next(self):
-        """Sends the next job's parts; False when there is none."""
+    def next_parts(self):
+        """The next job's parts as compute_part's arguments; [] when it failed on the client
+        already, None when there is no job left."""
         if not self.waiting:
-            return False
+            return None
         job = self.waiting.pop()
         try:
             with open(job.mesh, "rb") as f:
@@ -353,44 +359,57 @@ class _Batch:
                 with open(job.points, "rb") as f:
                     points_data = f.read()
                 job.npoints = len(points_data) // POINT_RECORD_SIZE
-                records = np.frombuffer(points_data, "<f4", 6 * job.npoints)
-                job.header_points = (records.reshape(-1, 6)[:, :3], records.reshape(-1, 6)[:, 3:])
+                records = np.frombuffer(points_data, "<f4", 6 * job.npoints).reshape(-1, 6)
+                job.header_points = (records[:, :3], records[:, 3:])
         except OSError as error:
             self.finish(job, job.outcome("failed", f"{error.strerror}: {error.filename}"))
-            return True
+            return []
         step = job.npoints
         if self.chunk_points and job.npoints > self.chunk_points:
             step = self.chunk_points
         bounds = list(range(0, job.npoints, step)) + [job.npoints] if job.npoints else [0, 0]
-        mesh_future = self.client.scatter(mesh_data, hash=False)
-        points_future = None
-        if points_data is not None:
-            points_future = self.client.scatter(points_data, hash=False)
-        for k, (start, stop) in enumerate(zip(bounds, bounds[1:])):
-            future = self.client.submit(compute_part, job.mesh, mesh_future, job.points,
-                                        points_future, start, stop, self.options,
-                                        len(bounds) > 2, pure=False)
+        if len(bounds) > 2:
+            # The parts share the bytes, sent to the cluster once.
+            mesh_data = self.client.scatter(mesh_data, hash=False)
+            if points_data is not None:
+                points_data = self.client.scatter(points_data, hash=False)
+        return [(job, k, (job.mesh, mesh_data, job.points, points_data, start, stop,
+                          self.options, len(bounds) > 2))
+                for k, (start, stop) in enumerate(zip(bounds, bounds[1:]))]
+
+    def fill(self):
+        """Sends parts until the window is full, in one call: every call to the client
+        costs a round trip and a look at the caller's code."""
+        if len(self.parts) > self.window // 2:
+            return
+        parts = []
+        while len(self.parts) + len(parts) < self.window:
+            more = self.next_parts()
+            if more is None:
+                break
+            parts += more
+        if not parts:
+            return
+        arguments = list(zip(*(a for _, _, a in parts)))
+        futures = self.client.map(compute_part, *arguments, pure=False)
+        for (job, k, _), future in zip(parts, futures):
             job.futures.append(future)
             self.parts[future] = (job, k)
             self.completed.add(future)
-        return True
 
     def run(self, options, header, nvalues):
-        while len(self.parts) < self.window and self.submit_next():
-            pass
-        for future in self.completed:
+        self.fill()
+        for future, result in self.completed:
             job, k = self.parts.pop(future)
             if job.output not in self.outcomes:
-                self.receive(job, k, future, options, header, nvalues)
-            while len(self.parts) < self.window and self.submit_next():
-                pass
+                self.receive(job, k, result, options, header, nvalues)
+            self.fill()
         if self.bar:
             self.bar.close()
 
-    def receive(self, job, k, future, options, header, nvalues):
-        try:
-            result = future.result()
-        except Exception as error:  # a worker lost, a task that could not run
+    def receive(self, job, k, result, options, header, nvalues):
+        if not isinstance(result, dict):  # a worker lost, a task that could not run
+            error = result[1] if isinstance(result, tuple) and len(result) > 1 else result
             result = {"error": f"{type(error).__name__}: {error}"}
         if "error" in result:
             for other in job.futures:
@@ -434,8 +453,16 @@ class _Outcomes(dict):
         self.log.close()
 
 
+class _Parser(argparse.ArgumentParser):
+    def error(self, message):
+        # An invalid argument ends with status 1, as it does for the program.
+        self.print_usage(sys.stderr)
+        print(f"{self.prog}: {message}", file=sys.stderr)
+        sys.exit(1)
+
+
 def _parser():
-    parser = argparse.ArgumentParser(
+    parser = _Parser(
         prog="python3 -m sigmesh.batch", allow_abbrev=False,
         description="Computes the SHD file of every mesh of INPUTS into OUTDIR on a Dask "
                     "cluster: a local one, or the scheduler at --scheduler.")
@@ -485,6 +512,10 @@ def main(argv=None):
                                       progress=sys.stderr.isatty(), **arguments)
     except (ValueError, TypeError, OSError) as error:
         print(error, file=sys.stderr)
+        return 1
+    except ImportError as error:
+        print(f"sigmesh.batch needs Dask distributed (Debian: python3-distributed): {error}",
+              file=sys.stderr)
         return 1
     finally:
         if client is not None:
