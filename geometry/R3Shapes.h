@@ -15,7 +15,7 @@
 #include "geometry/R3Plane.h"
 #include "geometry/R3Halfspace.h"
 #include "geometry/R4Matrix.h"
-#include "geometry/R3Matrix.h"
+#include "planar/R3Matrix.h"
 #include "geometry/R3Transformation.h"
 #include "geometry/R3Affine.h"
 #include "geometry/R3Triad.h"

@@ -720,9 +720,9 @@ bool ParseHeader(PlyFile* ply) {
       prop.size = PlyTypeSize(prop.type);
       prop.count_size = PlyTypeSize(prop.count_type);
       if (!AddProperty(ply->elements.Back(), prop, name)) return false;
-    } else {
-      return false;
     }
+    // Other lines are skipped, as by common readers: exporters write free text (a
+    // "Created by ..." line, say) into headers without a comment keyword.
   }
   if (!have_format) return false;
 

@@ -40,8 +40,9 @@ struct DescriptorOptions {
   int bandwidth = 16;                                       // -bandwidth: B, 1 to 1024
   double sigma = 2.8284271247461903;                        // -sigma: 2 sqrt(2), in voxels
   double radius_scale = 1.0;                                // -scale: factor on the radius
-  double radius = 0.0;       // world radius of every ball; 0 derives it from the mesh (RunRadius)
+  double radius = 0.0;       // -radius: in mesh units, times radius_scale; 0 derives it (RunRadius)
   int max_resolution = 512;  // -max_resolution: samples along any grid axis
+  bool mesh_grid = false;    // -mesh_grid: the grid covers the mesh, not the points (RunGridBox)
   bool has_center = false;   // -center given
   R3Point center = R3Point(0.0, 0.0, 0.0);  // the one point of a run without points
   bool write_header = false;                // -header: SHD files start with the run's header

@@ -15,18 +15,11 @@
 int CheckRunMesh(const R3Mesh& mesh, const char* name, std::string* message) {
   // Its largest coordinate and, unless it is flat, its extent must be world lengths.
   double magnitude = 0, extent = 0;
-  if (mesh.NVertices() > 0) {
-    R3Point low = mesh.VertexPosition(mesh.Vertex(0)), high = low;
-    for (int i = 1; i < mesh.NVertices(); i++) {
-      const R3Point& p = mesh.VertexPosition(mesh.Vertex(i));
-      for (int dim = 0; dim < 3; dim++) {
-        low[dim] = std::min(low[dim], p[dim]);
-        high[dim] = std::max(high[dim], p[dim]);
-      }
-    }
+  const R3Box box = MeshVertexBox(mesh);
+  if (!box.IsEmpty()) {
     for (int dim = 0; dim < 3; dim++) {
-      magnitude = std::max({magnitude, std::fabs(low[dim]), std::fabs(high[dim])});
-      extent = std::max(extent, high[dim] - low[dim]);
+      magnitude = std::max({magnitude, std::fabs(box.Min()[dim]), std::fabs(box.Max()[dim])});
+      extent = std::max(extent, box.Max()[dim] - box.Min()[dim]);
     }
   }
   if (!((magnitude <= kMaxWorldLength) && ((extent == 0) || (extent >= kMinWorldLength)))) {
@@ -37,8 +30,7 @@ int CheckRunMesh(const R3Mesh& mesh, const char* name, std::string* message) {
     return 0;
   }
   // Both area-weighted means divide by the total area.
-  double area = 0.0;
-  MeshCentroid(&mesh, &area);
+  const double area = mesh.Area();
   if (mesh.NFaces() == 0) {
     *message = Format("Mesh has no faces: %s\n", name);
     return 0;
@@ -52,10 +44,69 @@ int CheckRunMesh(const R3Mesh& mesh, const char* name, std::string* message) {
 
 int RunRadius(const R3Mesh& mesh, const DescriptorOptions& options, const char* name,
               double* radius, std::string* message) {
-  *radius = (options.radius > 0) ? options.radius : WorldRadius(&mesh, options.radius_scale);
+  *radius = (options.radius > 0) ? options.radius * options.radius_scale
+                                 : WorldRadius(&mesh, options.radius_scale);
   if (!(*radius > 0.0) || !std::isfinite(*radius)) {
     *message = Format("Mesh has no extent: %s\n", name);
     return 0;
+  }
+  return 1;
+}
+
+// Points of the run must lie in the box the grid was built for: elsewhere their balls
+// would leave the grid, whose samples there read as the surface.
+int CheckPointsInGrid(const RNArray<Point*>& points, const R3Box& box, bool mesh_grid,
+                      std::string* error) {
+  int first = 0;
+  const int count = CountPointsOutside(points, box, &first);
+  if (count == 0) return 1;
+  const R3Point& p = points[first]->position;
+  if (mesh_grid) {
+    *error = Format(
+        "%d of %d points lie farther than the radius from the mesh's bounding box, outside the "
+        "grid of -mesh_grid; the first is point %d (%g %g %g)\n",
+        count, points.NEntries(), first, p.X(), p.Y(), p.Z());
+  } else {
+    *error = Format("Point %d (%g %g %g) lies outside the box the grid was built for\n", first,
+                    p.X(), p.Y(), p.Z());
+  }
+  return 0;
+}
+
+int CheckRunPoints(const R3Mesh& mesh, const RNArray<Point*>& points, double radius,
+                   const DescriptorOptions& options, const char* points_name, std::string* warning,
+                   std::string* error) {
+  warning->clear();
+  const R3Box box = MeshVertexBox(mesh);
+  const int npoints = points.NEntries();
+  if (box.IsEmpty() || (npoints == 0)) return 1;
+  // Coordinates a million mesh sizes away are no points of this mesh: most likely the file
+  // holds something else, or another byte order.
+  if (points_name) {
+    const double far = 1e6 * R3Distance(box.Min(), box.Max());
+    const R3Vector margin(far, far, far);
+    const int absurd =
+        CountPointsOutside(points, R3Box(box.Min() - margin, box.Max() + margin), nullptr);
+    if (2 * absurd > npoints) {
+      *error = Format(
+          "Points file %s is no points file of this mesh: %d of its %d points lie beyond 1e6 "
+          "times the mesh's size (points files are binary, six little-endian floats per "
+          "point)\n",
+          points_name, absurd, npoints);
+      return 0;
+    }
+  }
+  // With -mesh_grid such points are refused when the run computes them.
+  if (options.mesh_grid) return 1;
+  const R3Vector r(radius, radius, radius);
+  int first = 0;
+  const int outside = CountPointsOutside(points, R3Box(box.Min() - r, box.Max() + r), &first);
+  if (outside > 0) {
+    const R3Point& p = points[first]->position;
+    *warning = Format(
+        "%d of %d points lie farther than the radius %g from the mesh's bounding box: their "
+        "balls hold none of the surface (the first is point %d, %g %g %g)\n",
+        outside, npoints, radius, first, p.X(), p.Y(), p.Z());
   }
   return 1;
 }
@@ -114,24 +165,6 @@ int ComputeOnSamples(const DescriptorGrid& samples, const RNArray<Point*>& point
   return RUN_SUCCEEDED;
 }
 
-// Points of the run must lie in the box the grid was built for: elsewhere their balls
-// would leave the grid, whose samples there read as the surface.
-int CheckPointsInBox(const RNArray<Point*>& points, const R3Box& box, std::string* error) {
-  for (int i = 0; i < points.NEntries(); i++) {
-    const R3Point& p = points[i]->position;
-    bool inside = true;
-    for (int dim = 0; dim < 3; dim++) {
-      inside = inside && (p[dim] >= box.Min()[dim]) && (p[dim] <= box.Max()[dim]);
-    }
-    if (!inside) {
-      *error = Format("Point %d (%g %g %g) lies outside the box the grid was built for\n", i, p.X(),
-                      p.Y(), p.Z());
-      return 0;
-    }
-  }
-  return 1;
-}
-
 }  // namespace
 
 int ComputeDescriptors(R3Grid& grid, const RNArray<Point*>& points,
@@ -163,9 +196,10 @@ int DescriptorRun::Prepare(const R3Mesh& mesh, const R3Box& points_box, std::str
       *error = "No points to describe\n";
       return RUN_FAILED;
     }
+    const RNArray<Point*> none;
+    const R3Box box = options_.mesh_grid ? RunPointsBox(mesh, none, radius_, options_) : points_box;
     const double spacing = radius_ / (double)options_.nshells;
-    grid_.reset(
-        ComputeDistanceGrid(&mesh, points_box, radius_, spacing, options_, &grid_info_, error));
+    grid_.reset(ComputeDistanceGrid(&mesh, box, radius_, spacing, options_, &grid_info_, error));
     if (!grid_) return RUN_FAILED;
     samples_.reset(new DescriptorGrid(*grid_));
     return RUN_SUCCEEDED;
@@ -184,7 +218,9 @@ int DescriptorRun::Compute(const RNArray<Point*>& points, DescriptorSink& sink,
     *error = "The run has no distance grid: it was not prepared\n";
     return RUN_FAILED;
   }
-  if (!CheckPointsInBox(points, grid_info_.points_box, error)) return RUN_FAILED;
+  if (!CheckPointsInGrid(points, grid_info_.points_box, options_.mesh_grid, error)) {
+    return RUN_FAILED;
+  }
   try {
     return ComputeOnSamples(*samples_, points, options_, radius_, &grid_info_, sink, error);
   } catch (...) {

@@ -56,10 +56,24 @@ int CheckRunMesh(const R3Mesh& mesh, const char* name, std::string* message);
 
 // The world radius of a run on the mesh into *radius: options.radius when it is given,
 // else 2.5 times the area-weighted mean distance of the face centroids from the mesh's
-// area-weighted centroid, times options.radius_scale. Returns 0 with the message in
-// *message when that is no positive length.
+// area-weighted centroid (R3Mesh::AverageRadius); either times options.radius_scale. Returns 0 with
+// the message in *message when that is no positive length.
 int RunRadius(const R3Mesh& mesh, const DescriptorOptions& options, const char* name,
               double* radius, std::string* message);
+
+// Refuses, with the message in *error, points outside box, the points box of a grid
+// (GridInfo): their balls would leave the grid, whose samples there read as the surface.
+int CheckPointsInGrid(const RNArray<Point*>& points, const R3Box& box, bool mesh_grid,
+                      std::string* error);
+
+// Checks a run's points against the mesh, the radius taken: refuses, with the message in
+// *error, a points file (named points_name; null for points given otherwise) most of whose
+// points lie beyond 1e6 times the mesh's size from its bounding box, as a file of other
+// data would. Without options.mesh_grid, puts in *warning (else empty) how many points lie
+// farther than the radius from the mesh's bounding box, whose balls miss the mesh.
+int CheckRunPoints(const R3Mesh& mesh, const RNArray<Point*>& points, double radius,
+                   const DescriptorOptions& options, const char* points_name, std::string* warning,
+                   std::string* error);
 
 // The descriptors of points on a distance grid made by ComputeDistanceGrid for balls of
 // `radius` around them, delivered to sink in point order (with options.debug each point's
@@ -82,7 +96,9 @@ class DescriptorRun {
 
   // Checks the options and the mesh (named `name` in messages), takes the world radius and
   // builds the distance grid for the balls around every point of points_box, the box of
-  // the whole point set (PointsBox). Returns a RunStatus, the message in *error.
+  // the whole point set (PointsBox); with options.mesh_grid the grid serves the mesh's box
+  // widened by the radius instead (RunPointsBox), and points_box need only be non-empty. Returns a
+  // RunStatus, the message in *error.
   int Prepare(const R3Mesh& mesh, const R3Box& points_box, std::string* error,
               const char* name = "mesh");
 

@@ -41,6 +41,44 @@ R3Box PointsBox(const RNArray<Point*>& points) {
   return box;
 }
 
+R3Box MeshVertexBox(const R3Mesh& mesh) {
+  if (mesh.NVertices() == 0) return R3null_box;
+  const R3Point& first = mesh.VertexPosition(mesh.Vertex(0));
+  R3Box box(first, first);
+  for (int i = 1; i < mesh.NVertices(); i++) box.Union(mesh.VertexPosition(mesh.Vertex(i)));
+  return box;
+}
+
+R3Box RunPointsBox(const R3Mesh& mesh, const RNArray<Point*>& points, double radius,
+                   const DescriptorOptions& options) {
+  if (!options.mesh_grid) return PointsBox(points);
+  const R3Box box = MeshVertexBox(mesh);
+  if (box.IsEmpty()) return box;
+  const R3Vector r(radius, radius, radius);
+  return R3Box(box.Min() - r, box.Max() + r);
+}
+
+int CountPointsOutside(const RNArray<Point*>& points, const R3Box& box, int* first) {
+  int count = 0;
+  for (int i = 0; i < points.NEntries(); i++) {
+    const R3Point& p = points[i]->position;
+    bool inside = true;
+    for (int dim = 0; dim < 3; dim++) {
+      inside = inside && (p[dim] >= box.Min()[dim]) && (p[dim] <= box.Max()[dim]);
+    }
+    if (!inside && (count++ == 0) && first) *first = i;
+  }
+  return count;
+}
+
+std::string CoarseGridWarning(const GridInfo& info, const DescriptorOptions& options) {
+  if (!(info.needed_resolution > options.max_resolution)) return "";
+  return Format(
+      "Grid spacing %g is coarser than the shell width %g because of -max_resolution %d (a "
+      "resolution of %.0f keeps the shell width)\n",
+      info.voxel_size, info.spacing, options.max_resolution, info.needed_resolution);
+}
+
 // The library's box mapping, step for step and so bit for bit, but without its cap of the
 // scale at the largest float, which a world smaller than 1e-37 exceeds.
 static void PlaceGrid(R3Grid& grid, const R3Box& box) {
@@ -287,6 +325,11 @@ R3Grid* ComputeDistanceGrid(const R3Mesh* mesh, const R3Box& points_box, double 
     info->resolution[0] = xres;
     info->resolution[1] = yres;
     info->resolution[2] = zres;
+    info->needed_resolution = 0;
+    for (int dim = 0; dim < 3; dim++) {
+      info->needed_resolution =
+          std::max(info->needed_resolution, std::floor((grid_max[dim] - grid_min[dim]) / spacing));
+    }
   }
   return grid;
 }
@@ -294,8 +337,10 @@ R3Grid* ComputeDistanceGrid(const R3Mesh* mesh, const R3Box& points_box, double 
 R3Grid* CreateGrid(R3Mesh* mesh, const RNArray<Point*>* points, double radius, double spacing,
                    const DescriptorOptions& options) {
   std::string error;
-  R3Grid* grid =
-      ComputeDistanceGrid(mesh, PointsBox(*points), radius, spacing, options, nullptr, &error);
+  GridInfo info;
+  R3Grid* grid = ComputeDistanceGrid(mesh, RunPointsBox(*mesh, *points, radius, options), radius,
+                                     spacing, options, &info, &error);
   if (!grid) fputs(error.c_str(), stderr);
+  if (grid) fputs(CoarseGridWarning(info, options).c_str(), stderr);
   return grid;
 }

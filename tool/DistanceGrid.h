@@ -28,10 +28,27 @@ struct GridInfo {
   double spacing = 0.0;           // the voxel size asked for
   double voxel_size = 0.0;        // the grid's voxel size: at least spacing, more where capped
   int resolution[3] = {0, 0, 0};
+  double needed_resolution = 0.0;  // samples along the longest axis for voxels of spacing
 };
 
 // The box of the points' positions; R3null_box without points.
 R3Box PointsBox(const RNArray<Point*>& points);
+
+// The box of the mesh's vertex positions, from the positions themselves (the mesh's own box
+// starts from the float range, which coordinates may exceed); R3null_box without vertices.
+R3Box MeshVertexBox(const R3Mesh& mesh);
+
+// The box of the centres a run's grid serves: with options.mesh_grid the mesh's box widened
+// by radius, the same whatever the points, otherwise the box of the points.
+R3Box RunPointsBox(const R3Mesh& mesh, const RNArray<Point*>& points, double radius,
+                   const DescriptorOptions& options);
+
+// The number of points outside box (faces included), and the index of the first in *first.
+int CountPointsOutside(const RNArray<Point*>& points, const R3Box& box, int* first);
+
+// When options.max_resolution made the grid's voxels coarser than one shell's width, the
+// warning that says so (a line of its own), else empty.
+std::string CoarseGridWarning(const GridInfo& info, const DescriptorOptions& options);
 
 // The squared-distance field of the mesh surface, in voxels, on a grid with cubic voxels of
 // at least `spacing` (at most options.max_resolution samples along any axis) that covers
@@ -43,8 +60,8 @@ R3Grid* ComputeDistanceGrid(const R3Mesh* mesh, const R3Box& points_box, double 
                             double spacing, const DescriptorOptions& options, GridInfo* info,
                             std::string* error);
 
-// The program's grid stage: ComputeDistanceGrid around the points; a failure's message is
-// printed and null returned.
+// The program's grid stage: ComputeDistanceGrid for the centres of RunPointsBox; a coarse
+// grid's warning is printed, and a failure's message, null then returned.
 R3Grid* CreateGrid(R3Mesh* mesh, const RNArray<Point*>* points, double radius, double spacing,
                    const DescriptorOptions& options);
 

@@ -91,10 +91,19 @@ static int RunPipeline(int argc, char** argv) {
 
   double radius = 0;
   if (!RunRadius(*mesh, options, mesh_name, &radius, &message)) ExitRun(255, message);
+  std::string warning;
+  if (!CheckRunPoints(*mesh, *points, radius, options, points_name, &warning, &message)) {
+    ExitRun(255, message);
+  }
+  if (options.mesh_grid &&
+      !CheckPointsInGrid(*points, RunPointsBox(*mesh, *points, radius, options), true, &message)) {
+    ExitRun(255, message);
+  }
   double spacing = radius / (double)options.nshells;
 
   std::unique_ptr<R3Grid> grid(CreateGrid(mesh, points, radius, spacing, options));
   if (!grid) ExitRun(255);
+  fputs(warning.c_str(), stderr);
 
   if (!WriteDescriptors(grid.get(), points, radius, options, shd_name)) ExitRun(255);
   return 0;

@@ -3,12 +3,23 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "mesh/R3Mesh.h"
 #include "tool/Memory.h"
 
 static int IsFinite(const R3Point& p) {
   return std::isfinite(p.X()) && std::isfinite(p.Y()) && std::isfinite(p.Z());
+}
+
+// Whether the bytes are text: printable characters and white space only.
+static bool IsText(const unsigned char* bytes, size_t size) {
+  if (size == 0) return false;
+  for (size_t i = 0; i < size; i++) {
+    const unsigned char c = bytes[i];
+    if (!(((c >= 0x20) && (c < 0x7F)) || ((c >= '\t') && (c <= '\r')))) return false;
+  }
+  return true;
 }
 
 // Memory a point takes: the record, the allocator's overhead and its slot in an array
@@ -66,33 +77,55 @@ RNArray<Point*>* ReadPoints(const char* filename) {
     DeletePoints(points);
     return nullptr;
   };
-  float record[6];
-  size_t got = 0;
-  while ((got = fread(record, 1, sizeof(record), fp)) == sizeof(record)) {
+  // The first records are read at once, to tell a text file given by mistake (a mesh, a
+  // list of coordinates) from points: a whole number of records, so none straddles it.
+  unsigned char head[170 * sizeof(float[6])];
+  const size_t head_size = fread(head, 1, sizeof(head), fp);
+  if (IsText(head, head_size)) {
+    fprintf(stderr,
+            "Points file %s is text: points files are binary, six little-endian floats per "
+            "point (position, normal)\n",
+            filename);
+    return fail();
+  }
+  // Appends one record, or reports why it cannot.
+  auto add = [&](const float record[6]) {
     // A pipe has no size to check in advance: at every doubling of the array, what the
     // points hold must still fit into what is left, or the next doubling would not.
     const int n = points->NEntries();
     if ((n >= RNVArray::MaxCapacity()) ||
         ((n >= (1 << 16)) && !(n & (n - 1)) && (n * kBytesPerPoint > MemoryBudget()))) {
       fprintf(stderr, "Unable to allocate array of points\n");
-      return fail();
+      return 0;
     }
     Point* point = new (std::nothrow) Point();
     if (!point) {
       fprintf(stderr, "Unable to create point %d for %s\n", points->NEntries(), filename);
-      return fail();
+      return 0;
     }
     point->position = R3Point(record[0], record[1], record[2]);
     point->normal = R3Vector(record[3], record[4], record[5]);
     if (!IsFinite(point->position)) {
       fprintf(stderr, "Point %d of points file %s is not finite\n", points->NEntries(), filename);
       delete point;
-      return fail();
+      return 0;
     }
     if (!points->Insert(point)) {
       delete point;
       fprintf(stderr, "Unable to allocate array of points\n");
-      return fail();
+      return 0;
+    }
+    return 1;
+  };
+  float record[6];
+  size_t got = head_size % sizeof(record);
+  for (size_t at = 0; at + sizeof(record) <= head_size; at += sizeof(record)) {
+    std::memcpy(record, head + at, sizeof(record));
+    if (!add(record)) return fail();
+  }
+  if (head_size == sizeof(head)) {
+    while ((got = fread(record, 1, sizeof(record), fp)) == sizeof(record)) {
+      if (!add(record)) return fail();
     }
   }
 
@@ -121,18 +154,10 @@ void DeletePoints(RNArray<Point*>* points) {
   delete points;
 }
 
+// The mesh's own measures, so that the tool and the library share one formula.
 R3Point MeshCentroid(const R3Mesh* mesh, double* total_area) {
-  R3Point centroid(0.0, 0.0, 0.0);
-  double area = 0.0;
-  for (int i = 0; i < mesh->NFaces(); i++) {
-    R3MeshFace* face = mesh->Face(i);
-    double face_area = mesh->FaceArea(face);
-    centroid += face_area * mesh->FaceCentroid(face);
-    area += face_area;
-  }
-  if (total_area) *total_area = area;
-  if (area > 0.0) centroid /= area;
-  return centroid;
+  if (total_area) *total_area = mesh->Area();
+  return mesh->Centroid();
 }
 
 RNArray<Point*>* DefaultPoints(const R3Mesh* mesh, const R3Point* center) {
@@ -147,19 +172,10 @@ RNArray<Point*>* DefaultPoints(const R3Mesh* mesh, const R3Point* center) {
     DeletePoints(points);
     return nullptr;
   }
-  point->position = center ? *center : MeshCentroid(mesh, nullptr);
+  point->position = center ? *center : mesh->Centroid();
   point->normal = R3Vector(0.0, 0.0, 0.0);
   points->Insert(point);
   return points;
 }
 
-double WorldRadius(const R3Mesh* mesh, double scale) {
-  double area = 0.0;
-  R3Point centroid = MeshCentroid(mesh, &area);
-  double sum = 0.0;
-  for (int i = 0; i < mesh->NFaces(); i++) {
-    R3MeshFace* face = mesh->Face(i);
-    sum += mesh->FaceArea(face) * R3Distance(mesh->FaceCentroid(face), centroid);
-  }
-  return sum / area * 2.5 * scale;
-}
+double WorldRadius(const R3Mesh* mesh, double scale) { return mesh->AverageRadius() * 2.5 * scale; }

@@ -1,5 +1,8 @@
 #include "tool/Settings.h"
 
+#include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -18,6 +21,9 @@ int max_grid_resolution = DescriptorOptions().max_resolution;
 int nshells = DescriptorOptions().nshells;
 int bandwidth = DescriptorOptions().bandwidth;
 double world_radius_scale = DescriptorOptions().radius_scale;
+double world_radius = DescriptorOptions().radius;
+int radius_initialized = 0;
+int mesh_grid = DescriptorOptions().mesh_grid;
 double gedt_sigma = DescriptorOptions().sigma;
 int normalization_type = DescriptorOptions().normalization;
 int descriptor_type = DescriptorOptions().descriptor_type;
@@ -31,6 +37,8 @@ DescriptorOptions SettingsOptions() {
   options.bandwidth = bandwidth;
   options.sigma = gedt_sigma;
   options.radius_scale = world_radius_scale;
+  options.radius = world_radius;
+  options.mesh_grid = mesh_grid;
   options.max_resolution = max_grid_resolution;
   options.has_center = center_initialized;
   options.center = center_point;
@@ -55,6 +63,9 @@ void ResetSettings() {
   nshells = defaults.nshells;
   bandwidth = defaults.bandwidth;
   world_radius_scale = defaults.radius_scale;
+  world_radius = defaults.radius;
+  radius_initialized = 0;
+  mesh_grid = defaults.mesh_grid;
   gedt_sigma = defaults.sigma;
   normalization_type = defaults.normalization;
   descriptor_type = defaults.descriptor_type;
@@ -70,14 +81,16 @@ std::vector<OptionHelp> OptionsHelp() {
        ""},
       {"-center x y z",
        "the one query point without -points; default: the mesh's area-weighted centroid", ""},
-      {"-scale s", "world radius = 2.5 x mean centroid distance x s",
-       Format("%g", defaults.radius_scale)},
+      {"-radius r", "world radius in mesh units; default: 2.5 x mean centroid distance", ""},
+      {"-scale s", "factor on the world radius", Format("%g", defaults.radius_scale)},
       {"-nshells n", "number of concentric shells, at least 2", Format("%d", defaults.nshells)},
       {"-bandwidth b", Format("spherical harmonic bandwidth, 1 to %d", kMaxTransformBandwidth),
        Format("%d", defaults.bandwidth)},
       {"-sigma s", "Gaussian width of the distance field, in voxels", Format("%g", defaults.sigma)},
       {"-max_resolution n", "largest distance-grid resolution along any axis, at least 2",
        Format("%d", defaults.max_resolution)},
+      {"-mesh_grid", "grid around the mesh: descriptors do not depend on the other points",
+       OnOff(defaults.mesh_grid)},
       {"-sig t", "descriptor type: 0 per shell, 1 per degree, 2 moduli, 3 coefficients",
        Format("%d", (int)defaults.descriptor_type)},
       {"-normalize n", "0 none, 1 unit norm in double, 2 unit norm in single precision, 3 both",
@@ -105,6 +118,15 @@ void PrintUsage(FILE* fp) {
     if (!option.default_value.empty()) fprintf(fp, "; default %s", option.default_value.c_str());
     fprintf(fp, "\n");
   }
+  fprintf(
+      fp,
+      "Output (little-endian): with -header, 76 bytes (magic 0xFAC6804F, points, type, radius,\n"
+      "  scale, shells, bandwidth, sigma, 32 zero bytes) and 6 floats per point (position, "
+      "normal);\n"
+      "  then per point, in order, int32 N and N float32: N = S, S*B, S*B*B, 2*S*B*B for -sig "
+      "0-3.\n"
+      "Exit status: 0 success; 1 invalid argument (found before any work); 255 any other\n"
+      "failure, with its message on standard error.\n");
 }
 
 namespace {
@@ -115,15 +137,18 @@ struct Option {
   const char* name;
   T* value;
 };
-const Option<int> kFlags[] = {
-    {"-v", &print_verbose}, {"-debug", &print_debug}, {"-header", &write_header}};
+const Option<int> kFlags[] = {{"-v", &print_verbose},
+                              {"-debug", &print_debug},
+                              {"-header", &write_header},
+                              {"-mesh_grid", &mesh_grid}};
 const Option<int> kIntegers[] = {{"-max_resolution", &max_grid_resolution},
                                  {"-nshells", &nshells},
                                  {"-bandwidth", &bandwidth},
                                  {"-normalize", &normalization_type},
                                  {"-sig", &descriptor_type},
                                  {"-threads", &nthreads}};
-const Option<double> kReals[] = {{"-scale", &world_radius_scale}, {"-sigma", &gedt_sigma}};
+const Option<double> kReals[] = {
+    {"-scale", &world_radius_scale}, {"-sigma", &gedt_sigma}, {"-radius", &world_radius}};
 
 // The setting of the option named arg exactly, or null.
 template <typename T, size_t N>
@@ -132,6 +157,36 @@ T* Find(const Option<T> (&options)[N], const char* arg) {
     if (!strcmp(option.name, arg)) return option.value;
   }
   return nullptr;
+}
+
+// A value must be a number as a whole (strtol and strtod read what they can and stop): text
+// that is not one is refused, showing it, instead of reading as 0 or as its first digits.
+int ParseInteger(const char* option, const char* text, int* value) {
+  char* end = nullptr;
+  errno = 0;
+  const long parsed = strtol(text, &end, 10);
+  if ((end == text) || (*end != '\0')) {
+    fprintf(stderr, "Invalid value for %s: \"%s\" is not an integer\n", option, text);
+    return 0;
+  }
+  if ((errno == ERANGE) || (parsed < INT_MIN) || (parsed > INT_MAX)) {
+    fprintf(stderr, "Invalid value for %s: %s is beyond the integer range\n", option, text);
+    return 0;
+  }
+  *value = (int)parsed;
+  return 1;
+}
+
+// Infinities and NaN parse, so that the checks of the values say what is wrong with them.
+int ParseReal(const char* option, const char* text, double* value) {
+  char* end = nullptr;
+  const double parsed = strtod(text, &end);
+  if ((end == text) || (*end != '\0')) {
+    fprintf(stderr, "Invalid value for %s: \"%s\" is not a number\n", option, text);
+    return 0;
+  }
+  *value = parsed;
+  return 1;
 }
 
 }  // namespace
@@ -147,9 +202,8 @@ int ParseArgs(int argc, char** argv) {
     return 0;
   }
 
-  // Options take their values whatever they look like (negative numbers included), as
-  // strtol and strtod read them; an option without all of its values is refused instead
-  // of reading past argv.
+  // Options take their values whatever they look like (negative numbers included); an
+  // option without all of its values is refused instead of reading past argv.
   int i = 1;
   auto value = [&](int count) {
     if (i + count < argc) return 1;
@@ -173,20 +227,22 @@ int ParseArgs(int argc, char** argv) {
     } else if (int* flag = Find(kFlags, arg)) {
       *flag = 1;
     } else if (int* integer = Find(kIntegers, arg)) {
-      if (!value(1)) return 1;
-      *integer = (int)strtol(argv[++i], nullptr, 10);
+      if (!value(1) || !ParseInteger(arg, argv[i + 1], integer)) return 1;
+      i++;
     } else if (double* real = Find(kReals, arg)) {
-      if (!value(1)) return 1;
-      *real = strtod(argv[++i], nullptr);
+      if (!value(1) || !ParseReal(arg, argv[i + 1], real)) return 1;
+      if (real == &world_radius) radius_initialized = 1;
+      i++;
     } else if (!strcmp(arg, "-points")) {
       if (!value(1)) return 1;
       points_name = argv[++i];
     } else if (!strcmp(arg, "-center")) {
       if (!value(3)) return 1;
-      double x = strtod(argv[++i], nullptr);
-      double y = strtod(argv[++i], nullptr);
-      double z = strtod(argv[++i], nullptr);
-      center_point = R3Point(x, y, z);
+      double xyz[3];
+      for (double& c : xyz) {
+        if (!ParseReal(arg, argv[++i], &c)) return 1;
+      }
+      center_point = R3Point(xyz[0], xyz[1], xyz[2]);
       center_initialized = 1;
     } else {
       fprintf(stderr, "Invalid program argument: %s", arg);
@@ -202,7 +258,12 @@ int ParseArgs(int argc, char** argv) {
     fprintf(stderr, "You did not specify a signature file.\n");
     return 255;
   }
-  // Values that make the run meaningless are refused before any work.
+  // Values that make the run meaningless are refused before any work. A radius given must
+  // be one: the options' 0, which derives it, is no value to give.
+  if (radius_initialized && !(std::isfinite(world_radius) && (world_radius > 0.0))) {
+    fprintf(stderr, "Invalid radius: %g (use a finite positive value)\n", world_radius);
+    return 1;
+  }
   std::string message;
   if (!CheckDescriptorOptions(SettingsOptions(), &message)) {
     fputs(message.c_str(), stderr);

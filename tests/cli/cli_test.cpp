@@ -57,6 +57,10 @@ TEST(CommandLine, FailuresGiveTheirMessageChannelAndStatus) {
   WriteBytes(dir.Path("p.pts"), points);
   WriteBytes(dir.Path("tiny.off"), "OFF\n3 1 0\n0 0 0\n1e-100 0 0\n0 1e-100 0\n3 0 1 2\n");
   WriteBytes(dir.Path("huge.off"), "OFF\n3 1 0\n0 0 0\n1e100 0 0\n0 1e100 0\n3 0 1 2\n");
+  // A list of coordinates given as points, and points a million mesh sizes away.
+  WriteBytes(dir.Path("text.pts"), "0.1 0.2 0.3 0 0 1\n-0.2 0.1 0 1 0 0\n0 0 0 0 0 1\n");
+  const float far_points[18] = {1e9f, 0, 0, 0, 0, 1, 0.1f, 0, 0, 0, 0, 1, 0, -3e8f, 0, 0, 0, 1};
+  WriteBytes(dir.Path("far.pts"), std::string((const char*)far_points, sizeof(far_points)));
   // Every case fails, so the previous output stays as it is, and no file is left beside it.
   const std::string previous = "previous output";
   WriteBytes(dir.Path("out.shd"), previous);
@@ -239,6 +243,78 @@ TEST(CommandLine, FailuresGiveTheirMessageChannelAndStatus) {
        "Mesh coordinates out of range: " + dir.Path("huge.off") +
            " spans 1e+100 with coordinates up to 1e+100 (use extents from 6.22302e-61 and "
            "coordinates up to 1.60694e+60)\n"},
+      {"scale that is no number",
+       {"@knot", "@dir/out.shd", "-scale", "abc"},
+       1,
+       "",
+       "Invalid value for -scale: \"abc\" is not a number\n"},
+      {"shells with trailing text",
+       {"@knot", "@dir/out.shd", "-nshells", "3x"},
+       1,
+       "",
+       "Invalid value for -nshells: \"3x\" is not an integer\n"},
+      {"empty integer",
+       {"@knot", "@dir/out.shd", "-sig", ""},
+       1,
+       "",
+       "Invalid value for -sig: \"\" is not an integer\n"},
+      {"integer beyond int",
+       {"@knot", "@dir/out.shd", "-threads", "4294967297"},
+       1,
+       "",
+       "Invalid value for -threads: 4294967297 is beyond the integer range\n"},
+      {"center that is no number",
+       {"@knot", "@dir/out.shd", "-center", "1", "y", "3"},
+       1,
+       "",
+       "Invalid value for -center: \"y\" is not a number\n"},
+      {"zero radius",
+       {"@knot", "@dir/out.shd", "-radius", "0"},
+       1,
+       "",
+       "Invalid radius: 0 (use a finite positive value)\n"},
+      {"negative radius",
+       {"@knot", "@dir/out.shd", "-radius", "-0.5"},
+       1,
+       "",
+       "Invalid radius: -0.5 (use a finite positive value)\n"},
+      {"infinite radius",
+       {"@knot", "@dir/out.shd", "-radius", "inf"},
+       1,
+       "",
+       "Invalid radius: inf (use a finite positive value)\n"},
+      {"radius that is no number",
+       {"@knot", "@dir/out.shd", "-radius", "1cm"},
+       1,
+       "",
+       "Invalid value for -radius: \"1cm\" is not a number\n"},
+      {"points file that is text",
+       {"@knot", "@dir/out.shd", "-points", "@dir/text.pts"},
+       255,
+       "",
+       "Points file " + dir.Path("text.pts") +
+           " is text: points files are binary, six little-endian floats per point (position, "
+           "normal)\n"},
+      {"mesh given as points",
+       {"@knot", "@dir/out.shd", "-points", "@knot"},
+       255,
+       "",
+       "Points file " + kKnot +
+           " is text: points files are binary, six little-endian floats per point (position, "
+           "normal)\n"},
+      {"points mostly absurdly far",
+       {"@knot", "@dir/out.shd", "-points", "@dir/far.pts"},
+       255,
+       "",
+       "Points file " + dir.Path("far.pts") +
+           " is no points file of this mesh: 2 of its 3 points lie beyond 1e6 times the mesh's "
+           "size (points files are binary, six little-endian floats per point)\n"},
+      {"center outside the grid of -mesh_grid",
+       {"@knot", "@dir/out.shd", "-mesh_grid", "-center", "20", "0", "0"},
+       255,
+       "",
+       "1 of 1 points lie farther than the radius from the mesh's bounding box, outside the grid "
+       "of -mesh_grid; the first is point 0 (20 0 0)\n"},
       {"points from a device",
        {"@knot", "@dir/out.shd", "-points", "/dev/zero"},
        255,
@@ -273,9 +349,9 @@ TEST(CommandLine, HelpPrintsEveryOption) {
   for (const char* flag : {"-h", "--help"}) {
     ToolRun run = RunTool({flag});
     EXPECT_EQ(run.status, 0);
-    for (const char* option :
-         {"-points", "-center", "-scale", "-nshells", "-bandwidth", "-sigma", "-max_resolution",
-          "-sig ", "-normalize", "-header", "-threads", "-v ", "-debug"}) {
+    for (const char* option : {"-points", "-center", "-radius", "-mesh_grid", "-scale", "-nshells",
+                               "-bandwidth", "-sigma", "-max_resolution", "-sig ", "-normalize",
+                               "-header", "-threads", "-v ", "-debug"}) {
       EXPECT_NE(run.out.find(option), std::string::npos) << option;
     }
   }

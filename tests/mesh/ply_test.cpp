@@ -609,4 +609,18 @@ TEST(R3MeshPly, ShortFacesAreSkippedWithoutLookingUpTheirCorners) {
   }
 }
 
+// Exporters write free text into headers without a comment keyword; such lines are skipped.
+TEST(R3MeshPly, HeaderLinesWithoutAKeywordAreSkipped) {
+  std::string path = TempPath("free_text.ply");
+  WriteBytes(path, "ply\nformat ascii 1.0\nCreated by an exporter, source file: \n" +
+                       std::string(kXyz) +
+                       "element face 1\nproperty list uchar int vertex_indices\nend_header\n"
+                       "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
+  R3Mesh mesh;
+  std::string messages;
+  EXPECT_EQ(ReadPly(&mesh, path, &messages), 1) << messages;
+  ExpectFaces(mesh, {{{0, 1, 2}, -1, 0}}, "free text");
+  remove(path.c_str());
+}
+
 }  // namespace

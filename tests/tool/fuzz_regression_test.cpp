@@ -29,9 +29,10 @@ TEST(ToolFuzzRegression, GridWithoutExtentEndsTheRunWithStatus255) {
   const std::string mesh = std::string(SIGMESH_TEST_DATA) + "/../fuzz/tool_mesh.off";
   const std::string shd = TempPath("regress.shd");
   const std::vector<std::vector<std::string>> options = {
-      // The fuzzer's input: "-center \x01 0Te 377779671672580532" reads as (0, 0, 3.8e17).
-      {"-header", "-center", "\x01 ", "0Te", "377779671672580532", "-nshells", "5",
-       "-max_resolution", "16"},
+      // The fuzzer's input "-center \x01 0Te 377779671672580532", which the parser now refuses
+      // (see Settings.RefusedValues), as the centre it used to read: (0, 0, 3.8e17).
+      {"-header", "-center", "0", "0", "377779671672580532", "-nshells", "5", "-max_resolution",
+       "16"},
       {"-scale", "1e-300", "-nshells", "2", "-bandwidth", "2"},
       // Lengths beyond what the grid mapping can invert, and a centre whose coordinates
       // leave the grid no precision, used to give meaningless values with status 0.

@@ -51,7 +51,7 @@ TEST(Settings, OptionsAndPositionalsMixAndLastValueWins) {
                    "-points",  "b.pts",  "-center",  "-1",         "2",       "-3",
                    "-nshells", "8",      "-nshells", "12",         "-debug",  "-normalize",
                    "3",        "-scale", "2.5",      "-bandwidth", "32",      "-max_resolution",
-                   "64x"}),
+                   "64"}),
             -1);
   EXPECT_STREQ(mesh_name, "m.off");
   EXPECT_STREQ(shd_name, "s.shd");
@@ -64,7 +64,7 @@ TEST(Settings, OptionsAndPositionalsMixAndLastValueWins) {
   EXPECT_EQ(normalization_type, 3);
   EXPECT_EQ(world_radius_scale, 2.5);
   EXPECT_EQ(bandwidth, 32);
-  EXPECT_EQ(max_grid_resolution, 64);  // trailing text is ignored, as strtol does
+  EXPECT_EQ(max_grid_resolution, 64);
 }
 
 TEST(Settings, RefusedValues) {
@@ -94,6 +94,14 @@ TEST(Settings, RefusedValues) {
       {"-nshells", "600000000"},
       {"-nshells", "2147483647"},
       {"-bandwidth", "1024", "-nshells", "1000", "-sig", "3"},
+      // Text that is no number as a whole: trailing text is no longer ignored.
+      {"-max_resolution", "64x"},
+      {"-center", "\x01 ", "0Te", "377779671672580532"},
+      {"-radius", "0"},
+      {"-radius", "-2"},
+      {"-radius", "inf"},
+      {"-radius", "nan"},
+      {"-radius", "2", "-radius", "0"},
   };
   for (const auto& options : refused) {
     std::vector<std::string> args = {"m.off", "s.shd"};
