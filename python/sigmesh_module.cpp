@@ -275,6 +275,8 @@ DescriptorOptions RunOptions(const DescribeOptions& given) {
   options.bandwidth = given.bandwidth;
   options.sigma = given.sigma;
   options.radius_scale = given.scale;
+  options.radius = given.radius;
+  options.mesh_grid = given.mesh_grid;
   options.max_resolution = given.max_resolution;
   options.has_center = given.has_center;
   options.center = R3Point(given.center[0], given.center[1], given.center[2]);
@@ -335,6 +337,14 @@ py::array_t<float> Describe(py::handle mesh_value, py::handle positions_value,
     box = R3Box(c[0], c[1], c[2], c[3], c[4], c[5]);
   }
 
+  // The program's checks of the points against the mesh, before the grid is built.
+  std::string warning;
+  double radius = 0.0;
+  if (!CheckRunMesh(mesh, name.c_str(), &error) ||
+      !RunRadius(mesh, options, name.c_str(), &radius, &error) ||
+      !CheckRunPoints(mesh, *points, radius, options, nullptr, &warning, &error)) {
+    throw std::runtime_error(RunMessage(error));
+  }
   const int nvalues =
       (int)(options.nshells * DescriptorValuesPerShell(options.descriptor_type, options.bandwidth));
   const py::ssize_t npoints = points->NEntries();
@@ -349,6 +359,11 @@ py::array_t<float> Describe(py::handle mesh_value, py::handle positions_value,
   }
   if (status == RUN_INVALID_OPTIONS) throw py::value_error(RunMessage(error));
   if (status != RUN_SUCCEEDED) throw std::runtime_error(RunMessage(error));
+  if (!warning.empty()) {
+    if (PyErr_WarnEx(PyExc_RuntimeWarning, RunMessage(warning).c_str(), 1) < 0) {
+      throw py::error_already_set();
+    }
+  }
   return values;
 }
 
@@ -504,6 +519,8 @@ or the normal the mesh file gave the vertex.)");
       .def_readwrite("nshells", &DescribeOptions::nshells)
       .def_readwrite("bandwidth", &DescribeOptions::bandwidth)
       .def_readwrite("scale", &DescribeOptions::scale)
+      .def_readwrite("radius", &DescribeOptions::radius)
+      .def_readwrite("mesh_grid", &DescribeOptions::mesh_grid)
       .def_readwrite("sigma", &DescribeOptions::sigma)
       .def_readwrite("max_resolution", &DescribeOptions::max_resolution)
       .def_readwrite("normalize", &DescribeOptions::normalize)

@@ -473,12 +473,14 @@ def _parser():
                         help="a points file for every mesh, or a folder of them named after "
                              "the meshes")
     parser.add_argument("-header", action="store_true", help="write the SHD header")
+    parser.add_argument("-mesh_grid", action="store_true", default=argparse.SUPPRESS,
+                        help="distance grids around the meshes, not the points")
     parser.add_argument("-v", dest="verbose", action="store_true", help="print every outcome")
     for flag, key in (("-sig", "descriptor"), ("-nshells", "nshells"),
                       ("-bandwidth", "bandwidth"), ("-max_resolution", "max_resolution"),
                       ("-normalize", "normalize"), ("-threads", "threads")):
         parser.add_argument(flag, dest=key, type=int, metavar="N", default=argparse.SUPPRESS)
-    for flag, key in (("-scale", "scale"), ("-sigma", "sigma")):
+    for flag, key in (("-scale", "scale"), ("-sigma", "sigma"), ("-radius", "radius")):
         parser.add_argument(flag, dest=key, type=float, metavar="X", default=argparse.SUPPRESS)
     parser.add_argument("-center", nargs=3, type=float, metavar=("X", "Y", "Z"),
                         default=argparse.SUPPRESS)

@@ -34,7 +34,7 @@ def _real(value, name):
 
 
 def _options(descriptor, nshells, bandwidth, scale, sigma, max_resolution, normalize, center,
-             threads, verbose):
+             threads, verbose, radius=None, mesh_grid=False):
     """The checked options, refused in the program's order and with its messages."""
     options = _core.DescribeOptions()
     options.descriptor = _integer(descriptor, "descriptor")
@@ -46,6 +46,11 @@ def _options(descriptor, nshells, bandwidth, scale, sigma, max_resolution, norma
     options.normalize = _integer(normalize, "normalize")
     options.threads = _integer(threads, "threads")
     options.verbose = bool(verbose)
+    options.mesh_grid = bool(mesh_grid)
+    if radius is not None:
+        options.radius = _real(radius, "radius")
+        if not (math.isfinite(options.radius) and options.radius > 0.0):
+            raise ValueError(f"Invalid radius: {options.radius:g} (use a finite positive value)")
     if center is not None:
         try:
             x, y, z = (_real(c, "center") for c in center)
@@ -80,7 +85,7 @@ def _options(descriptor, nshells, bandwidth, scale, sigma, max_resolution, norma
 
 def describe(mesh, points=None, normals=None, *, descriptor=0, nshells=32, bandwidth=16,
              scale=1.0, sigma=DEFAULT_SIGMA, max_resolution=512, normalize=0, center=None,
-             threads=0, verbose=False, grid_box=None):
+             threads=0, verbose=False, radius=None, mesh_grid=False, grid_box=None):
     """Computes the spherical-harmonic shape descriptor of the mesh around every point.
 
     The values are bit for bit those the sigmesh program writes to its SHD file for the same
@@ -100,6 +105,12 @@ def describe(mesh, points=None, normals=None, *, descriptor=0, nshells=32, bandw
     bandwidth (-bandwidth): spherical harmonic bandwidth B, 1 to 1024.
     scale (-scale): factor on the world radius, 2.5 times the area-weighted mean distance of
                the face centroids from the mesh's centroid.
+    radius (-radius): the world radius in mesh units instead (scale still multiplies it);
+               None derives it from the mesh.
+    mesh_grid (-mesh_grid): build the distance grid around the mesh (its box widened by the
+               radius) instead of around the points, so that a point's values do not depend
+               on the other points; points farther than the radius from the mesh's box are
+               refused (RuntimeError). grid_box is not needed then.
     sigma (-sigma): width of the Gaussian of the distance to the surface, in voxels.
     max_resolution (-max_resolution): largest distance-grid resolution along an axis.
     normalize (-normalize): 0 none, 1 unit length in double precision, 2 in single
@@ -125,7 +136,7 @@ def describe(mesh, points=None, normals=None, *, descriptor=0, nshells=32, bandw
     pickles) run several at once.
     """
     options = _options(descriptor, nshells, bandwidth, scale, sigma, max_resolution, normalize,
-                       center, threads, verbose)
+                       center, threads, verbose, radius, mesh_grid)
     return run(mesh, points, normals, options, grid_box)
 
 
@@ -133,12 +144,13 @@ def options_of(**given):
     """The checked options of describe's keyword arguments (descriptor, nshells, ...) as
     the record the compiled run takes; ValueError or TypeError as describe raises them."""
     keys = ("descriptor", "nshells", "bandwidth", "scale", "sigma", "max_resolution",
-            "normalize", "center", "threads", "verbose")
+            "normalize", "center", "threads", "verbose", "radius", "mesh_grid")
     unknown = set(given) - set(keys)
     if unknown:
         raise TypeError(f"unknown option {sorted(unknown)[0]}")
     defaults = dict(descriptor=0, nshells=32, bandwidth=16, scale=1.0, sigma=DEFAULT_SIGMA,
-                    max_resolution=512, normalize=0, center=None, threads=0, verbose=False)
+                    max_resolution=512, normalize=0, center=None, threads=0, verbose=False,
+                    radius=None, mesh_grid=False)
     defaults.update(given)
     return _options(*(defaults[k] for k in keys))
 

@@ -21,10 +21,12 @@ def program_args(options):
     """The command-line options of describe's keyword arguments."""
     names = {"descriptor": "-sig", "nshells": "-nshells", "bandwidth": "-bandwidth",
              "scale": "-scale", "sigma": "-sigma", "max_resolution": "-max_resolution",
-             "normalize": "-normalize", "threads": "-threads"}
+             "normalize": "-normalize", "threads": "-threads", "radius": "-radius"}
     args = []
     for key, value in options.items():
-        if key == "center":
+        if key == "mesh_grid":
+            args += ["-mesh_grid"] if value else []
+        elif key == "center":
             args += ["-center"] + [repr(float(c)) for c in value]
         else:
             args += [names[key], repr(value)]
@@ -41,7 +43,8 @@ class ArgumentTest(unittest.TestCase):
         cases = [{"descriptor": 4}, {"descriptor": -1}, {"nshells": 1}, {"bandwidth": 0},
                  {"bandwidth": 1025}, {"max_resolution": 1}, {"sigma": 0.0},
                  {"sigma": float("inf")}, {"scale": 0.0}, {"scale": -2.0},
-                 {"center": (0.0, float("inf"), 1.0)}, {"threads": -1},
+                 {"center": (0.0, float("inf"), 1.0)}, {"threads": -1}, {"radius": 0.0},
+                 {"radius": -1.5},
                  {"descriptor": 3, "nshells": 2048, "bandwidth": 1024}]
         for options in cases:
             with self.subTest(options=options):
@@ -90,7 +93,7 @@ class ArgumentTest(unittest.TestCase):
         self.assertEqual(defaults, {"descriptor": 0, "nshells": 32, "bandwidth": 16, "scale": 1.0,
                                     "sigma": 2 * 2 ** 0.5, "max_resolution": 512, "normalize": 0,
                                     "center": None, "threads": 0, "verbose": False,
-                                    "grid_box": None})
+                                    "radius": None, "mesh_grid": False, "grid_box": None})
         self.assertIn("bit for bit", sigmesh.describe.__doc__)
 
 
@@ -141,6 +144,26 @@ class SameAsProgramTest(ScratchTest):
         self.expect_same(KNOT, None, center=(0.5, -1.0, 0.25), **SMALL)
         points, _ = sigmesh.vertex_points(sigmesh.read_mesh(KNOT))
         self.expect_same(KNOT, points[::50], scale=0.7, sigma=1.5, max_resolution=40, **SMALL)
+
+    def test_a_given_radius_and_the_mesh_s_grid(self):
+        points, _ = sigmesh.vertex_points(sigmesh.read_mesh(KNOT))
+        self.expect_same(KNOT, points[::40], radius=0.8, scale=0.5, **SMALL)
+        self.expect_same(KNOT, points[::40], mesh_grid=True, **SMALL)
+        # With the mesh's grid a point's values do not depend on the other points.
+        mesh = sigmesh.read_mesh(KNOT)
+        whole = sigmesh.describe(mesh, points[::40], mesh_grid=True, **SMALL)
+        alone = sigmesh.describe(mesh, points[:1], mesh_grid=True, **SMALL)
+        self.assertEqual(alone.tobytes(), whole[:1].tobytes())
+
+    def test_points_the_program_refuses_or_warns_of(self):
+        mesh = sigmesh.read_mesh(KNOT)
+        far = np.array([[0.0, 0.0, 0.0], [40.0, 0.0, 0.0]])
+        with self.assertWarns(RuntimeWarning) as warned:
+            sigmesh.describe(mesh, far, **SMALL)
+        self.assertIn("1 of 2 points lie farther than the radius", str(warned.warning))
+        with self.assertRaises(RuntimeError) as raised:
+            sigmesh.describe(mesh, far, mesh_grid=True, **SMALL)
+        self.assertIn("outside the grid of -mesh_grid", str(raised.exception))
 
     def test_nothing_is_printed_without_verbose(self):
         mesh = sigmesh.read_mesh(KNOT)
