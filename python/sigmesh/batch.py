@@ -319,7 +319,8 @@ def _is_done(job, nvalues, header, outcomes):
         with contextlib.suppress(OSError):
             job.npoints = os.path.getsize(job.points) // POINT_RECORD_SIZE
     with contextlib.suppress(OSError):
-        if os.path.getsize(job.output) == _expected_size(job.npoints, nvalues, header):
+        if job.npoints and os.path.getsize(job.output) == _expected_size(job.npoints, nvalues,
+                                                                         header):
             outcomes[job.output] = job.outcome("skipped")
             return True
     return False
