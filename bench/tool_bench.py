@@ -99,10 +99,16 @@ def run(tool, mesh, points, threads, work, options=None):
     return dict((title, float(t)) for title, t in times), wall, usage.ru_maxrss / 1024.0
 
 
-def main():
+def tool_parser():
+    """An argument parser that takes the program's path, build/sigmesh by default."""
     parser = argparse.ArgumentParser()
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     parser.add_argument("tool", nargs="?", default=os.path.join(root, "build", "sigmesh"))
+    return parser
+
+
+def main():
+    parser = tool_parser()
     parser.add_argument("--triangles", type=int, default=200000)
     parser.add_argument("--points", type=int, default=2000)
     parser.add_argument("--threads", default="", help="thread counts, e.g. 1,4,8 (default: 1 and all cores)")

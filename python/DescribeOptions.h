@@ -10,6 +10,8 @@ struct DescribeOptions {
   int nshells = 0;          // -nshells
   int bandwidth = 0;        // -bandwidth
   double scale = 0.0;       // -scale, factor on the world radius
+  double radius = 0.0;      // -radius, in mesh units; 0 derives it from the mesh
+  bool mesh_grid = false;   // -mesh_grid
   double sigma = 0.0;       // -sigma, Gaussian width in voxels
   int max_resolution = 0;   // -max_resolution
   int normalize = 0;        // -normalize, 0 to 3

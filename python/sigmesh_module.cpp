@@ -18,7 +18,10 @@
 
 #include "python/DescribeOptions.h"
 #include "python/PythonMesh.h"
+#include "tool/DescriptorRun.h"
 #include "tool/Descriptors.h"
+#include "tool/DistanceGrid.h"
+#include "tool/Messages.h"
 #include "tool/SurfacePoints.h"
 
 namespace py = pybind11;
@@ -236,6 +239,180 @@ py::tuple MeshVertexPoints(py::handle python_mesh) {
   return PointArrays(mesh.NVertices(), [&](py::ssize_t k) { return VertexPoint(mesh, (int)k); });
 }
 
+// Copies each point's values into its row of a (P, N) float32 array allocated up front.
+class ArraySink : public DescriptorSink {
+ public:
+  ArraySink(float* rows, py::ssize_t nrows, int nvalues)
+      : rows_(rows), nrows_(nrows), nvalues_(nvalues) {}
+
+  int Begin(const RunInfo& info, std::string* error) override {
+    if ((info.nvalues == nvalues_) && (info.points->NEntries() == nrows_)) return 1;
+    *error = Format("The run computes %d values for %d points, not %d for %lld\n", info.nvalues,
+                    info.points->NEntries(), nvalues_, (long long)nrows_);
+    return 0;
+  }
+
+  int Write(int index, const float* values, int count, std::string* error) override {
+    if ((count != nvalues_) || (index < 0) || (index >= nrows_)) {
+      *error = Format("Point %d has %d values, not %d\n", index, count, nvalues_);
+      return 0;
+    }
+    memcpy(rows_ + (size_t)index * (size_t)nvalues_, values, sizeof(float) * (size_t)count);
+    return 1;
+  }
+
+ private:
+  float* rows_;
+  py::ssize_t nrows_;
+  int nvalues_;
+};
+
+DescriptorOptions RunOptions(const DescribeOptions& given) {
+  DescriptorOptions options;
+  options.descriptor_type = (DescriptorType)given.descriptor;
+  options.normalization = (NormalizationType)given.normalize;
+  options.nshells = given.nshells;
+  options.bandwidth = given.bandwidth;
+  options.sigma = given.sigma;
+  options.radius_scale = given.scale;
+  options.radius = given.radius;
+  options.mesh_grid = given.mesh_grid;
+  options.max_resolution = given.max_resolution;
+  options.has_center = given.has_center;
+  options.center = R3Point(given.center[0], given.center[1], given.center[2]);
+  options.threads = given.threads;
+  options.verbose = given.verbose;
+  return options;
+}
+
+// The query points of (P, 3) positions and normals; the points are owned by the array.
+std::unique_ptr<RNArray<Point*>, void (*)(RNArray<Point*>*)> QueryPoints(const double* positions,
+                                                                         const double* normals,
+                                                                         py::ssize_t count) {
+  std::unique_ptr<RNArray<Point*>, void (*)(RNArray<Point*>*)> points(new RNArray<Point*>,
+                                                                      DeletePoints);
+  for (py::ssize_t i = 0; i < count; i++) {
+    Point* point = new Point;
+    point->position = R3Point(positions[3 * i], positions[3 * i + 1], positions[3 * i + 2]);
+    point->normal = R3Vector(normals[3 * i], normals[3 * i + 1], normals[3 * i + 2]);
+    points->Insert(point);
+  }
+  return points;
+}
+
+// The message of a run without its closing newline.
+std::string RunMessage(std::string message) {
+  while (!message.empty() && (message.back() == '\n')) message.pop_back();
+  return message.empty() ? std::string("The descriptor run failed") : message;
+}
+
+// describe(mesh, positions, normals, options, grid_box): positions and normals are checked
+// (P, 3) arrays or None; grid_box is None or the (2, 3) low and high corners of the box of
+// the whole point set whose grid the points are computed on.
+py::array_t<float> Describe(py::handle mesh_value, py::handle positions_value,
+                            py::handle normals_value, const DescribeOptions& given,
+                            py::handle box_value, const std::string& name) {
+  const R3Mesh& mesh = MeshArgument(mesh_value).Mesh();
+  const DescriptorOptions options = RunOptions(given);
+  std::string error;
+  if (!CheckDescriptorOptions(options, &error)) throw py::value_error(RunMessage(error));
+
+  std::unique_ptr<RNArray<Point*>, void (*)(RNArray<Point*>*)> points(nullptr, DeletePoints);
+  if (positions_value.is_none()) {
+    points.reset(DefaultPoints(&mesh, options.has_center ? &options.center : nullptr));
+    if (!points) throw std::bad_alloc();
+  } else {
+    DoubleTriples positions(TriplesArgument(positions_value, "points", "iuf", "real numbers"));
+    DoubleTriples normals(TriplesArgument(normals_value, "normals", "iuf", "real numbers"));
+    if (normals.shape(0) != positions.shape(0))
+      throw py::value_error("normals do not match points");
+    if (positions.shape(0) > INT_MAX) throw py::value_error("too many points");
+    points = QueryPoints(positions.data(), normals.data(), positions.shape(0));
+  }
+  R3Box box = PointsBox(*points);
+  if (!box_value.is_none()) {
+    DoubleTriples corners(TriplesArgument(box_value, "grid_box", "iuf", "real numbers"));
+    if (corners.shape(0) != 2) throw py::value_error("grid_box must be two corners, low and high");
+    const double* c = corners.data();
+    box = R3Box(c[0], c[1], c[2], c[3], c[4], c[5]);
+  }
+
+  // The program's checks of the points against the mesh, before the grid is built.
+  std::string warning;
+  double radius = 0.0;
+  if (!CheckRunMesh(mesh, name.c_str(), &error) ||
+      !RunRadius(mesh, options, name.c_str(), &radius, &error) ||
+      !CheckRunPoints(mesh, *points, radius, options, nullptr, &warning, &error)) {
+    throw std::runtime_error(RunMessage(error));
+  }
+  const int nvalues =
+      (int)(options.nshells * DescriptorValuesPerShell(options.descriptor_type, options.bandwidth));
+  const py::ssize_t npoints = points->NEntries();
+  py::array_t<float> values({npoints, (py::ssize_t)nvalues});
+  ArraySink sink(values.mutable_data(), npoints, nvalues);
+  int status = RUN_FAILED;
+  {
+    py::gil_scoped_release release;
+    DescriptorRun run(options);
+    status = run.Prepare(mesh, box, &error, name.c_str());
+    if (status == RUN_SUCCEEDED) status = run.Compute(*points, sink, &error);
+  }
+  if (status == RUN_INVALID_OPTIONS) throw py::value_error(RunMessage(error));
+  if (status != RUN_SUCCEEDED) throw std::runtime_error(RunMessage(error));
+  if (!warning.empty()) {
+    if (PyErr_WarnEx(PyExc_RuntimeWarning, RunMessage(warning).c_str(), 1) < 0) {
+      throw py::error_already_set();
+    }
+  }
+  return values;
+}
+
+// The world radius of a run with these options on the mesh named `name`.
+double Radius(py::handle mesh_value, const DescribeOptions& given, const std::string& name) {
+  const R3Mesh& mesh = MeshArgument(mesh_value).Mesh();
+  std::string error;
+  double radius = 0.0;
+  if (!CheckRunMesh(mesh, name.c_str(), &error) ||
+      !RunRadius(mesh, RunOptions(given), name.c_str(), &radius, &error)) {
+    throw std::runtime_error(RunMessage(error));
+  }
+  return radius;
+}
+
+// The (1, 3) position of the one point of a run without points.
+py::array_t<double> DefaultPosition(py::handle mesh_value, const DescribeOptions& given) {
+  const R3Mesh& mesh = MeshArgument(mesh_value).Mesh();
+  const DescriptorOptions options = RunOptions(given);
+  std::unique_ptr<RNArray<Point*>, void (*)(RNArray<Point*>*)> points(
+      DefaultPoints(&mesh, options.has_center ? &options.center : nullptr), DeletePoints);
+  if (!points) throw std::bad_alloc();
+  py::array_t<double> position({(py::ssize_t)1, (py::ssize_t)3});
+  for (int d = 0; d < 3; d++) position.mutable_data()[d] = (*points)[0]->position[d];
+  return position;
+}
+
+// A points file read by the program's reader: (positions, normals) as (P, 3) float64. Its
+// messages go to standard error; RuntimeError when it fails.
+py::tuple ReadPointsFile(py::handle path) {
+  std::string name = FileSystemPath(path);
+  std::unique_ptr<RNArray<Point*>, void (*)(RNArray<Point*>*)> points(nullptr, DeletePoints);
+  {
+    py::gil_scoped_release release;
+    points.reset(ReadPoints(name.c_str()));
+  }
+  if (!points) throw std::runtime_error("Unable to read points file: " + name);
+  const py::ssize_t count = points->NEntries();
+  py::array_t<double> positions({count, (py::ssize_t)3});
+  py::array_t<double> normals({count, (py::ssize_t)3});
+  for (py::ssize_t i = 0; i < count; i++) {
+    for (int d = 0; d < 3; d++) {
+      positions.mutable_data()[3 * i + d] = (*points)[(int)i]->position[d];
+      normals.mutable_data()[3 * i + d] = (*points)[(int)i]->normal[d];
+    }
+  }
+  return py::make_tuple(positions, normals);
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_core, m) {
@@ -320,6 +497,21 @@ or the normal the mesh file gave the vertex.)");
         "descriptor_values_per_shell(descriptor, bandwidth)\n--\n\n"
         "Values per shell of a descriptor type: 1, B, B**2 or 2 B**2.");
 
+  m.def("describe", &Describe, py::arg("mesh"), py::arg("points"), py::arg("normals"),
+        py::arg("options"), py::arg("grid_box"), py::arg("name") = "mesh",
+        "describe(mesh, points, normals, options, grid_box, name='mesh')\n--\n\n"
+        "The run under sigmesh.describe, which checks the arguments; use that.");
+  m.def("run_radius", &Radius, py::arg("mesh"), py::arg("options"), py::arg("name") = "mesh",
+        "run_radius(mesh, options, name='mesh')\n--\n\n"
+        "The world radius of a run with these DescribeOptions on the mesh.");
+  m.def("default_position", &DefaultPosition, py::arg("mesh"), py::arg("options"),
+        "default_position(mesh, options)\n--\n\n"
+        "The (1, 3) position of the one point of a run without points.");
+  m.def("read_points_file", &ReadPointsFile, py::arg("path"),
+        "read_points_file(path)\n--\n\n"
+        "A points file read as the program reads it: (positions, normals), (P, 3) float64.\n"
+        "The reader prints its reason on standard error; RuntimeError when it fails.");
+
   py::class_<DescribeOptions>(m, "DescribeOptions",
                               "The options of sigmesh.describe as they reach the compiled part.")
       .def(py::init<>())
@@ -327,6 +519,8 @@ or the normal the mesh file gave the vertex.)");
       .def_readwrite("nshells", &DescribeOptions::nshells)
       .def_readwrite("bandwidth", &DescribeOptions::bandwidth)
       .def_readwrite("scale", &DescribeOptions::scale)
+      .def_readwrite("radius", &DescribeOptions::radius)
+      .def_readwrite("mesh_grid", &DescribeOptions::mesh_grid)
       .def_readwrite("sigma", &DescribeOptions::sigma)
       .def_readwrite("max_resolution", &DescribeOptions::max_resolution)
       .def_readwrite("normalize", &DescribeOptions::normalize)

@@ -13,7 +13,7 @@ Pictures: python3 -m sigmesh.plot file.shd, python3 -m sigmesh.similar mesh file
 """
 
 from ._core import Mesh, read_mesh, sample_surface, vertex_points
-from .descriptors import describe
+from .descriptors import describe, points_box
 from .points import read_points, write_points
 from .shd import ShdError, ShdFile
 from .shd import read as read_shd
@@ -22,6 +22,6 @@ from .shd import write as write_shd
 Mesh.__module__ = __name__
 
 __all__ = [
-    "Mesh", "read_mesh", "sample_surface", "vertex_points", "describe", "read_points",
+    "Mesh", "read_mesh", "sample_surface", "vertex_points", "describe", "points_box", "read_points",
     "write_points", "ShdError", "ShdFile", "read_shd", "write_shd",
 ]

@@ -34,7 +34,7 @@ def _real(value, name):
 
 
 def _options(descriptor, nshells, bandwidth, scale, sigma, max_resolution, normalize, center,
-             threads, verbose):
+             threads, verbose, radius=None, mesh_grid=False):
     """The checked options, refused in the program's order and with its messages."""
     options = _core.DescribeOptions()
     options.descriptor = _integer(descriptor, "descriptor")
@@ -46,6 +46,11 @@ def _options(descriptor, nshells, bandwidth, scale, sigma, max_resolution, norma
     options.normalize = _integer(normalize, "normalize")
     options.threads = _integer(threads, "threads")
     options.verbose = bool(verbose)
+    options.mesh_grid = bool(mesh_grid)
+    if radius is not None:
+        options.radius = _real(radius, "radius")
+        if not (math.isfinite(options.radius) and options.radius > 0.0):
+            raise ValueError(f"Invalid radius: {options.radius:g} (use a finite positive value)")
     if center is not None:
         try:
             x, y, z = (_real(c, "center") for c in center)
@@ -80,7 +85,7 @@ def _options(descriptor, nshells, bandwidth, scale, sigma, max_resolution, norma
 
 def describe(mesh, points=None, normals=None, *, descriptor=0, nshells=32, bandwidth=16,
              scale=1.0, sigma=DEFAULT_SIGMA, max_resolution=512, normalize=0, center=None,
-             threads=0, verbose=False):
+             threads=0, verbose=False, radius=None, mesh_grid=False, grid_box=None):
     """Computes the spherical-harmonic shape descriptor of the mesh around every point.
 
     The values are bit for bit those the sigmesh program writes to its SHD file for the same
@@ -100,6 +105,12 @@ def describe(mesh, points=None, normals=None, *, descriptor=0, nshells=32, bandw
     bandwidth (-bandwidth): spherical harmonic bandwidth B, 1 to 1024.
     scale (-scale): factor on the world radius, 2.5 times the area-weighted mean distance of
                the face centroids from the mesh's centroid.
+    radius (-radius): the world radius in mesh units instead (scale still multiplies it);
+               None derives it from the mesh.
+    mesh_grid (-mesh_grid): build the distance grid around the mesh (its box widened by the
+               radius) instead of around the points, so that a point's values do not depend
+               on the other points; points farther than the radius from the mesh's box are
+               refused (RuntimeError). grid_box is not needed then.
     sigma (-sigma): width of the Gaussian of the distance to the surface, in voxels.
     max_resolution (-max_resolution): largest distance-grid resolution along an axis.
     normalize (-normalize): 0 none, 1 unit length in double precision, 2 in single
@@ -107,6 +118,12 @@ def describe(mesh, points=None, normals=None, *, descriptor=0, nshells=32, bandw
     center (-center): (x, y, z) of the one point when `points` is None.
     threads (-threads): worker threads; 0 for every core the process may use.
     verbose (-v): print the progress of the run's stages; nothing is printed otherwise.
+    grid_box:  for computing a large point set in parts (on other threads, processes or
+               machines): the box of the whole set, points_box(all_points). The distance
+               grid is then built for that box, as a run over the whole set builds it, so
+               each part's rows are bit for bit the rows those points have in the whole
+               run; the parts joined in order equal describe(mesh, all_points). The points
+               must lie in the box. None: the box of `points`.
 
     Returns a (P, N) float32 array, one row per point in point order, with N = S, S B, S B**2
     or 2 S B**2 for types 0 to 3 (32, 512, 8192, 16384 with the defaults).
@@ -118,10 +135,30 @@ def describe(mesh, points=None, normals=None, *, descriptor=0, nshells=32, bandw
     released while the descriptors are computed, so threads and process pools (the mesh
     pickles) run several at once.
     """
+    options = _options(descriptor, nshells, bandwidth, scale, sigma, max_resolution, normalize,
+                       center, threads, verbose, radius, mesh_grid)
+    return run(mesh, points, normals, options, grid_box)
+
+
+def options_of(**given):
+    """The checked options of describe's keyword arguments (descriptor, nshells, ...) as
+    the record the compiled run takes; ValueError or TypeError as describe raises them."""
+    keys = ("descriptor", "nshells", "bandwidth", "scale", "sigma", "max_resolution",
+            "normalize", "center", "threads", "verbose", "radius", "mesh_grid")
+    unknown = set(given) - set(keys)
+    if unknown:
+        raise TypeError(f"unknown option {sorted(unknown)[0]}")
+    defaults = dict(descriptor=0, nshells=32, bandwidth=16, scale=1.0, sigma=DEFAULT_SIGMA,
+                    max_resolution=512, normalize=0, center=None, threads=0, verbose=False,
+                    radius=None, mesh_grid=False)
+    defaults.update(given)
+    return _options(*(defaults[k] for k in keys))
+
+
+def run(mesh, points, normals, options, grid_box=None, name="mesh"):
+    """describe with checked options (options_of); `name` names the mesh in messages."""
     if not isinstance(mesh, _core.Mesh):
         raise TypeError(f"mesh must be a sigmesh.Mesh, not {type(mesh).__name__}")
-    options = _options(descriptor, nshells, bandwidth, scale, sigma, max_resolution, normalize,
-                       center, threads, verbose)
     positions = point_normals = None
     if points is not None:
         if options.has_center:
@@ -134,9 +171,38 @@ def describe(mesh, points=None, normals=None, *, descriptor=0, nshells=32, bandw
                 raise ValueError(f"{len(point_normals)} normals for {len(positions)} points")
     elif normals is not None:
         raise ValueError("normals are given with points only")
+    box = None
+    if grid_box is not None:
+        if positions is None:
+            raise ValueError("grid_box is used with points only")
+        box = _box(grid_box)
+        outside = np.flatnonzero(((positions < box[0]) | (positions > box[1])).any(axis=1))
+        if len(outside):
+            raise ValueError(f"Point {outside[0]} of points lies outside grid_box: "
+                             f"{positions[outside[0]].tolist()}")
 
-    run = getattr(_core, "describe", None)
-    if run is None:
+    compute = getattr(_core, "describe", None)
+    if compute is None:
         raise NotImplementedError("sigmesh.describe is not available: this build of the module "
                                   "has no descriptor run")
-    return run(mesh, positions, point_normals, options)
+    return compute(mesh, positions, point_normals, options, box, name)
+
+
+def _box(value):
+    try:
+        box = np.array(value, dtype=np.float64)
+    except (TypeError, ValueError):
+        raise TypeError("grid_box must be two corners (low, high) of three real numbers") from None
+    if box.shape != (2, 3):
+        raise ValueError(f"grid_box must have shape (2, 3), not {box.shape}")
+    if not np.isfinite(box).all() or (box[0] > box[1]).any():
+        raise ValueError(f"grid_box must be finite corners with low <= high: {box.tolist()}")
+    return box
+
+
+def points_box(points):
+    """The box of a point set as describe's grid_box: a (2, 3) float64 array of the lowest
+    and the highest coordinates. Compute it from the points exactly as they are passed to
+    describe (float32 points as float32)."""
+    positions = as_point_triples(points, "points")
+    return np.stack([positions.min(axis=0), positions.max(axis=0)])

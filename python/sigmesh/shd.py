@@ -131,29 +131,42 @@ def write(path, descriptors, header=None, positions=None, normals=None):
     values = np.asarray(descriptors)
     if values.ndim != 2 or values.dtype.kind not in "iuf":
         raise ValueError(f"descriptors must be a real 2D array, not {values.dtype} {values.shape}")
-    npoints, length = values.shape
     data = b""
     if header is not None:
-        data = _header_bytes(header, npoints)
-        expected = descriptor_length(header["descriptor_type"], header["nshells"],
-                                     header["bandwidth"])
-        if length != expected and npoints:
-            raise ValueError(f"descriptors of {length} values for a header that gives {expected}")
-        if positions is None:
-            raise ValueError("a header needs the positions of the points")
-        points = np.zeros((npoints, 6), "<f4")
-        points[:, :3] = _triples(positions, "positions", npoints)
-        if normals is not None:
-            points[:, 3:] = _triples(normals, "normals", npoints)
-        data += points.tobytes()
+        data = header_bytes(header, positions, normals, values.shape[1], len(values))
     elif positions is not None or normals is not None:
         raise ValueError("positions and normals are written only with a header")
+    with open(path, "wb") as f:
+        f.write(data)
+        f.write(record_bytes(values))
+
+
+def header_bytes(header, positions, normals, length, npoints=None):
+    """The header and point records of an SHD file of rows of `length` values (see write);
+    npoints defaults to the number of positions."""
+    if positions is None:
+        raise ValueError("a header needs the positions of the points")
+    npoints = len(positions) if npoints is None else npoints
+    data = _header_bytes(header, npoints)
+    expected = descriptor_length(header["descriptor_type"], header["nshells"],
+                                 header["bandwidth"])
+    if length != expected and npoints:
+        raise ValueError(f"descriptors of {length} values for a header that gives {expected}")
+    points = np.zeros((npoints, 6), "<f4")
+    points[:, :3] = _triples(positions, "positions", npoints)
+    if normals is not None:
+        points[:, 3:] = _triples(normals, "normals", npoints)
+    return data + points.tobytes()
+
+
+def record_bytes(descriptors):
+    """The records (count, values as float32) of the rows of a 2D array."""
+    values = np.asarray(descriptors)
+    npoints, length = values.shape
     records = np.zeros(npoints, np.dtype([("count", "<i4"), ("values", "<f4", (length,))]))
     records["count"] = length
     records["values"] = values
-    with open(path, "wb") as f:
-        f.write(data)
-        f.write(records.tobytes())
+    return records.tobytes()
 
 
 def summary(path) -> str:

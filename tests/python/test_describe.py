@@ -21,10 +21,12 @@ def program_args(options):
     """The command-line options of describe's keyword arguments."""
     names = {"descriptor": "-sig", "nshells": "-nshells", "bandwidth": "-bandwidth",
              "scale": "-scale", "sigma": "-sigma", "max_resolution": "-max_resolution",
-             "normalize": "-normalize", "threads": "-threads"}
+             "normalize": "-normalize", "threads": "-threads", "radius": "-radius"}
     args = []
     for key, value in options.items():
-        if key == "center":
+        if key == "mesh_grid":
+            args += ["-mesh_grid"] if value else []
+        elif key == "center":
             args += ["-center"] + [repr(float(c)) for c in value]
         else:
             args += [names[key], repr(value)]
@@ -41,7 +43,8 @@ class ArgumentTest(unittest.TestCase):
         cases = [{"descriptor": 4}, {"descriptor": -1}, {"nshells": 1}, {"bandwidth": 0},
                  {"bandwidth": 1025}, {"max_resolution": 1}, {"sigma": 0.0},
                  {"sigma": float("inf")}, {"scale": 0.0}, {"scale": -2.0},
-                 {"center": (0.0, float("inf"), 1.0)}, {"threads": -1},
+                 {"center": (0.0, float("inf"), 1.0)}, {"threads": -1}, {"radius": 0.0},
+                 {"radius": -1.5},
                  {"descriptor": 3, "nshells": 2048, "bandwidth": 1024}]
         for options in cases:
             with self.subTest(options=options):
@@ -89,7 +92,8 @@ class ArgumentTest(unittest.TestCase):
                     ("mesh", "points", "normals")}
         self.assertEqual(defaults, {"descriptor": 0, "nshells": 32, "bandwidth": 16, "scale": 1.0,
                                     "sigma": 2 * 2 ** 0.5, "max_resolution": 512, "normalize": 0,
-                                    "center": None, "threads": 0, "verbose": False})
+                                    "center": None, "threads": 0, "verbose": False,
+                                    "radius": None, "mesh_grid": False, "grid_box": None})
         self.assertIn("bit for bit", sigmesh.describe.__doc__)
 
 
@@ -141,6 +145,26 @@ class SameAsProgramTest(ScratchTest):
         points, _ = sigmesh.vertex_points(sigmesh.read_mesh(KNOT))
         self.expect_same(KNOT, points[::50], scale=0.7, sigma=1.5, max_resolution=40, **SMALL)
 
+    def test_a_given_radius_and_the_mesh_s_grid(self):
+        points, _ = sigmesh.vertex_points(sigmesh.read_mesh(KNOT))
+        self.expect_same(KNOT, points[::40], radius=0.8, scale=0.5, **SMALL)
+        self.expect_same(KNOT, points[::40], mesh_grid=True, **SMALL)
+        # With the mesh's grid a point's values do not depend on the other points.
+        mesh = sigmesh.read_mesh(KNOT)
+        whole = sigmesh.describe(mesh, points[::40], mesh_grid=True, **SMALL)
+        alone = sigmesh.describe(mesh, points[:1], mesh_grid=True, **SMALL)
+        self.assertEqual(alone.tobytes(), whole[:1].tobytes())
+
+    def test_points_the_program_refuses_or_warns_of(self):
+        mesh = sigmesh.read_mesh(KNOT)
+        far = np.array([[0.0, 0.0, 0.0], [40.0, 0.0, 0.0]])
+        with self.assertWarns(RuntimeWarning) as warned:
+            sigmesh.describe(mesh, far, **SMALL)
+        self.assertIn("1 of 2 points lie farther than the radius", str(warned.warning))
+        with self.assertRaises(RuntimeError) as raised:
+            sigmesh.describe(mesh, far, mesh_grid=True, **SMALL)
+        self.assertIn("outside the grid of -mesh_grid", str(raised.exception))
+
     def test_nothing_is_printed_without_verbose(self):
         mesh = sigmesh.read_mesh(KNOT)
         with tempfile.TemporaryFile() as capture:
@@ -175,6 +199,48 @@ class SameAsProgramTest(ScratchTest):
         for a, b, c in zip(serial, threaded, pooled):
             self.assertEqual(a.tobytes(), b.tobytes())
             self.assertEqual(a.tobytes(), c.tobytes())
+
+
+@needs_describe
+class PartsTest(unittest.TestCase):
+    """Parts of a point set computed on the grid of the whole set are the whole run's rows."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.mesh = sigmesh.read_mesh(KNOT)
+        cls.points, cls.normals = sigmesh.sample_surface(cls.mesh, 60, seed=3)
+        cls.whole = sigmesh.describe(cls.mesh, cls.points, cls.normals, **SMALL)
+
+    def test_parts_on_the_whole_box_join_into_the_whole_run(self):
+        box = sigmesh.points_box(self.points)
+        np.testing.assert_array_equal(box, [self.points.min(0), self.points.max(0)])
+        # Uneven parts, one of a single point (a box of no extent of its own).
+        bounds = [0, 1, 17, 45, 60]
+        parts = [sigmesh.describe(self.mesh, self.points[a:b], self.normals[a:b], grid_box=box,
+                                  threads=t, **SMALL)
+                 for (a, b), t in zip(zip(bounds, bounds[1:]), (1, 2, 3, 1))]
+        self.assertEqual(np.concatenate(parts).tobytes(), self.whole.tobytes())
+
+    def test_a_part_s_own_grid_is_another_grid(self):
+        # Without grid_box a small part gets a smaller grid of its own: its values are
+        # those of another run (which is why grid_box exists).
+        own = sigmesh.describe(self.mesh, self.points[:2], **SMALL)
+        self.assertNotEqual(own.tobytes(), self.whole[:2].tobytes())
+
+    def test_bad_boxes(self):
+        box = sigmesh.points_box(self.points[:10])
+        cases = [
+            ((self.points[:20],), {"grid_box": box}, ValueError, "lies outside grid_box"),
+            ((), {"grid_box": box}, ValueError, "grid_box is used with points only"),
+            ((self.points,), {"grid_box": box[0]}, ValueError, "grid_box must have shape (2, 3)"),
+            ((self.points,), {"grid_box": box[::-1]}, ValueError, "low <= high"),
+            ((self.points,), {"grid_box": "box"}, TypeError, "grid_box must be two corners"),
+        ]
+        for args, options, error, message in cases:
+            with self.subTest(message):
+                with self.assertRaises(error) as raised:
+                    sigmesh.describe(self.mesh, *args, **options, **SMALL)
+                self.assertIn(message, str(raised.exception))
 
 
 def describe_small(mesh, points):
