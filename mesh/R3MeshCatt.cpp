@@ -1,8 +1,5 @@
 // CATT files: numbered corners, then planes that list their corner numbers.
-#include <cerrno>
-#include <climits>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 
 #include "mesh/R3Mesh.h"
@@ -11,16 +8,6 @@
 using namespace mesh_reader;
 
 namespace {
-
-bool ScanLong(char** p, long* value) {
-  char* end;
-  errno = 0;
-  long v = strtol(*p, &end, 10);
-  if (end == *p || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
-  *p = end;
-  *value = v;
-  return true;
-}
 
 bool ScanFiniteDouble(char** p, double* value) {
   return ScanDouble(p, value) && std::isfinite(*value);
@@ -70,9 +57,9 @@ int R3Mesh::ReadCattFile(const char* filename) {
       continue;
     }
     if (section == kCorners) {
-      long number;
+      int number;
       double x, y, z;
-      if (!ScanLong(&p, &number) || !ScanFiniteDouble(&p, &x) || !ScanFiniteDouble(&p, &y) ||
+      if (!ScanInt(&p, &number) || !ScanFiniteDouble(&p, &x) || !ScanFiniteDouble(&p, &y) ||
           !ScanFiniteDouble(&p, &z)) {
         RNFail("Syntax error on line %d in file %s", line_number, filename);
         return 0;
@@ -82,8 +69,8 @@ int R3Mesh::ReadCattFile(const char* filename) {
         return 0;
       }
     } else if (section == kPlanes) {
-      long number;
-      if (!ScanLong(&p, &number) || !IsWord(ScanWord(&p), "/") || !IsWord(ScanWord(&p), "/RIGID")) {
+      int number;
+      if (!ScanInt(&p, &number) || !IsWord(ScanWord(&p), "/") || !IsWord(ScanWord(&p), "/RIGID")) {
         RNFail("Syntax error on line %d in file %s", line_number, filename);
         return 0;
       }
@@ -95,18 +82,10 @@ int R3Mesh::ReadCattFile(const char* filename) {
       bool line_end_alone =
           line_end < text_end && (line_end == t || line_end[-1] == ' ' || line_end[-1] == '\t');
       corners.Truncate(0);
-      for (;;) {
-        while (*t == ' ' || *t == '\t') t++;
-        if (!*t) break;
-        char* end = t;
-        while (*end && *end != ' ' && *end != '\t') end++;
-        char saved = *end;
-        *end = '\0';
-        errno = 0;
-        long k = strtol(t, nullptr, 10);
-        *end = saved;
-        t = end;
-        if (errno == ERANGE || k < 1 || k > NVertices()) {
+      long k;
+      while (NextTokenLong(&t, &k)) {
+        // A number out of range clamps, and so is no corner either.
+        if (k < 1 || k > NVertices()) {
           RNFail("Bogus vertex index on line %d in file %s", line_number, filename);
           return 0;
         }
