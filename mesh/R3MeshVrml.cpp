@@ -1,8 +1,6 @@
 // The part of VRML 1.0 text files that carries a mesh: the point lists of
 // Coordinate3 nodes and the coordIndex lists of IndexedFaceSet nodes.
-#include <cerrno>
 #include <cmath>
-#include <cstdlib>
 
 #include "mesh/R3Mesh.h"
 #include "mesh/R3MeshReader.h"
@@ -55,7 +53,8 @@ int R3Mesh::ReadVRMLFile(const char* filename) {
       }
       for (; token; token = NextToken(&p)) {
         // A token that is no number reads as 0, as strtod gives it.
-        double value = strtod(token, nullptr);
+        const char* end;
+        double value = ParseDouble(token, &end);
         if (!std::isfinite(value)) {
           RNFail("Bad coordinate on line %d in file %s", line_number, filename);
           return 0;
@@ -78,15 +77,15 @@ int R3Mesh::ReadVRMLFile(const char* filename) {
         continue;
       }
       for (; token; token = NextToken(&p)) {
-        errno = 0;
-        long index = strtol(token, nullptr, 10);
+        // Out of range clamps: below zero it ends a polygon, above it is no vertex.
+        long index = ParseLong(token);
         if (index < 0) {
           if (AddFan(this, polygon.Entries(), polygon.NEntries()) < 0) {
             RNFail("Unable to create face on line %d in file %s", line_number, filename);
             return 0;
           }
           polygon.Truncate(0);
-        } else if (errno == ERANGE || index >= file_vertices.NEntries()) {
+        } else if (index >= file_vertices.NEntries()) {
           RNFail("Bad vertex index on line %d in file %s", line_number, filename);
           return 0;
         } else if (!polygon.Insert(file_vertices[static_cast<int>(index)])) {
