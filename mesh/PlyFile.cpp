@@ -1,6 +1,5 @@
 #include "mesh/PlyFile.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cfloat>
 #include <climits>
@@ -402,14 +401,14 @@ bool PlyFile::ReadLine(PlainArray<char>* line, size_t* header_bytes) {
 bool PlyFile::ReadToken(char* token) {
   for (;;) {
     if (pos == len && !Fill(1)) return false;
-    if (!isspace(buf[pos])) break;
+    if (!mesh_reader::IsSpace(static_cast<char>(buf[pos]))) break;
     pos++;
   }
   size_t n = 0;
   for (;;) {
     if (pos == len && !Fill(1)) break;
     unsigned char c = buf[pos];
-    if (isspace(c)) break;
+    if (mesh_reader::IsSpace(static_cast<char>(c))) break;
     if (n + 1 >= kMaxToken) return false;
     token[n++] = static_cast<char>(c);
     pos++;
@@ -422,8 +421,8 @@ bool PlyFile::ReadValue(int type, Value* v) {
   if (file_type == PLY_ASCII) {
     char token[kMaxToken];
     if (!ReadToken(token)) return false;
-    char* end;
     if (IsIntegerType(type)) {
+      char* end;
       errno = 0;
       long long i = strtoll(token, &end, 10);
       if (end != token && *end == '\0' && errno == 0) {
@@ -431,8 +430,8 @@ bool PlyFile::ReadValue(int type, Value* v) {
         return true;
       }
     }
-    errno = 0;
-    double d = strtod(token, &end);
+    const char* end;
+    double d = mesh_reader::ParseDouble(token, &end);
     if (end == token || *end != '\0') return false;
     *v = Value{true, 0, d};
     return true;
@@ -678,10 +677,10 @@ int SplitWords(char* line, char** words) {
   int n = 0;
   char* p = line;
   for (;;) {
-    while (*p && isspace(static_cast<unsigned char>(*p))) p++;
+    p = mesh_reader::SkipSpace(p);
     if (!*p) break;
     char* start = p;
-    while (*p && !isspace(static_cast<unsigned char>(*p))) p++;
+    p = mesh_reader::SkipWord(p);
     if (*p) *p++ = '\0';
     if (n < kMaxWords) words[n] = start;
     n++;
