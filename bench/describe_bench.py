@@ -19,7 +19,7 @@ import time
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tool_bench import knot_tube, run, tool_parser, write_off  # noqa: E402
+from tool_bench import knot_tube, median, run, tool_parser, write_off  # noqa: E402
 
 import sigmesh  # noqa: E402
 
@@ -31,7 +31,6 @@ def main():
     parser.add_argument("--threads", default="1,0", help="thread counts; 0 is every core")
     parser.add_argument("--repeats", type=int, default=3)
     options = parser.parse_args()
-    median = lambda values: sorted(values)[len(values) // 2]
 
     with tempfile.TemporaryDirectory() as work:
         vertices, faces, normals = knot_tube(options.triangles)

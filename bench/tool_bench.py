@@ -99,6 +99,11 @@ def run(tool, mesh, points, threads, work, options=None):
     return dict((title, float(t)) for title, t in times), wall, usage.ru_maxrss / 1024.0
 
 
+def median(values):
+    """The middle value (the upper one of an even count): a time some run really took."""
+    return sorted(values)[len(values) // 2]
+
+
 def tool_parser():
     """An argument parser that takes the program's path, build/sigmesh by default."""
     parser = argparse.ArgumentParser()
@@ -138,7 +143,6 @@ def main():
         single = None
         for threads in counts:
             runs = [run(options.tool, mesh, points, threads, work) for _ in range(max(1, options.repeats))]
-            median = lambda values: sorted(values)[len(values) // 2]
             read = median([stages.get("Read mesh", 0.0) for stages, _, _ in runs])
             grid = median([stages.get("Created grid", 0.0) for stages, _, _ in runs])
             descriptors = median([stages.get("Created spherical harmonic descriptors", 0.0) for stages, _, _ in runs])
@@ -160,7 +164,6 @@ def centroid_runs(options, mesh, nvertices, nfaces, work):
           f"load average {os.getloadavg()[0]:.1f}")
     runs = [run(options.tool, mesh, None, 1, work, ["-max_resolution", "16"])
             for _ in range(max(1, options.repeats))]
-    median = lambda values: sorted(values)[len(values) // 2]
     read = median([stages.get("Read mesh", 0.0) for stages, _, _ in runs])
     wall = median([w for _, w, _ in runs])
     memory = median([m for _, _, m in runs])

@@ -21,10 +21,10 @@ import numpy as np
 
 from . import _core
 from .descriptors import options_of, run
-from .shd import HEADER_SIZE, header_bytes, record_bytes
+from .points import RECORD_SIZE, points_of_bytes
+from .shd import file_size, header_bytes, record_bytes
 
 MESH_EXTENSIONS = (".off", ".ply", ".obj", ".ray", ".stl", ".wrl", ".cat", ".ifs")
-POINT_RECORD_SIZE = 24
 LOG_NAME = "batch-log.jsonl"
 
 
@@ -216,10 +216,6 @@ def _umask():
     return mask
 
 
-def _expected_size(npoints, nvalues, header):
-    return (HEADER_SIZE + POINT_RECORD_SIZE * npoints if header else 0) + npoints * (4 + 4 * nvalues)
-
-
 def _write_output(job, options, header, nvalues):
     """Joins the job's parts in order into its SHD file: a temporary file in OUTDIR, renamed
     when whole."""
@@ -317,10 +313,10 @@ def _is_done(job, nvalues, header, outcomes):
                 os.unlink(os.path.join(folder, stale))
     if job.points:
         with contextlib.suppress(OSError):
-            job.npoints = os.path.getsize(job.points) // POINT_RECORD_SIZE
+            job.npoints = os.path.getsize(job.points) // RECORD_SIZE
     with contextlib.suppress(OSError):
-        if job.npoints and os.path.getsize(job.output) == _expected_size(job.npoints, nvalues,
-                                                                         header):
+        if job.npoints and os.path.getsize(job.output) == file_size(job.npoints, nvalues,
+                                                                    header):
             outcomes[job.output] = job.outcome("skipped")
             return True
     return False
@@ -359,9 +355,8 @@ class _Batch:
             if job.points:
                 with open(job.points, "rb") as f:
                     points_data = f.read()
-                job.npoints = len(points_data) // POINT_RECORD_SIZE
-                records = np.frombuffer(points_data, "<f4", 6 * job.npoints).reshape(-1, 6)
-                job.header_points = (records[:, :3], records[:, 3:])
+                job.header_points = points_of_bytes(points_data)
+                job.npoints = len(job.header_points[0])
         except OSError as error:
             self.finish(job, job.outcome("failed", f"{error.strerror}: {error.filename}"))
             return []

@@ -143,16 +143,13 @@ def describe(mesh, points=None, normals=None, *, descriptor=0, nshells=32, bandw
 def options_of(**given):
     """The checked options of describe's keyword arguments (descriptor, nshells, ...) as
     the record the compiled run takes; ValueError or TypeError as describe raises them."""
-    keys = ("descriptor", "nshells", "bandwidth", "scale", "sigma", "max_resolution",
-            "normalize", "center", "threads", "verbose", "radius", "mesh_grid")
-    unknown = set(given) - set(keys)
+    # describe's signature holds the defaults, so that the two cannot drift apart.
+    defaults = {k: v for k, v in describe.__kwdefaults__.items() if k != "grid_box"}
+    unknown = set(given) - set(defaults)
     if unknown:
         raise TypeError(f"unknown option {sorted(unknown)[0]}")
-    defaults = dict(descriptor=0, nshells=32, bandwidth=16, scale=1.0, sigma=DEFAULT_SIGMA,
-                    max_resolution=512, normalize=0, center=None, threads=0, verbose=False,
-                    radius=None, mesh_grid=False)
     defaults.update(given)
-    return _options(*(defaults[k] for k in keys))
+    return _options(**defaults)
 
 
 def run(mesh, points, normals, options, grid_box=None, name="mesh"):

@@ -51,7 +51,11 @@ def read_points(path):
     """Reads a points file: returns (positions, normals), two (P, 3) float32 arrays. An
     incomplete last record is ignored, as the program does."""
     with open(path, "rb") as f:
-        data = f.read()
+        return points_of_bytes(f.read())
+
+
+def points_of_bytes(data):
+    """The (positions, normals) of the bytes of a points file, as read_points gives them."""
     count = len(data) // RECORD_SIZE
     records = np.frombuffer(data, "<f4", 6 * count).reshape(count, 6)
     return records[:, :3].copy(), records[:, 3:].copy()

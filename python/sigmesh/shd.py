@@ -54,6 +54,12 @@ def descriptor_length(descriptor_type, nshells, bandwidth):
     return nshells * per_shell[descriptor_type]
 
 
+def file_size(npoints, length, header):
+    """The size in bytes of an SHD file of npoints rows of `length` values, with or without
+    the header."""
+    return (HEADER_SIZE + POINT_SIZE * npoints if header else 0) + npoints * (4 + 4 * length)
+
+
 def _read_records(data, offset, path):
     rows = []
     length = None
