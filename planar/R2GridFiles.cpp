@@ -117,9 +117,8 @@ int R2Grid::ReadGRD(const char* filename) {
   double m[9];
   if (!R2ReadGrdHeader(&file, filename, res, m)) return 0;
   size_t n = (size_t)res[0] * res[1];
-  std::unique_ptr<double[]> data;
-  if (!file.IsShorterThan((long long)n, sizeof(double))) data.reset(new (std::nothrow) double[n]);
-  if (!data || file.Read(data.get(), sizeof(double), n) != n) {
+  std::unique_ptr<double[]> data = R2ReadGrdValues(&file, n);
+  if (!data) {
     fprintf(stderr, "Unable to read pixels of %s\n", filename);
     return 0;
   }

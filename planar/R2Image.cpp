@@ -689,9 +689,8 @@ int R2Image::ReadGRD(const char* filename) {
     return 0;
   }
   size_t n = (size_t)resolution[0] * resolution[1];
-  std::unique_ptr<double[]> values;
-  if (!file.IsShorterThan((long long)n, sizeof(double))) values.reset(new (std::nothrow) double[n]);
-  if (!values || file.Read(values.get(), sizeof(double), n) != n) {
+  std::unique_ptr<double[]> values = R2ReadGrdValues(&file, n);
+  if (!values) {
     RNFail("Unable to read %d grid values from file", (int)n);
     return 0;
   }

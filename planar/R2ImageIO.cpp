@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "foundation/RNBasics.h"
 
@@ -154,6 +155,14 @@ int R2ReadGrdHeader(R2File* file, const char* filename, int resolution[2], doubl
     return 0;
   }
   return 1;
+}
+
+std::unique_ptr<double[]> R2ReadGrdValues(R2File* file, size_t n) {
+  std::unique_ptr<double[]> values;
+  if (!file->IsShorterThan((long long)n, sizeof(double)))
+    values.reset(new (std::nothrow) double[n]);
+  if (values && file->Read(values.get(), sizeof(double), n) != n) values.reset();
+  return values;
 }
 
 int R2ReadRawHeader(R2File* file, const char* filename, const char* short_header, int header[4]) {

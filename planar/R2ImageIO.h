@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 
 // A file opened for one operation; the destructor closes it if Close() was not called.
 class R2File {
@@ -66,6 +67,10 @@ int R2ReadGrdHeader(R2File* file, const char* filename, int resolution[2], doubl
 // checked, reported on standard error; short_header is the reader's message for a header
 // that cannot be read, a format taking the file name. Returns 1 with the header.
 int R2ReadRawHeader(R2File* file, const char* filename, const char* short_header, int header[4]);
+
+// The n doubles that follow a GRD header; null when the file is shorter, memory runs out or
+// the read falls short (the caller reports it). The size is checked before the allocation.
+std::unique_ptr<double[]> R2ReadGrdValues(R2File* file, size_t n);
 
 // The magic number of RAW files.
 const int R2_RAW_MAGIC = 54321;
