@@ -1,23 +1,14 @@
 // Feeds arbitrary bytes to the grid reader of one format (GRID_EXTENSION).
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "grid/R3Grid.h"
-
-static std::string ScratchFile() {
-  return "/tmp/sigmesh_fuzz_" + std::to_string(getpid()) + GRID_EXTENSION;
-}
+#include "scratch_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string path = ScratchFile();
-  FILE* fp = fopen(path.c_str(), "wb");
-  if (!fp) return 0;
-  fwrite(data, 1, size, fp);
-  fclose(fp);
+  static const std::string path = ScratchFile(GRID_EXTENSION);
+  if (!WriteScratchFile(path, data, size)) return 0;
   R3Grid grid;
   if (grid.ReadFile(path.c_str())) {
     // What was read must be usable: every value and sample position can be touched.

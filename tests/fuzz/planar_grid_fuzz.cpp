@@ -1,25 +1,16 @@
 // Feeds arbitrary bytes to the 2D grid reader of one format (GRID_EXTENSION); a grid that
 // reads is sampled and written again in the same format.
 
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "planar/R2Grid.h"
-
-static std::string ScratchFile(const char* suffix) {
-  return "/tmp/sigmesh_fuzz_" + std::to_string(getpid()) + suffix;
-}
+#include "scratch_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const std::string path = ScratchFile("_grid" GRID_EXTENSION);
   static const std::string copy = ScratchFile("_grid_copy" GRID_EXTENSION);
-  FILE* fp = fopen(path.c_str(), "wb");
-  if (!fp) return 0;
-  fwrite(data, 1, size, fp);
-  fclose(fp);
+  if (!WriteScratchFile(path, data, size)) return 0;
   R2Grid grid;
   if (!grid.Read(path.c_str())) return 0;
   grid.Median();

@@ -13,19 +13,9 @@
 
 namespace fixtures {
 
+using ::ReadBytes;
 using ::TempPath;
 using ::WriteBytes;
-
-inline std::string ReadBytes(const std::string& path) {
-  std::string bytes;
-  FILE* fp = fopen(path.c_str(), "rb");
-  if (!fp) return bytes;
-  char buffer[65536];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof(buffer), fp)) > 0) bytes.append(buffer, n);
-  fclose(fp);
-  return bytes;
-}
 
 // Little-endian fields, the byte order of the supported platform.
 inline std::string Int32(int32_t value) { return LE32((uint32_t)value); }

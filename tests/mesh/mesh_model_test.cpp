@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mesh/R3Mesh.h"
+#include "mesh_fixtures.h"
 
 namespace {
 
@@ -19,18 +20,6 @@ struct Square {
   R3MeshVertex* c = mesh.CreateVertex(R3Point(0, 1, 0));
   R3MeshVertex* d = mesh.CreateVertex(R3Point(1, 1, 0));
 };
-
-// The octahedron with corners on the unit axes, outward winding.
-void BuildOctahedron(R3Mesh* mesh) {
-  const double p[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-  const int f[8][3] = {{0, 2, 4}, {2, 1, 4}, {1, 3, 4}, {3, 0, 4},
-                       {2, 0, 5}, {1, 2, 5}, {3, 1, 5}, {0, 3, 5}};
-  for (const auto& q : p) mesh->CreateVertex(R3Point(q[0], q[1], q[2]));
-  for (const auto& t : f) {
-    ASSERT_NE(mesh->CreateFace(mesh->Vertex(t[0]), mesh->Vertex(t[1]), mesh->Vertex(t[2])),
-              nullptr);
-  }
-}
 
 // Checks ids, edge sides and vertex edge lists against each other.
 void ExpectConsistent(const R3Mesh& mesh) {
@@ -217,7 +206,7 @@ TEST(R3Mesh, IsolatedAndBoundaryVerticesHaveZeroNormalOrCurvature) {
 
 TEST(R3Mesh, ClosedMeshKeepsItsAdjacencyInvariants) {
   R3Mesh mesh;
-  BuildOctahedron(&mesh);
+  mesh_test::Build(&mesh, mesh_test::Octahedron());
   EXPECT_EQ(mesh.NVertices(), 6);
   EXPECT_EQ(mesh.NEdges(), 12);
   EXPECT_EQ(mesh.NFaces(), 8);
@@ -329,7 +318,7 @@ TEST(R3Mesh, RemovalMovesTheLastRecordIntoTheGap) {
   EXPECT_EQ(s.mesh.Vertex(2), s.c);
 
   R3Mesh mesh;
-  BuildOctahedron(&mesh);
+  mesh_test::Build(&mesh, mesh_test::Octahedron());
   R3MeshFace* last = mesh.Face(7);
   mesh.DeleteFace(mesh.Face(2));
   EXPECT_EQ(mesh.NFaces(), 7);
@@ -471,7 +460,7 @@ TEST(R3Mesh, MovingAVertexRefreshesPlaneAndBoxButNotArea) {
 
 TEST(R3Mesh, EmptyFreesEveryRecordAndKeepsTheBox) {
   R3Mesh mesh;
-  BuildOctahedron(&mesh);
+  mesh_test::Build(&mesh, mesh_test::Octahedron());
   R3MeshVertex* block = nullptr;
   {
     // A second mesh using a block of vertex records.
@@ -494,7 +483,7 @@ TEST(R3Mesh, EmptyFreesEveryRecordAndKeepsTheBox) {
   EXPECT_EQ(mesh.BBox().Min(), R3Point(-1, -1, -1));
   EXPECT_EQ(mesh.BBox().Max(), R3Point(1, 1, 1));
   // The emptied mesh builds again.
-  BuildOctahedron(&mesh);
+  mesh_test::Build(&mesh, mesh_test::Octahedron());
   ExpectConsistent(mesh);
 
   // A mesh read from a file (its vertices in a block) keeps its name and box.
@@ -514,7 +503,7 @@ TEST(R3Mesh, EmptyFreesEveryRecordAndKeepsTheBox) {
 
 TEST(R3Mesh, OperationsCallEachOtherVirtually) {
   CountingMesh mesh;
-  BuildOctahedron(&mesh);
+  mesh_test::Build(&mesh, mesh_test::Octahedron());
   EXPECT_EQ(mesh.edges_created, 12);
   EXPECT_DOUBLE_EQ(mesh.Area(), 8 * std::sqrt(3.0) / 2);
   EXPECT_EQ(mesh.area_updates, 8);

@@ -1,13 +1,11 @@
-// Helpers of the image and 2D grid tests beside the shared ones: whole-file reads, the binary
-// fields of the image formats, the messages a call prints and reads that count what they ask
-// for.
+// Helpers of the image and 2D grid tests beside the shared ones: the binary fields of the
+// image formats, the messages a call prints and reads that count what they ask for.
 #ifndef SIGMESH_TESTS_PLANAR_R2IMAGETESTFILES_H
 #define SIGMESH_TESTS_PLANAR_R2IMAGETESTFILES_H
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,17 +13,6 @@
 #include "support/test_files.h"
 
 namespace planar_test {
-
-inline std::string ReadBytes(const std::string& path) {
-  std::string bytes;
-  FILE* fp = fopen(path.c_str(), "rb");
-  if (!fp) return bytes;
-  char chunk[4096];
-  size_t n;
-  while ((n = fread(chunk, 1, sizeof(chunk), fp)) > 0) bytes.append(chunk, n);
-  fclose(fp);
-  return bytes;
-}
 
 // Little-endian fields.
 inline std::string LE16(uint32_t u) {

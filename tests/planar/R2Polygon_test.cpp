@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -8,6 +7,7 @@
 
 #include "planar/R2Shapes.h"
 #include "support/expect_near_planar.h"
+#include "support/test_files.h"
 
 namespace {
 
@@ -210,27 +210,20 @@ TEST(R2PolygonDeathTest, ConvexityStops) {
 
 TEST(R2Polygon, PrintsCountThenCorners) {
   R2Polygon p = Polygon({R2Point(1, 2.5), R2Point(-3, 0.125)});
-  std::string path = testing::TempDir() + "sigmesh_polygon_print_" + std::to_string(getpid());
+  std::string path = TempPath("polygon_print");
   FILE* fp = fopen(path.c_str(), "w");
   ASSERT_NE(fp, nullptr);
   p.Print(fp);
   fclose(fp);
-  fp = fopen(path.c_str(), "r");
-  char text[256] = {0};
-  size_t n = fread(text, 1, sizeof(text) - 1, fp);
-  fclose(fp);
+  std::string text = ReadBytes(path);
   remove(path.c_str());
-  EXPECT_EQ(std::string(text, n), "2\n    1.000000     2.500000\n   -3.000000     0.125000\n");
+  EXPECT_EQ(text, "2\n    1.000000     2.500000\n   -3.000000     0.125000\n");
 }
 
 class R2PolygonFile : public testing::Test {
  protected:
   std::string Write(const std::string& name, const std::string& text) {
-    std::string path =
-        testing::TempDir() + "sigmesh_polygon_" + std::to_string(getpid()) + "_" + name;
-    FILE* fp = fopen(path.c_str(), "w");
-    fputs(text.c_str(), fp);
-    fclose(fp);
+    std::string path = WriteTempFile("polygon_" + name, text);
     paths.push_back(path);
     return path;
   }
@@ -297,7 +290,7 @@ TEST_F(R2PolygonFile, RejectsHostileFiles) {
   }
   R2Polygon p;
   std::string err;
-  std::string missing = testing::TempDir() + "sigmesh_polygon_missing_" + std::to_string(getpid());
+  std::string missing = TempPath("polygon_missing");
   EXPECT_EQ(Read(missing, &err, &p), 0);
   EXPECT_EQ(err, "Unable to open polygon file: " + missing + "\n");
 }

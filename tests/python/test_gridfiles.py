@@ -4,19 +4,18 @@ are read by mrcfile the same way. OpenDX text, parsed here, carries the grids in
 
 import io
 import os
-import subprocess
-import tempfile
 import unittest
 
 import mrcfile
 import numpy as np
+from support import ScratchTest, run as run_program
 
 BINARY = os.environ.get("SIGMESH_GRID_BINARY", "build/sigmesh_grid")
 ROOT = os.path.join(os.path.dirname(__file__), "..", "..")
 
 
 def run(*args):
-    result = subprocess.run([BINARY, *args], capture_output=True, text=True)
+    result = run_program([BINARY, *args])
     if result.returncode != 0:
         raise AssertionError(f"sigmesh_grid {' '.join(args)}: {result.returncode}\n{result.stderr}")
     return result
@@ -50,14 +49,10 @@ def write_dx(path, values, origin, spacing):
             f.write("%r\n" % float(v))
 
 
-class GridFileTest(unittest.TestCase):
+class GridFileTest(ScratchTest):
     def setUp(self):
-        self.dir = tempfile.TemporaryDirectory()
-        self.addCleanup(self.dir.cleanup)
+        super().setUp()
         self.random = np.random.default_rng(7)
-
-    def path(self, name):
-        return os.path.join(self.dir.name, name)
 
     def test_maps_written_by_mrcfile_are_read_with_their_values_and_cell(self):
         # mrcfile's data are indexed [section, row, column] = [z, y, x].

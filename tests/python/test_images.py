@@ -10,12 +10,11 @@ float32 values byte / 255 per channel, the bottom row first.
 
 import os
 import struct
-import subprocess
-import tempfile
 import unittest
 
 import numpy as np
 from PIL import Image
+from support import ScratchTest, run
 
 CONVERT = os.environ.get("SIGMESH_IMAGE_CONVERT")
 
@@ -54,20 +53,13 @@ def smooth(height, width):
 
 
 @unittest.skipUnless(CONVERT, "needs the image_convert program")
-class ConvertTest(unittest.TestCase):
+class ConvertTest(ScratchTest):
     """Scratch files and the converter; the tests are in the subclasses."""
-
-    def setUp(self):
-        self.dir = tempfile.TemporaryDirectory()
-        self.addCleanup(self.dir.cleanup)
-
-    def path(self, name):
-        return os.path.join(self.dir.name, name)
 
     def convert(self, source, target, binary=False, grid=False):
         args = [CONVERT] + (["-binary"] if binary else []) + (["-grid"] if grid else [])
         args += [source, target]
-        result = subprocess.run(args, capture_output=True, text=True)
+        result = run(args)
         self.assertEqual(result.returncode, 0, result.stderr)
 
     def read_by_project(self, path):
