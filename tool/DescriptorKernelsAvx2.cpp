@@ -10,9 +10,17 @@
 #include "grid/R3Grid.h"
 #include "tool/DescriptorKernels.h"
 
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#endif
 #include "tool/DescriptorLanes.h"
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
 #pragma GCC pop_options
+#endif
 
 const SamplingKernels kAvx2SamplingKernels = LaneKernels<4>();
