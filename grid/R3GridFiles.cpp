@@ -137,7 +137,7 @@ void R3Grid::CopyWorldMapping(const R3Grid& grid) {
 }
 
 int R3Grid::ReadGridFile(const char* filename) {
-  if (!gridio::IsRegularFile(filename)) return 0;
+  if (!RNIsRegularFile(filename)) return 0;
   File fp(fopen(filename, "rb"));
   if (!fp) {
     RNFail("Unable to open voxel file %s", filename);
@@ -218,7 +218,7 @@ int R3Grid::WriteGrid(FILE* fp) const {
 }
 
 int R3Grid::ReadDXFile(const char* filename) {
-  if (!gridio::IsRegularFile(filename)) return 0;
+  if (!RNIsRegularFile(filename)) return 0;
   File fp(fopen(filename, "r"));
   if (!fp) {
     fprintf(stderr, "Unable to open file %s\n", filename);

@@ -52,7 +52,7 @@ struct CCP4Header {
 
 // Opens a file of sequential records; null after the report (open_failure takes the name).
 FILE* OpenRecords(const char* filename, const char* open_failure) {
-  if (!gridio::IsRegularFile(filename)) return nullptr;
+  if (!RNIsRegularFile(filename)) return nullptr;
   FILE* fp = fopen(filename, "rb");
   if (!fp) RNFail(open_failure, filename);
   return fp;
@@ -98,7 +98,7 @@ bool Finite(const float* values, int count) {
 }  // namespace
 
 int R3Grid::ReadCCP4File(const char* filename) {
-  if (!gridio::IsRegularFile(filename)) return 0;
+  if (!RNIsRegularFile(filename)) return 0;
   File fp(fopen(filename, "rb"));
   if (!fp) {
     RNFail("Unable to open CCP4 file %s\n", filename);
