@@ -42,6 +42,15 @@ inline long long CountRemainingBytes(FILE* fp) {
   return count;
 }
 
+// Opens a regular file to read in binary; null after the report (open_failure takes the
+// file name).
+inline FILE* OpenToRead(const char* filename, const char* open_failure) {
+  if (!RNIsRegularFile(filename)) return nullptr;
+  FILE* fp = fopen(filename, "rb");
+  if (!fp) RNFail(open_failure, filename);
+  return fp;
+}
+
 template <typename T>
 inline bool ReadValue(FILE* fp, T* value) {
   return fread(value, sizeof(T), 1, fp) == 1;

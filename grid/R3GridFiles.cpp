@@ -137,12 +137,8 @@ void R3Grid::CopyWorldMapping(const R3Grid& grid) {
 }
 
 int R3Grid::ReadGridFile(const char* filename) {
-  if (!RNIsRegularFile(filename)) return 0;
-  File fp(fopen(filename, "rb"));
-  if (!fp) {
-    RNFail("Unable to open voxel file %s", filename);
-    return 0;
-  }
+  File fp(gridio::OpenToRead(filename, "Unable to open voxel file %s"));
+  if (!fp) return 0;
   return ReadGrid(fp.get());
 }
 
