@@ -11,30 +11,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <new>
 
 #include "foundation/RNBasics.h"
+#include "foundation/RNFile.h"
 #include "geometry/R3Shapes.h"
 
 namespace gridio {
 
-struct FileCloser {
-  void operator()(FILE* fp) const { fclose(fp); }
-};
 // Closed on every return path of a reader.
-typedef std::unique_ptr<FILE, FileCloser> File;
-
-// Returns 1 when filename names a regular file, or nothing at all (the reader's open then
-// reports it). A directory, a device that never ends (/dev/zero) or a pipe (whose open
-// would wait for a writer) is reported as "Not a regular file: %s" and gives 0. stat, not
-// an open and fstat, so that nothing blocks.
-inline int IsRegularFile(const char* filename) {
-  struct stat info;
-  if (stat(filename, &info) != 0 || S_ISREG(info.st_mode)) return 1;
-  RNFail("Not a regular file: %s", filename);
-  return 0;
-}
+typedef RNFileHandle File;
 
 // Bytes from the stream's position to the end of a regular file; -1 for other streams.
 inline long long RemainingBytes(FILE* fp) {
@@ -54,6 +40,15 @@ inline long long CountRemainingBytes(FILE* fp) {
   size_t n;
   while ((n = fread(buffer, 1, sizeof(buffer), fp)) > 0) count += (long long)n;
   return count;
+}
+
+// Opens a regular file to read in binary; null after the report (open_failure takes the
+// file name).
+inline FILE* OpenToRead(const char* filename, const char* open_failure) {
+  if (!RNIsRegularFile(filename)) return nullptr;
+  FILE* fp = fopen(filename, "rb");
+  if (!fp) RNFail(open_failure, filename);
+  return fp;
 }
 
 template <typename T>

@@ -137,12 +137,8 @@ void R3Grid::CopyWorldMapping(const R3Grid& grid) {
 }
 
 int R3Grid::ReadGridFile(const char* filename) {
-  if (!gridio::IsRegularFile(filename)) return 0;
-  File fp(fopen(filename, "rb"));
-  if (!fp) {
-    RNFail("Unable to open voxel file %s", filename);
-    return 0;
-  }
+  File fp(gridio::OpenToRead(filename, "Unable to open voxel file %s"));
+  if (!fp) return 0;
   return ReadGrid(fp.get());
 }
 
@@ -218,7 +214,7 @@ int R3Grid::WriteGrid(FILE* fp) const {
 }
 
 int R3Grid::ReadDXFile(const char* filename) {
-  if (!gridio::IsRegularFile(filename)) return 0;
+  if (!RNIsRegularFile(filename)) return 0;
   File fp(fopen(filename, "r"));
   if (!fp) {
     fprintf(stderr, "Unable to open file %s\n", filename);

@@ -50,14 +50,6 @@ struct CCP4Header {
   void SetFloat(int word, float v) { memcpy(bytes + 4 * word, &v, 4); }
 };
 
-// Opens a file of sequential records; null after the report (open_failure takes the name).
-FILE* OpenRecords(const char* filename, const char* open_failure) {
-  if (!gridio::IsRegularFile(filename)) return nullptr;
-  FILE* fp = fopen(filename, "rb");
-  if (!fp) RNFail(open_failure, filename);
-  return fp;
-}
-
 // One framing length of a sequential record: false, after the report, when it cannot be read
 // or is not the expected one.
 bool ReadFraming(FILE* fp, long long expected, const char* record, const char* format,
@@ -98,12 +90,8 @@ bool Finite(const float* values, int count) {
 }  // namespace
 
 int R3Grid::ReadCCP4File(const char* filename) {
-  if (!gridio::IsRegularFile(filename)) return 0;
-  File fp(fopen(filename, "rb"));
-  if (!fp) {
-    RNFail("Unable to open CCP4 file %s\n", filename);
-    return 0;
-  }
+  File fp(gridio::OpenToRead(filename, "Unable to open CCP4 file %s\n"));
+  if (!fp) return 0;
   CCP4Header header;
   if (fread(header.bytes, 1, kCCP4HeaderBytes, fp.get()) != (size_t)kCCP4HeaderBytes) {
     fprintf(stderr, "Unable to read header from CCP4 file: %s\n", filename);
@@ -247,7 +235,7 @@ int R3Grid::WriteCCP4File(const char* filename) const {
 }
 
 int R3Grid::ReadDelphiFile(const char* filename) {
-  File file(OpenRecords(filename, "Unable to open delphi file %s\n"));
+  File file(gridio::OpenToRead(filename, "Unable to open delphi file %s\n"));
   FILE* fp = file.get();
   if (!fp) return 0;
   const int kSamples = 65 * 65 * 65;
@@ -312,7 +300,7 @@ int R3Grid::ReadDelphiFile(const char* filename) {
 }
 
 int R3Grid::ReadInsightFile(const char* filename) {
-  File file(OpenRecords(filename, "Unable to open insight file %s\n"));
+  File file(gridio::OpenToRead(filename, "Unable to open insight file %s\n"));
   FILE* fp = file.get();
   if (!fp) return 0;
   int ivary, nbyte, intdat, intervals[3];

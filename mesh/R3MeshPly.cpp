@@ -65,7 +65,7 @@ int RequestProperties(PlyFile* ply, const char* elem_name, PlyProperty** plist, 
 
 int R3Mesh::ReadPlyFile(const char* filename) {
   allocation_failed = false;
-  if (!mesh_reader::IsRegularFile(filename)) return 0;
+  if (!RNIsRegularFile(filename)) return 0;
   FILE* fp = fopen(filename, "rb");
   if (!fp) {
     RNFail("Unable to open file: %s", filename);

@@ -6,16 +6,8 @@
 
 namespace mesh_reader {
 
-int IsRegularFile(const char* filename) {
-  // stat, not an open and fstat: opening a pipe waits for a writer that may never come.
-  struct stat info;
-  if (stat(filename, &info) != 0 || S_ISREG(info.st_mode)) return 1;
-  RNFail("Not a regular file: %s", filename);
-  return 0;
-}
-
 FILE* OpenToRead(const char* filename, const char* mode, OpenReport report) {
-  if (!IsRegularFile(filename)) return nullptr;
+  if (!RNIsRegularFile(filename)) return nullptr;
   FILE* fp = fopen(filename, mode);
   if (!fp) {
     if (report == OPEN_REPORT_STDERR)

@@ -16,14 +16,10 @@
 #include <cstring>
 #include <memory>
 
+#include "foundation/RNFile.h"
 #include "mesh/R3Mesh.h"
 
 namespace mesh_reader {
-
-// Returns 1 when filename names a regular file, or nothing at all (the reader's open then
-// reports it). Anything else (a directory, a device such as /dev/zero that never ends, a
-// pipe that would block the open) is reported as "Not a regular file: %s" and gives 0.
-int IsRegularFile(const char* filename);
 
 // Whether the first n characters of text are those of lower (lower-case) in any letter
 // case, so that "mesh.STL" and "mesh.Ply" name the formats "mesh.stl" and "mesh.ply" do.
@@ -39,16 +35,13 @@ inline bool StartsWithAnyCase(const char* text, const char* lower, size_t n) {
 }
 
 // An open file that is closed when the handle goes, on every return path.
-struct FileCloser {
-  void operator()(FILE* fp) const { fclose(fp); }
-};
-typedef std::unique_ptr<FILE, FileCloser> FileHandle;
+typedef RNFileHandle FileHandle;
 
 // How a format reports a file that cannot be opened, "Unable to open file <name>": through
 // RNFail, or as a line on standard error.
 enum OpenReport { OPEN_REPORT_RNFAIL, OPEN_REPORT_STDERR };
 
-// Opens a file to read after IsRegularFile; null after the report when it cannot.
+// Opens a file to read after RNIsRegularFile; null after the report when it cannot.
 FILE* OpenToRead(const char* filename, const char* mode, OpenReport report);
 
 // Opens a file to write; null after the report (through RNFail) when it cannot.
