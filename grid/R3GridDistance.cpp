@@ -21,17 +21,21 @@ int R3Grid::SquaredDistanceTransform(int nthreads) {
   return 0;
 }
 
+// A sample left at FarValue() has no seed at all, however large the distance: on a small
+// grid the far value is a distance that a caller can pass.
 int R3Grid::Erode(double distance) {
   for (int i = 0; i < size; i++) values[i] = (values[i] <= 1e-20) ? 1 : 0;
   if (!SquaredDistanceTransform()) return 0;
-  double d2 = distance * distance;
-  for (int i = 0; i < size; i++) values[i] = (values[i] <= d2) ? 0 : 1;
+  const double d2 = distance * distance;
+  const double far = FarValue();
+  for (int i = 0; i < size; i++) values[i] = ((values[i] < far) && (values[i] <= d2)) ? 0 : 1;
   return 1;
 }
 
 int R3Grid::Dilate(double distance) {
   if (!SquaredDistanceTransform()) return 0;
-  double d2 = distance * distance;
-  for (int i = 0; i < size; i++) values[i] = (values[i] <= d2) ? 1 : 0;
+  const double d2 = distance * distance;
+  const double far = FarValue();
+  for (int i = 0; i < size; i++) values[i] = ((values[i] < far) && (values[i] <= d2)) ? 1 : 0;
   return 1;
 }

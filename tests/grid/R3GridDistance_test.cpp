@@ -213,6 +213,24 @@ TEST(R3GridDistance, ErodeKeepsSamplesFarFromEmptyOnes) {
   EXPECT_EQ(full.Cardinality(), 64);
 }
 
+TEST(R3GridDistance, DistancesBeyondTheFarValueReachNoSampleWithoutSeeds) {
+  // On a 2^3 grid the far value is 81: distances of 9 and more used to mark every sample.
+  for (double distance : {9.0, 10.0, 1e6}) {
+    R3Grid empty(2, 2, 2);
+    ASSERT_TRUE(empty.Dilate(distance));
+    EXPECT_EQ(empty.Cardinality(), 0) << distance;
+    R3Grid full(2, 2, 2);
+    full.Clear(1);
+    ASSERT_TRUE(full.Erode(distance));
+    EXPECT_EQ(full.Cardinality(), 8) << distance;
+    // With a seed, every sample is within such a distance.
+    R3Grid seeded(2, 2, 2);
+    seeded.SetGridValue(0, 0, 0, 1);
+    ASSERT_TRUE(seeded.Dilate(distance));
+    EXPECT_EQ(seeded.Cardinality(), 8) << distance;
+  }
+}
+
 TEST(R3GridDistance, ThreadCountDoesNotChangeTheResult) {
   // Large enough for the threaded passes; an odd shape so that the pieces are uneven.
   for (int far_seeds : {0, 1}) {
