@@ -263,9 +263,17 @@ __attribute__((noinline)) void RowPass(double* values, int nx, size_t first_row,
     // The seeds' indices, gathered without branches; then each stretch between two seeds
     // is filled in one simple loop.
     int m = 0;
-    for (int i = 0; i < nx; i++) {
-      seeds[m] = i;
-      m += !((dline[i] == 0) | (dline[i] == empty));
+    if (empty == 0) {
+      // The voxel grid's case: one test per sample keeps this loop as fast as it can be.
+      for (int i = 0; i < nx; i++) {
+        seeds[m] = i;
+        m += !(dline[i] == 0);
+      }
+    } else {
+      for (int i = 0; i < nx; i++) {
+        seeds[m] = i;
+        m += !((dline[i] == 0) | (dline[i] == empty));
+      }
     }
     if (m == 0) {
       for (int i = 0; i < nx; i++) line[i] = far;
