@@ -250,6 +250,18 @@ inline int TryBoundedEnvelope<int32_t>(int32_t* f, int n, int32_t* original) {
   return BoundedEnvelope(f, n, original);
 }
 
+// The indices of the row's seeds, gathered without branches; returns their number. The voxel
+// grid's empty value is 0, and one test per sample keeps its rows as fast as they can be.
+template <bool kEmptyIsZero>
+inline int GatherSeeds(const double* dline, int nx, double empty, int* seeds) {
+  int m = 0;
+  for (int i = 0; i < nx; i++) {
+    seeds[m] = i;
+    m += kEmptyIsZero ? !(dline[i] == 0) : !((dline[i] == 0) | (dline[i] == empty));
+  }
+  return m;
+}
+
 // Takes the distances along x of the rows (the seeds are the samples neither 0 nor empty, NaN
 // included) and packs them as T into the front of the array. Row r of T lies over doubles of
 // rows <= r, all read before row r is written; memcpy keeps the reinterpretation well defined.
@@ -260,21 +272,9 @@ __attribute__((noinline)) void RowPass(double* values, int nx, size_t first_row,
   unsigned char* bytes = reinterpret_cast<unsigned char*>(values);
   for (size_t r = first_row; r < first_row + nrows; r++) {
     std::memcpy(dline, bytes + (size_t)r * nx * sizeof(double), sizeof(double) * nx);
-    // The seeds' indices, gathered without branches; then each stretch between two seeds
-    // is filled in one simple loop.
-    int m = 0;
-    if (empty == 0) {
-      // The voxel grid's case: one test per sample keeps this loop as fast as it can be.
-      for (int i = 0; i < nx; i++) {
-        seeds[m] = i;
-        m += !(dline[i] == 0);
-      }
-    } else {
-      for (int i = 0; i < nx; i++) {
-        seeds[m] = i;
-        m += !((dline[i] == 0) | (dline[i] == empty));
-      }
-    }
+    // Each stretch between two seeds is filled in one simple loop.
+    const int m = (empty == 0) ? GatherSeeds<true>(dline, nx, empty, seeds)
+                               : GatherSeeds<false>(dline, nx, empty, seeds);
     if (m == 0) {
       for (int i = 0; i < nx; i++) line[i] = far;
     } else {
