@@ -4,8 +4,8 @@
 #   include/sigmesh/<folder>/*.h          their headers: #include "mesh/R3Mesh.h"
 #   lib/cmake/sigmesh/                    find_package(sigmesh), targets sigmesh::<folder>
 #   lib/python3/dist-packages/sigmesh/    the Python package
-#   share/man/man1/sigmesh.1              the manual page
-#   share/doc/sigmesh/README.md           the README
+#   share/man/man1/*.1.gz                 the manual pages, one per program
+#   share/doc/sigmesh/                    README.md, copyright (the licence), changelog.gz
 # The headers sit below include/sigmesh so that folders named mesh/ or grid/ do not land in
 # /usr/include itself. Programs and the Python module get their rules only when their
 # targets exist, which is why all rules are made once the whole tree has been read.
@@ -102,7 +102,7 @@ function(sigmesh_install_rules)
   write_basic_package_version_file(${PROJECT_BINARY_DIR}/cmake/sigmeshConfigVersion.cmake
                                    COMPATIBILITY SameMinorVersion)
   install(FILES ${PROJECT_BINARY_DIR}/cmake/sigmeshConfig.cmake
-                ${PROJECT_BINARY_DIR}/cmake/sigmeshConfigVersion.cmake
+                ${PROJECT_BINARY_DIR}/cmake/sigmeshConfigVersion.cmake ${PROJECT_SOURCE_DIR}/LICENSE
           DESTINATION ${SIGMESH_INSTALL_CMAKEDIR} COMPONENT development)
 
   # sigmesh_grid_program makes the program sigmesh_grid.
@@ -126,14 +126,27 @@ function(sigmesh_install_rules)
             COMPONENT python FILES_MATCHING PATTERN "*.py" PATTERN "__pycache__" EXCLUDE)
   endif()
 
-  # Every manual page in docs/, in the section its name ends with.
+  # Every manual page in docs/, in the section its name ends with, compressed as Debian
+  # installs them (gzip -n: no name or time stamp, so the bytes depend on the page alone).
   file(GLOB pages CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.[1-9])
-  foreach(page ${pages})
-    string(REGEX REPLACE ".*\\.([1-9])$" "\\1" section "${page}")
-    install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT programs)
+  set(compressed "")
+  foreach(page ${pages} ${PROJECT_SOURCE_DIR}/cmake/debian/changelog)
+    get_filename_component(name ${page} NAME)
+    set(output ${PROJECT_BINARY_DIR}/documents/${name}.gz)
+    add_custom_command(OUTPUT ${output}
+                       COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/documents
+                       COMMAND sh -c "gzip -9n -c \"$1\" > \"$2\"" sh ${page} ${output}
+                       DEPENDS ${page} VERBATIM)
+    list(APPEND compressed ${output})
+    if(name MATCHES "\\.([1-9])$")
+      install(FILES ${output} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${CMAKE_MATCH_1}
+              COMPONENT programs)
+    endif()
   endforeach()
-  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR}
-          COMPONENT programs)
+  add_custom_target(sigmesh_documents ALL DEPENDS ${compressed})
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/cmake/debian/copyright
+                ${PROJECT_BINARY_DIR}/documents/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT programs)
 endfunction()
 
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL sigmesh_install_rules)

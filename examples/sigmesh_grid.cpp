@@ -1,6 +1,6 @@
-// sigmesh_grid: writes the distance grid that sigmesh builds for a mesh to a grid file (a
+// sigmesh-grid: writes the distance grid that sigmesh builds for a mesh to a grid file (a
 // CCP4 map, say, which volume viewers open), or converts a grid file to another format.
-//   sigmesh_grid input output [-distances] [-blur s] [-iso level meshfile] [sigmesh options]
+//   sigmesh-grid input output [-distances] [-blur s] [-iso level meshfile] [sigmesh options]
 
 #include <unistd.h>
 
@@ -18,12 +18,13 @@
 #include "tool/DistanceGrid.h"
 #include "tool/Points.h"
 #include "tool/Settings.h"
+#include "tool/Version.h"
 
 namespace {
 
 void PrintGridUsage(FILE* fp) {
   fprintf(fp,
-          "Usage: sigmesh_grid input output [options]\n"
+          "Usage: sigmesh-grid input output [options]\n"
           "With a mesh as input (OFF, PLY, OBJ, RAY, STL, VRML, CATT or IFS), writes the grid of\n"
           "squared distances to the surface, in voxels, that sigmesh builds for it; with a grid\n"
           "file as input (.grd, .map, .ccp4, .mrc, .phi, .ins, .dx), converts it. The output\n"
@@ -35,7 +36,8 @@ void PrintGridUsage(FILE* fp) {
           "                        above) as a mesh in world coordinates\n"
           "  -points, -center, -scale, -nshells, -max_resolution, -threads, -v\n"
           "                        place and size the grid as they do for sigmesh\n"
-          "  -h, --help            print this text\n");
+          "  -h, --help            print this text\n"
+          "  --version             print the program's version\n");
 }
 
 bool IsGridFile(const char* filename) {
@@ -84,6 +86,10 @@ int main(int argc, char** argv) {
       PrintGridUsage(stdout);
       return 0;
     }
+    if (!strcmp(argv[i], "--version")) {
+      PrintVersion("sigmesh-grid");
+      return 0;
+    }
   }
   // Takes this program's own options out; the rest are sigmesh's and parsed as sigmesh does.
   bool distances = false;
@@ -113,9 +119,10 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  // Like sigmesh: a call without both file names only shows how to call it.
   if (args.size() < 3) {
-    PrintGridUsage(stderr);
-    return 1;
+    PrintGridUsage(stdout);
+    return 0;
   }
   args.push_back(nullptr);
   int status = ParseArgs((int)args.size() - 1, args.data());

@@ -10,6 +10,7 @@ packages=(
   python3-dev pybind11-dev python3-pybind11 python3-matplotlib
   python3-dask python3-distributed python3-tqdm   # sigmesh.batch
   dpkg-dev file   # scripts/package.sh: the package's dependencies are read from the programs
+  lintian         # the package test checks the .deb with it
 )
 if [ "${SIGMESH_FUZZ_SETUP:-0}" = 1 ]; then
   packages+=(clang libclang-rt-dev)

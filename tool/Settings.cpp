@@ -8,6 +8,7 @@
 
 #include "spherical/SphericalTransform.h"
 #include "tool/Messages.h"
+#include "tool/Version.h"
 
 const char* mesh_name = nullptr;
 const char* shd_name = nullptr;
@@ -104,6 +105,7 @@ std::vector<OptionHelp> OptionsHelp() {
       {"-v", "print the run's stages", OnOff(defaults.verbose)},
       {"-debug", "print every point's stages", OnOff(defaults.debug)},
       {"-h, --help", "print this text", ""},
+      {"--version", "print the program's version", ""},
   };
 }
 
@@ -197,6 +199,10 @@ int ParseArgs(int argc, char** argv) {
     PrintUsage(stdout);
     return 0;
   }
+  if ((argc == 2) && !strcmp(argv[1], "--version")) {
+    PrintVersion("sigmesh");
+    return 0;
+  }
   if (argc < 3) {
     printf("Usage: sigmesh meshfile shdfile [-points pointsfile] [-v]\n");
     return 0;
@@ -218,11 +224,14 @@ int ParseArgs(int argc, char** argv) {
       else if (!shd_name)
         shd_name = arg;
       else {
-        fprintf(stderr, "Invalid program argument: %s", arg);
+        fprintf(stderr, "Invalid program argument: %s\n", arg);
         return 1;
       }
     } else if (is_help(arg)) {
       PrintUsage(stdout);
+      return 0;
+    } else if (!strcmp(arg, "--version")) {
+      PrintVersion("sigmesh");
       return 0;
     } else if (int* flag = Find(kFlags, arg)) {
       *flag = 1;
@@ -245,7 +254,7 @@ int ParseArgs(int argc, char** argv) {
       center_point = R3Point(xyz[0], xyz[1], xyz[2]);
       center_initialized = 1;
     } else {
-      fprintf(stderr, "Invalid program argument: %s", arg);
+      fprintf(stderr, "Invalid program argument: %s\n", arg);
       return 1;
     }
   }

@@ -16,6 +16,7 @@
 
 #include "mesh/R3Mesh.h"
 #include "tool/SurfacePoints.h"
+#include "tool/Version.h"
 
 namespace {
 
@@ -40,7 +41,8 @@ void PrintUsage(FILE* fp) {
           "  -vertices             the mesh's vertices, in order, instead of drawn points\n"
           "  -seed s               seed of the drawing, 0 or more; the same seed gives the same "
           "points; default 0\n"
-          "  -h, --help            print this text\n");
+          "  -h, --help            print this text\n"
+          "  --version             print the program's version\n");
 }
 
 // Returns -1 when the run should go on, otherwise the exit status (the message printed).
@@ -48,6 +50,10 @@ int ParseArgs(int argc, char** argv, PointsOptions* options) {
   auto is_help = [](const char* arg) { return !strcmp(arg, "-h") || !strcmp(arg, "--help"); };
   if ((argc == 2) && is_help(argv[1])) {
     PrintUsage(stdout);
+    return 0;
+  }
+  if ((argc == 2) && !strcmp(argv[1], "--version")) {
+    PrintVersion("sigmesh-points");
     return 0;
   }
   if (argc < 3) {
@@ -60,6 +66,9 @@ int ParseArgs(int argc, char** argv, PointsOptions* options) {
       int has_value = i + 1 < argc;
       if (is_help(arg)) {
         PrintUsage(stdout);
+        return 0;
+      } else if (!strcmp(arg, "--version")) {
+        PrintVersion("sigmesh-points");
         return 0;
       } else if (!strcmp(arg, "-vertices")) {
         options->vertices = 1;
@@ -88,7 +97,7 @@ int ParseArgs(int argc, char** argv, PointsOptions* options) {
           options->seed = seed;
         }
       } else {
-        fprintf(stderr, "Invalid program argument: %s", arg);
+        fprintf(stderr, "Invalid program argument: %s\n", arg);
         return 1;
       }
     } else if (!options->mesh_name) {
@@ -96,7 +105,7 @@ int ParseArgs(int argc, char** argv, PointsOptions* options) {
     } else if (!options->points_name) {
       options->points_name = arg;
     } else {
-      fprintf(stderr, "Invalid program argument: %s", arg);
+      fprintf(stderr, "Invalid program argument: %s\n", arg);
       return 1;
     }
   }

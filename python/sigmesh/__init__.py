@@ -12,16 +12,52 @@ The module computes what the sigmesh program computes, in memory, with the same 
 Pictures: python3 -m sigmesh.plot file.shd, python3 -m sigmesh.similar mesh file.shd index.
 """
 
-from ._core import Mesh, read_mesh, sample_surface, vertex_points
+import os
+import sys
+
+# The package is built for one interpreter, the system's python3 (/usr/bin/python3 on
+# Debian), and uses that interpreter's Debian packages: another python3 first on PATH
+# (pyenv, conda) has neither.
+_INTERPRETER = f"{sys.executable} (Python {sys.version.split()[0]})"
+try:
+    import numpy  # noqa: F401
+except ImportError as error:
+    raise ImportError(
+        f"sigmesh needs numpy, which {_INTERPRETER} does not have: sigmesh is built for the "
+        "system's python3 (/usr/bin/python3 on Debian, where apt-get install python3-numpy "
+        "provides numpy)") from None
+try:
+    from ._core import Mesh, read_mesh, sample_surface, vertex_points
+except ImportError as error:
+    _built = sorted(n for n in os.listdir(os.path.dirname(__file__)) if n.startswith("_core."))
+    raise ImportError(
+        f"sigmesh's compiled module ({', '.join(_built) or 'missing'}) does not load in "
+        f"{_INTERPRETER}: it is built for the system's python3 (/usr/bin/python3 on Debian)"
+    ) from None
+from ._version import __version__
 from .descriptors import describe, points_box
 from .points import read_points, write_points
-from .shd import ShdError, ShdFile
-from .shd import read as read_shd
-from .shd import write as write_shd
 
 Mesh.__module__ = __name__
 
+# The SHD names load on first use: importing sigmesh.shd here would make
+# "python3 -m sigmesh.shd" run a module that is already imported, which Python warns about.
+_SHD_NAMES = {"ShdError": "ShdError", "ShdFile": "ShdFile", "read_shd": "read", "write_shd": "write"}
+
+
+def __getattr__(name):
+    if name in _SHD_NAMES:
+        from . import shd
+
+        return getattr(shd, _SHD_NAMES[name])
+    raise AttributeError(f"module {__name__!r} has no attribute {name!r}")
+
+
+def __dir__():
+    return sorted(list(globals()) + list(_SHD_NAMES))
+
+
 __all__ = [
-    "Mesh", "read_mesh", "sample_surface", "vertex_points", "describe", "points_box", "read_points",
+    "__version__", "Mesh", "read_mesh", "sample_surface", "vertex_points", "describe", "points_box", "read_points",
     "write_points", "ShdError", "ShdFile", "read_shd", "write_shd",
 ]

@@ -17,6 +17,7 @@ import sys
 
 import numpy as np
 
+from ._optional import require
 from .points import read_points
 from .shd import ShdError, read
 
@@ -72,8 +73,8 @@ def query_positions(shd, points_path):
 
 def nearest(points, targets):
     """Index of the nearest of `points` to every target."""
-    from scipy.spatial import cKDTree
-    return cKDTree(np.asarray(points, np.float64)).query(np.asarray(targets, np.float64))[1]
+    spatial = require("scipy.spatial", "python3-scipy", "sigmesh.similar")
+    return spatial.cKDTree(np.asarray(points, np.float64)).query(np.asarray(targets, np.float64))[1]
 
 
 def similar(mesh, shd, index, out, points_path=None, cloud=False, comment=""):

@@ -37,14 +37,28 @@ if(NOT size EQUAL expected_size)
 endif()
 run(${CMAKE_COMMAND} -E compare_files ${WORK_DIR}/installed.shd ${WORK_DIR}/built.shd)
 
-# The other programs are in place and start: each prints its usage.
+# The other programs are in place and start: each prints its usage. Every program, its
+# manual page and the package configuration carry the project's one version and licence.
 string(REPLACE "," ";" other_programs "${OTHER_PROGRAMS}")
 foreach(program ${other_programs})
   run(${prefix}/bin/${program} -h)
 endforeach()
+foreach(program sigmesh ${other_programs})
+  run(${prefix}/bin/${program} --version)
+  if(NOT output STREQUAL "${program} ${VERSION}\n")
+    message(FATAL_ERROR "${program} --version printed '${output}', not its name and ${VERSION}")
+  endif()
+  if(NOT EXISTS ${prefix}/share/man/man1/${program}.1.gz)
+    message(FATAL_ERROR "no manual page share/man/man1/${program}.1.gz in the prefix")
+  endif()
+endforeach()
+file(READ ${prefix}/lib/cmake/sigmesh/sigmeshConfigVersion.cmake config_version)
+if(NOT config_version MATCHES "set\\(PACKAGE_VERSION \"${VERSION}\"\\)")
+  message(FATAL_ERROR "the CMake package does not carry version ${VERSION}")
+endif()
 
-foreach(file share/man/man1/sigmesh.1 include/sigmesh/mesh/R3Mesh.h
-             lib/cmake/sigmesh/sigmeshConfig.cmake)
+foreach(file include/sigmesh/mesh/R3Mesh.h lib/cmake/sigmesh/sigmeshConfig.cmake
+             lib/cmake/sigmesh/LICENSE share/doc/sigmesh/copyright share/doc/sigmesh/changelog.gz)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "no ${file} in the prefix")
   endif()
@@ -76,9 +90,9 @@ file(GLOB python_package ${prefix}/lib/python3*/*-packages/sigmesh)
 if(python_package AND PYTHON)
   get_filename_component(python_dir ${python_package} DIRECTORY)
   run(${CMAKE_COMMAND} -E env PYTHONPATH=${python_dir}
-      ${PYTHON} -c "print(__import__('sigmesh').__file__, end='')")
-  if(NOT output STREQUAL "${python_package}/__init__.py")
-    message(FATAL_ERROR "sigmesh imported from ${output}")
+      ${PYTHON} -c "print(*(lambda m: (m.__file__, m.__version__))(__import__('sigmesh')), end='')")
+  if(NOT output STREQUAL "${python_package}/__init__.py ${VERSION}")
+    message(FATAL_ERROR "sigmesh imported from and with the version ${output}")
   endif()
 endif()
 

@@ -1,5 +1,5 @@
 """CCP4 maps against an independent reader and writer (mrcfile): maps that mrcfile writes are
-read by sigmesh_grid with the same values, axes and cell, and maps that sigmesh_grid writes
+read by sigmesh-grid with the same values, axes and cell, and maps that sigmesh-grid writes
 are read by mrcfile the same way. OpenDX text, parsed here, carries the grids in between."""
 
 import io
@@ -10,14 +10,14 @@ import mrcfile
 import numpy as np
 from support import ScratchTest, run as run_program
 
-BINARY = os.environ.get("SIGMESH_GRID_BINARY", "build/sigmesh_grid")
+BINARY = os.environ.get("SIGMESH_GRID_BINARY", "build/sigmesh-grid")
 ROOT = os.path.join(os.path.dirname(__file__), "..", "..")
 
 
 def run(*args):
     result = run_program([BINARY, *args])
     if result.returncode != 0:
-        raise AssertionError(f"sigmesh_grid {' '.join(args)}: {result.returncode}\n{result.stderr}")
+        raise AssertionError(f"sigmesh-grid {' '.join(args)}: {result.returncode}\n{result.stderr}")
     return result
 
 
