@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "run_tool.h"
+#include "support/test_alarm.h"
 
 namespace {
 
@@ -481,6 +482,7 @@ TEST(PointsFile, IncompleteLastRecordIsReported) {
 
 // Devices are refused, but a pipe, which ends when its writer does, is read.
 TEST(PointsFile, PipeIsRead) {
+  TestAlarm alarm;
   ScratchDir dir;
   float records[12] = {0.1f, 0.2f, 0.3f, 0, 0, 1, -0.2f, 0.1f, 0, 1, 0, 0};
   const std::string bytes((const char*)records, sizeof(records));

@@ -92,6 +92,9 @@ TEST(ReferenceDescriptors, ExampleMeshMatchesEveryOptionSet) {
        {"-sig", "3", "-normalize", "3", "-points", "@points", "-nshells", "6", "-bandwidth", "8"}},
       {"knot-t0scale.shd",
        {"-points", "@points", "-scale", "0.5", "-sigma", "1.5", "-max_resolution", "64"}},
+      {"knot-meshgrid.shd",
+       {"-mesh_grid", "-points", "@points", "-nshells", "6", "-bandwidth", "8", "-sig", "1",
+        "-header"}},
   };
   ScratchDir dir;
   for (const ReferenceRun& run : runs) {
