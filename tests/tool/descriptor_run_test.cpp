@@ -108,6 +108,11 @@ std::vector<std::vector<float>> ProgramRecords(const std::string& args, double* 
   EXPECT_EQ(fseek(fp, 24L * npoints, SEEK_CUR), 0);
   int n;
   while (fread(&n, 4, 1, fp) == 1) {
+    // A count no record can have means a file of another layout: fail, read no further.
+    if (n < 0 || n > (1 << 24)) {
+      ADD_FAILURE() << "record " << records.size() << " claims " << n << " values";
+      break;
+    }
     std::vector<float> values(n);
     EXPECT_EQ(fread(values.data(), 4, n, fp), (size_t)n);
     records.push_back(values);
