@@ -239,12 +239,13 @@ int R2Splits(const R2Line& line, const R2Span& span, R2Span* below, R2Span* abov
   bool end_below = d2<-RN_EPSILON, end_above = d2> RN_EPSILON;
   if ((start_below && end_above) || (start_above && end_below)) {
     if (below || above) {
+      // Both pieces run from the below side to the above side, whichever way the span
+      // runs: callers that walk the pieces rely on that orientation.
       R2Point crossing((span.Start() * d2 + span.End() * -d1) / (d2 - d1));
-      R2Span first(span.Start(), crossing), second(crossing, span.End());
-      R2Span* to_first = start_below ? below : above;
-      R2Span* to_second = start_below ? above : below;
-      if (to_first) *to_first = first;
-      if (to_second) *to_second = second;
+      const R2Point& low = start_below ? span.Start() : span.End();
+      const R2Point& high = start_below ? span.End() : span.Start();
+      if (below) *below = R2Span(low, crossing);
+      if (above) *above = R2Span(crossing, high);
     }
     return 3;
   }

@@ -55,9 +55,8 @@ void ComputePoint(DescriptorComputer& computer, const Point& point, int length,
 // the run (*stopped is then set).
 int ComputeOnThreads(const DescriptorGrid& grid, const RNArray<Point*>& points,
                      const DescriptorParameters& parameters, int threads,
-                     const PointDelivery& deliver, bool* stopped) {
+                     const PointDelivery& deliver, int window, bool* stopped) {
   const int npoints = points.NEntries();
-  const int window = ReorderWindow(parameters, threads, npoints);
   std::vector<PointResult> slots(window);
   std::mutex mutex;
   std::condition_variable changed;
@@ -146,11 +145,13 @@ int ComputeOnThreads(const DescriptorGrid& grid, const RNArray<Point*>& points,
 
 int ComputeInOrder(const DescriptorGrid& grid, const RNArray<Point*>& points,
                    const DescriptorParameters& parameters, int threads,
-                   const PointDelivery& deliver) {
+                   const PointDelivery& deliver, int window) {
   const int npoints = points.NEntries();
+  if (window <= 0) window = ReorderWindow(parameters, threads, npoints);
   bool stopped = false;
-  int done =
-      (threads <= 1) ? 0 : ComputeOnThreads(grid, points, parameters, threads, deliver, &stopped);
+  int done = (threads <= 1)
+                 ? 0
+                 : ComputeOnThreads(grid, points, parameters, threads, deliver, window, &stopped);
   if (stopped) return done;
   // Points that no worker thread could take are computed here.
   if (done < npoints) {

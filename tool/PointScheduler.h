@@ -39,8 +39,10 @@ typedef std::function<int(int index, PointResult& result)> PointDelivery;
 // cannot start or that cannot allocate their buffers leave their points to the others,
 // and to the calling thread when none runs. Returns the number of points handed on, which
 // is short of all of them only when `deliver` stopped the run; every thread has ended.
+// `window`, when positive, sets how many points may wait instead of ReorderWindow: a
+// narrow one makes the threads wait on the delivery at almost every point, which tests use.
 int ComputeInOrder(const DescriptorGrid& grid, const RNArray<Point*>& points,
                    const DescriptorParameters& parameters, int threads,
-                   const PointDelivery& deliver);
+                   const PointDelivery& deliver, int window = 0);
 
 #endif

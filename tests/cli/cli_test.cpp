@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "run_tool.h"
+#include "support/test_alarm.h"
 
 namespace {
 
@@ -357,14 +358,6 @@ TEST(CommandLine, HelpPrintsEveryOption) {
   }
 }
 
-// Reads the little-endian field of type T at offset.
-template <typename T>
-T Field(const std::string& bytes, size_t offset) {
-  T value;
-  memcpy(&value, bytes.data() + offset, sizeof(T));
-  return value;
-}
-
 TEST(ShdFile, DefaultRunWritesOneRecordOfOneValuePerShell) {
   ScratchDir dir;
   ToolRun run = RunTool({kKnot, dir.Path("a.shd")});
@@ -372,8 +365,8 @@ TEST(ShdFile, DefaultRunWritesOneRecordOfOneValuePerShell) {
   EXPECT_EQ(run.out, "");
   std::string bytes = ReadBytes(dir.Path("a.shd"));
   ASSERT_EQ(bytes.size(), 132u);
-  EXPECT_EQ(Field<int>(bytes, 0), 32);
-  for (int i = 0; i < 32; i++) EXPECT_TRUE(std::isfinite(Field<float>(bytes, 4 + 4 * i)));
+  EXPECT_EQ(FieldAt<int>(bytes, 0), 32);
+  for (int i = 0; i < 32; i++) EXPECT_TRUE(std::isfinite(FieldAt<float>(bytes, 4 + 4 * i)));
 }
 
 TEST(ShdFile, HeaderRecordsTheRunAndThePoints) {
@@ -387,18 +380,18 @@ TEST(ShdFile, HeaderRecordsTheRunAndThePoints) {
   std::string bytes = ReadBytes(dir.Path("h.shd"));
   ASSERT_EQ(bytes.size(), 76u + 24u + 4u + 4u * 64u);
   EXPECT_EQ(bytes.substr(0, 4), std::string("\x4F\x80\xC6\xFA", 4));
-  EXPECT_EQ(Field<int>(bytes, 4), 1);
-  EXPECT_EQ(Field<int>(bytes, 8), 1);
-  double radius = Field<double>(bytes, 12);
-  EXPECT_DOUBLE_EQ(radius, 2 * Field<double>(ReadBytes(dir.Path("u.shd")), 12));
-  EXPECT_EQ(Field<double>(bytes, 20), 2.0);
-  EXPECT_EQ(Field<int>(bytes, 28), 8);
-  EXPECT_EQ(Field<int>(bytes, 32), 8);
-  EXPECT_EQ(Field<double>(bytes, 36), 2.5);
+  EXPECT_EQ(FieldAt<int>(bytes, 4), 1);
+  EXPECT_EQ(FieldAt<int>(bytes, 8), 1);
+  double radius = FieldAt<double>(bytes, 12);
+  EXPECT_DOUBLE_EQ(radius, 2 * FieldAt<double>(ReadBytes(dir.Path("u.shd")), 12));
+  EXPECT_EQ(FieldAt<double>(bytes, 20), 2.0);
+  EXPECT_EQ(FieldAt<int>(bytes, 28), 8);
+  EXPECT_EQ(FieldAt<int>(bytes, 32), 8);
+  EXPECT_EQ(FieldAt<double>(bytes, 36), 2.5);
   EXPECT_EQ(bytes.substr(44, 32), std::string(32, '\0'));
   const float point[6] = {1, 2, 3, 0, 0, 0};
   EXPECT_EQ(bytes.substr(76, 24), std::string((const char*)point, 24));
-  EXPECT_EQ(Field<int>(bytes, 100), 64);
+  EXPECT_EQ(FieldAt<int>(bytes, 100), 64);
 }
 
 TEST(ShdFile, ValueCountsOfEveryType) {
@@ -461,7 +454,7 @@ TEST(PointsFile, IncompleteLastRecordIsIgnored) {
                          "-nshells", "4", "-bandwidth", "4", "-v"});
   ASSERT_EQ(run.status, 0) << run.err;
   std::string shd = ReadBytes(dir.Path("p.shd"));
-  EXPECT_EQ(Field<int>(shd, 4), 2);
+  EXPECT_EQ(FieldAt<int>(shd, 4), 2);
   EXPECT_EQ(shd.substr(76, 48), bytes);
   EXPECT_EQ(ReadRecords(shd, 76 + 48).size(), 2u);
   EXPECT_NE(run.out.find("  # Points = 2\n"), std::string::npos);
@@ -481,6 +474,7 @@ TEST(PointsFile, IncompleteLastRecordIsReported) {
 
 // Devices are refused, but a pipe, which ends when its writer does, is read.
 TEST(PointsFile, PipeIsRead) {
+  TestAlarm alarm;
   ScratchDir dir;
   float records[12] = {0.1f, 0.2f, 0.3f, 0, 0, 1, -0.2f, 0.1f, 0, 1, 0, 0};
   const std::string bytes((const char*)records, sizeof(records));
@@ -708,7 +702,7 @@ TEST(Pipeline, OutputDoesNotDependOnRunOrThreadCount) {
     if (reference_shd.empty()) {
       reference_shd = shd;
       reference_out = WithoutTimes(run.out);
-      EXPECT_EQ(Field<int>(shd, 4), 288);
+      EXPECT_EQ(FieldAt<int>(shd, 4), 288);
       continue;
     }
     EXPECT_TRUE(shd == reference_shd);

@@ -11,11 +11,7 @@ namespace {
 
 const std::string kKnot = std::string(SIGMESH_TEST_DATA) + "/../../examples/knot.off";
 
-double HeaderRadius(const std::string& shd) {
-  double radius = 0;
-  memcpy(&radius, shd.data() + 12, sizeof(radius));
-  return radius;
-}
+double HeaderRadius(const std::string& shd) { return FieldAt<double>(shd, 12); }
 
 std::string Text(double value) {
   char text[32];
@@ -40,9 +36,7 @@ TEST(RadiusOption, IsInMeshUnitsAndScaled) {
   EXPECT_EQ(HeaderRadius(run("two.shd", {"-radius", "2"})), 2.0);
   const std::string scaled = run("three.shd", {"-radius", "2", "-scale", "1.5"});
   EXPECT_EQ(HeaderRadius(scaled), 3.0);
-  double scale = 0;
-  memcpy(&scale, scaled.data() + 20, sizeof(scale));
-  EXPECT_EQ(scale, 1.5);
+  EXPECT_EQ(FieldAt<double>(scaled, 20), 1.5);
   const std::string derived = run("derived.shd", {});
   const std::string given = run("given.shd", {"-radius", Text(HeaderRadius(derived))});
   EXPECT_TRUE(given == derived);

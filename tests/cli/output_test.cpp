@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "run_tool.h"
+#include "support/test_alarm.h"
 
 namespace {
 
@@ -151,6 +152,7 @@ TEST(OutputFile, ModesAndLinksAreThoseOfAPlainWrite) {
 }
 
 TEST(OutputFile, StreamsAreWrittenDirectly) {
+  TestAlarm alarm;
   ScratchDir dir;
   ASSERT_EQ(RunTool({kKnot, dir.Path("file.shd")}).status, 0);
   const std::string expected = ReadBytes(dir.Path("file.shd"));

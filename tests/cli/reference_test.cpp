@@ -17,29 +17,22 @@ const std::string kKnot = std::string(SIGMESH_TEST_DATA) + "/../../examples/knot
 const std::string kReference = std::string(SIGMESH_TEST_DATA) + "/reference/";
 const std::string kPoints = kReference + "knot-24.pts";
 
-template <typename T>
-T At(const std::string& bytes, size_t offset) {
-  T value{};
-  if (offset + sizeof(T) <= bytes.size()) memcpy(&value, bytes.data() + offset, sizeof(T));
-  return value;
-}
-
 // The bytes before the first record: the 76-byte header and the point records.
 std::string HeaderOf(const std::string& bytes) {
-  return bytes.substr(0, std::min(bytes.size(), 76 + 24 * (size_t)At<int>(bytes, 4)));
+  return bytes.substr(0, std::min(bytes.size(), 76 + 24 * (size_t)FieldAt<int>(bytes, 4)));
 }
 
 void ExpectSameHeader(const std::string& got, const std::string& want) {
   ASSERT_GE(want.size(), 76u);
   ASSERT_EQ(got.size(), want.size());
-  EXPECT_EQ(At<uint32_t>(got, 0), At<uint32_t>(want, 0)) << "magic number";
-  EXPECT_EQ(At<int>(got, 4), At<int>(want, 4)) << "points";
-  EXPECT_EQ(At<int>(got, 8), At<int>(want, 8)) << "descriptor type";
-  EXPECT_EQ(At<double>(got, 12), At<double>(want, 12)) << "world radius";
-  EXPECT_EQ(At<double>(got, 20), At<double>(want, 20)) << "world radius scale";
-  EXPECT_EQ(At<int>(got, 28), At<int>(want, 28)) << "shells";
-  EXPECT_EQ(At<int>(got, 32), At<int>(want, 32)) << "bandwidth";
-  EXPECT_EQ(At<double>(got, 36), At<double>(want, 36)) << "sigma";
+  EXPECT_EQ(FieldAt<uint32_t>(got, 0), FieldAt<uint32_t>(want, 0)) << "magic number";
+  EXPECT_EQ(FieldAt<int>(got, 4), FieldAt<int>(want, 4)) << "points";
+  EXPECT_EQ(FieldAt<int>(got, 8), FieldAt<int>(want, 8)) << "descriptor type";
+  EXPECT_EQ(FieldAt<double>(got, 12), FieldAt<double>(want, 12)) << "world radius";
+  EXPECT_EQ(FieldAt<double>(got, 20), FieldAt<double>(want, 20)) << "world radius scale";
+  EXPECT_EQ(FieldAt<int>(got, 28), FieldAt<int>(want, 28)) << "shells";
+  EXPECT_EQ(FieldAt<int>(got, 32), FieldAt<int>(want, 32)) << "bandwidth";
+  EXPECT_EQ(FieldAt<double>(got, 36), FieldAt<double>(want, 36)) << "sigma";
   EXPECT_TRUE(got.substr(44) == want.substr(44)) << "reserved bytes or point records";
 }
 
@@ -92,6 +85,9 @@ TEST(ReferenceDescriptors, ExampleMeshMatchesEveryOptionSet) {
        {"-sig", "3", "-normalize", "3", "-points", "@points", "-nshells", "6", "-bandwidth", "8"}},
       {"knot-t0scale.shd",
        {"-points", "@points", "-scale", "0.5", "-sigma", "1.5", "-max_resolution", "64"}},
+      {"knot-meshgrid.shd",
+       {"-mesh_grid", "-points", "@points", "-nshells", "6", "-bandwidth", "8", "-sig", "1",
+        "-header"}},
   };
   ScratchDir dir;
   for (const ReferenceRun& run : runs) {
@@ -151,17 +147,17 @@ TEST(ShdHeader, EveryFieldComesFromItsOwnInput) {
                  "-bandwidth", "8", "-scale", "0.5", "-sigma", "1.25"});
   // The radius at scale 1 from the reference header; halving it is exact.
   const std::string unscaled = ReadBytes(kReference + "knot-t2n2.shd");
-  ASSERT_EQ(At<double>(unscaled, 20), 1.0);
+  ASSERT_EQ(FieldAt<double>(unscaled, 20), 1.0);
   const int N = 5 * 8 * 8;
   ASSERT_EQ(bytes.size(), 76u + 3 * 24 + 3 * (4 + 4 * N));
-  EXPECT_EQ(At<uint32_t>(bytes, 0), 0xFAC6804Fu);
-  EXPECT_EQ(At<int>(bytes, 4), 3);
-  EXPECT_EQ(At<int>(bytes, 8), 2);
-  EXPECT_EQ(At<double>(bytes, 12), 0.5 * At<double>(unscaled, 12));
-  EXPECT_EQ(At<double>(bytes, 20), 0.5);
-  EXPECT_EQ(At<int>(bytes, 28), 5);
-  EXPECT_EQ(At<int>(bytes, 32), 8);
-  EXPECT_EQ(At<double>(bytes, 36), 1.25);
+  EXPECT_EQ(FieldAt<uint32_t>(bytes, 0), 0xFAC6804Fu);
+  EXPECT_EQ(FieldAt<int>(bytes, 4), 3);
+  EXPECT_EQ(FieldAt<int>(bytes, 8), 2);
+  EXPECT_EQ(FieldAt<double>(bytes, 12), 0.5 * FieldAt<double>(unscaled, 12));
+  EXPECT_EQ(FieldAt<double>(bytes, 20), 0.5);
+  EXPECT_EQ(FieldAt<int>(bytes, 28), 5);
+  EXPECT_EQ(FieldAt<int>(bytes, 32), 8);
+  EXPECT_EQ(FieldAt<double>(bytes, 36), 1.25);
   EXPECT_EQ(bytes.substr(44, 32), std::string(32, '\0'));
   EXPECT_TRUE(bytes.substr(76, points.size()) == points);
   auto records = ReadRecords(bytes, 76 + points.size());

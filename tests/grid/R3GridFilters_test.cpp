@@ -207,7 +207,10 @@ TEST(R3GridFilters, ComponentsAreFaceConnectedAndNumberedInStorageOrder) {
 }
 
 TEST(R3GridFilters, ComponentsMatchAReferenceOnRandomGrids) {
-  const int shapes[][3] = {{6, 5, 4}, {13, 1, 9}, {1, 1, 30}, {10, 10, 10}};
+  // Every axis also one and two samples long: a pass that skips a short axis shows there.
+  const int shapes[][3] = {{6, 5, 4}, {13, 1, 9}, {1, 1, 30}, {10, 10, 10}, {1, 1, 1},
+                           {2, 9, 1}, {9, 2, 1},  {1, 2, 9},  {9, 1, 2},    {2, 1, 7},
+                           {5, 5, 2}, {2, 2, 2},  {2, 6, 5},  {6, 2, 5}};
   unsigned seed = 100;
   for (const auto& s : shapes) {
     for (double level : {-1.0, 0.0, 2.0}) {
@@ -246,7 +249,11 @@ TEST(R3GridFilters, VoronoiOfTwoSeedsOnALine) {
 }
 
 TEST(R3GridFilters, VoronoiMatchesBruteForceOnRandomGrids) {
-  const int shapes[][3] = {{7, 6, 5}, {12, 1, 8}, {1, 15, 1}, {9, 9, 9}, {20, 3, 2}};
+  // Every axis also one and two samples long, with seeds so few that whole rows, columns
+  // or slices have none.
+  const int shapes[][3] = {{7, 6, 5}, {12, 1, 8}, {1, 15, 1}, {9, 9, 9}, {20, 3, 2},
+                           {1, 1, 1}, {2, 8, 1},  {8, 2, 1},  {1, 2, 8}, {8, 1, 2},
+                           {2, 1, 8}, {6, 2, 3},  {3, 6, 2},  {2, 3, 6}, {2, 2, 2}};
   unsigned seed = 200;
   for (const auto& s : shapes) {
     for (double zeros : {0.5, 0.9, 0.99}) {

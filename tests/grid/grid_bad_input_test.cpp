@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "grid/R3Grid.h"
+#include "support/test_alarm.h"
 #include "support/counted_new.h"
 #include "tests/grid/GridFileFixtures.h"
 
@@ -268,6 +269,7 @@ TEST(BadGridInput, ReadsAskForMemoryInProportionToTheFile) {
 // pipes (whose open would wait for a writer) are refused by name; a file in a directory that
 // does not exist is named by the reader's open.
 TEST(BadGridInput, OnlyRegularFilesAreRead) {
+  TestAlarm alarm;
   for (const char* ext : kExtensions) {
     std::vector<std::string> paths;
     std::string directory = fixtures::TempPath(std::string("dir") + ext);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "mesh/R3Mesh.h"
+#include "support/test_alarm.h"
 #include "support/counted_new.h"
 #include "support/test_files.h"
 
@@ -330,6 +331,7 @@ TEST(BadMeshInput, UnreadableFilesFailWithAMessage) {
 // Every reader refuses them before reading, through the dispatcher and when called
 // itself.
 TEST(BadMeshInput, DevicesAndPipesAreRefused) {
+  TestAlarm alarm;
   for (const char* ext : kExtensions) {
     std::vector<std::string> paths;
     for (const char* device : {"/dev/zero", "/dev/urandom", "/dev/null"}) {

@@ -191,8 +191,13 @@ TEST(R2Splits, CodesAndPieces) {
   const R2Span none = S(99, 99, 99, 99);
   const Case cases[] = {
       {S(0, -1, 0, 1), 3, true, true, S(0, -1, 0, 0), S(0, 0, 0, 1)},
-      // Downwards the pieces keep the span's orientation.
-      {S(1, 3, 2, -1), 3, true, true, S(1.75, 0, 2, -1), S(1, 3, 1.75, 0)},
+      // Whichever way the span runs, both pieces run from below to above: below from the
+      // end to the crossing, above from the crossing to the start.
+      {S(0, 1, 0, -1), 3, true, true, S(0, -1, 0, 0), S(0, 0, 0, 1)},
+      {S(1, 3, 2, -1), 3, true, true, S(2, -1, 1.75, 0), S(1.75, 0, 1, 3)},
+      {S(2, -1, 1, 3), 3, true, true, S(2, -1, 1.75, 0), S(1.75, 0, 1, 3)},
+      {S(-4, 2, 4, -2), 3, true, true, S(4, -2, 0, 0), S(0, 0, -4, 2)},
+      {S(4, -2, -4, 2), 3, true, true, S(4, -2, 0, 0), S(0, 0, -4, 2)},
       {S(0, -1, 3, -2), 1, true, false, S(0, -1, 3, -2), none},
       {S(0, -1, 3, 0), 1, true, false, S(0, -1, 3, 0), none},
       {S(0, 1, 3, 0), 2, false, true, none, S(0, 1, 3, 0)},
@@ -214,6 +219,28 @@ TEST(R2Splits, CodesAndPieces) {
     only = none;
     R2Splits(y0, c.span, nullptr, &only);
     EXPECT_EQ(only == none, !c.has_above);
+  }
+}
+
+TEST(R2Splits, CrossingPiecesRunFromBelowToAbove) {
+  // Lines of every direction, crossed by spans in both directions: the below piece ends
+  // and the above piece starts on the line, and each runs towards the above side.
+  for (int k = 0; k < 8; k++) {
+    const double angle = RN_TWO_PI * k / 8 + 0.1;
+    const R2Line line(R2Point(0.5, -0.25), R2Vector(cos(angle), sin(angle)));
+    const R2Vector across = line.Normal();
+    const R2Point low = R2Point(0.5, -0.25) - 2 * across + 0.3 * line.Vector();
+    const R2Point high = R2Point(0.5, -0.25) + 3 * across - 0.7 * line.Vector();
+    for (const R2Span& span : {R2Span(low, high), R2Span(high, low)}) {
+      R2Span below = span, above = span;
+      ASSERT_EQ(R2Splits(line, span, &below, &above), 3) << "line " << k;
+      EXPECT_NEAR(R2Distance(below.Start(), low), 0, 1e-12) << "line " << k;
+      EXPECT_NEAR(R2Distance(above.End(), high), 0, 1e-12) << "line " << k;
+      EXPECT_NEAR(R2SignedDistance(line, below.End()), 0, 1e-12) << "line " << k;
+      EXPECT_NEAR(R2Distance(below.End(), above.Start()), 0, 1e-15) << "line " << k;
+      EXPECT_LT(R2SignedDistance(line, below.Start()), R2SignedDistance(line, below.End()));
+      EXPECT_LT(R2SignedDistance(line, above.Start()), R2SignedDistance(line, above.End()));
+    }
   }
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <limits>
+#include <numeric>
+#include <random>
 #include <vector>
 
 #include "planar/R2Grid.h"
@@ -32,7 +35,67 @@ const std::vector<int> kLabels = {
     4,  4,  -1, -1, -1, 5,  5,   //
 };
 
+// Regions by merging each member with its member neighbours to the right and above, then
+// numbered in the index order of their first samples: no sweep shared with the grid's own.
+std::vector<int> ReferenceLabels(const R2Grid& grid, double threshold) {
+  const int xres = grid.XResolution(), yres = grid.YResolution(), n = grid.NEntries();
+  std::vector<int> parent(n);
+  std::iota(parent.begin(), parent.end(), 0);
+  auto root = [&](int k) {
+    while (parent[k] != k) k = parent[k] = parent[parent[k]];
+    return k;
+  };
+  auto member = [&](int i, int j) {
+    const double v = grid.GridValue(i, j);
+    return R2Grid::IsKnown(v) && v > threshold;
+  };
+  for (int j = 0; j < yres; j++)
+    for (int i = 0; i < xres; i++) {
+      if (!member(i, j)) continue;
+      if (i + 1 < xres && member(i + 1, j)) parent[root(i + j * xres)] = root(i + 1 + j * xres);
+      if (j + 1 < yres && member(i, j + 1)) parent[root(i + j * xres)] = root(i + (j + 1) * xres);
+    }
+  std::vector<int> labels(n, -1), label_of_root(n, -1);
+  int count = 0;
+  for (int k = 0; k < n; k++) {
+    if (!member(k % xres, k / xres)) continue;
+    int& label = label_of_root[root(k)];
+    if (label < 0) label = count++;
+    labels[k] = label;
+  }
+  return labels;
+}
+
 }  // namespace
+
+// Random pictures with unknown samples, on grids of every shape down to one and two rows or
+// columns, where a region at the end of one row must not reach the start of the next.
+TEST(R2GridComponents, MatchAReferenceOnEveryShape) {
+  const int shapes[][2] = {{1, 1}, {1, 7}, {7, 1}, {2, 9}, {9, 2}, {2, 2}, {5, 4}, {13, 11}};
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> u(0, 1);
+  for (const auto& shape : shapes) {
+    for (double density : {0.3, 0.6, 0.9}) {
+      R2Grid grid(shape[0], shape[1]);
+      for (int k = 0; k < grid.NEntries(); k++) {
+        const double p = u(rng);
+        grid.SetGridValue(k, p < 0.1 ? U : (p < density ? 1 + u(rng) : u(rng) * 0.5));
+      }
+      SCOPED_TRACE(std::to_string(shape[0]) + " x " + std::to_string(shape[1]) + ", density " +
+                   std::to_string(density));
+      const std::vector<int> expected = ReferenceLabels(grid, 0.5);
+      const int count = 1 + *std::max_element(expected.begin(), expected.end());
+      std::vector<int> labels(grid.NEntries(), 99), seeds(count + 1), sizes(count + 1);
+      ASSERT_EQ(grid.ConnectedComponents(0.5, count, seeds.data(), sizes.data(), labels.data()),
+                count);
+      EXPECT_EQ(labels, expected);
+      for (int c = 0; c < count; c++) {
+        EXPECT_EQ(seeds[c], std::find(expected.begin(), expected.end(), c) - expected.begin());
+        EXPECT_EQ(sizes[c], std::count(expected.begin(), expected.end(), c));
+      }
+    }
+  }
+}
 
 TEST(R2GridComponents, LabelsAKnownPicture) {
   R2Grid grid = FromValues(7, 5, kPicture);

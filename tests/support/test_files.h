@@ -75,4 +75,19 @@ inline uint32_t Bits(float f) {
   return u;
 }
 
+// The field of type T at offset in bytes (a file's contents); a field beyond the end fails
+// the test and reads as zero, so that a file of the wrong layout fails a check instead of
+// reading past its end.
+template <typename T>
+T FieldAt(const std::string& bytes, size_t offset) {
+  T value{};
+  if (offset > bytes.size() || sizeof(T) > bytes.size() - offset) {
+    ADD_FAILURE() << "a field of " << sizeof(T) << " bytes at offset " << offset << " of only "
+                  << bytes.size() << " bytes";
+    return value;
+  }
+  memcpy(&value, bytes.data() + offset, sizeof(T));
+  return value;
+}
+
 #endif

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -107,6 +108,11 @@ std::vector<std::vector<float>> ProgramRecords(const std::string& args, double* 
   EXPECT_EQ(fseek(fp, 24L * npoints, SEEK_CUR), 0);
   int n;
   while (fread(&n, 4, 1, fp) == 1) {
+    // A count no record can have means a file of another layout: fail, read no further.
+    if (n < 0 || n > (1 << 24)) {
+      ADD_FAILURE() << "record " << records.size() << " claims " << n << " values";
+      break;
+    }
     std::vector<float> values(n);
     EXPECT_EQ(fread(values.data(), 4, n, fp), (size_t)n);
     records.push_back(values);
@@ -290,6 +296,83 @@ TEST_F(DescriptorRunTest, PrintsOnlyWhatTheOptionsAskFor) {
     } else {
       EXPECT_NE(out.find("Created grid ...\n"), std::string::npos);
       EXPECT_NE(out.find("Created spherical harmonic descriptor ...\n"), std::string::npos);
+    }
+  }
+}
+
+// The mesh's box as its vertices span it, computed here.
+R3Box VertexSpan(const R3Mesh& mesh) {
+  R3Point lo = mesh.VertexPosition(mesh.Vertex(0)), hi = lo;
+  for (int v = 1; v < mesh.NVertices(); v++) {
+    const R3Point& p = mesh.VertexPosition(mesh.Vertex(v));
+    for (int d = 0; d < 3; d++) {
+      lo[d] = std::min(lo[d], p[d]);
+      hi[d] = std::max(hi[d], p[d]);
+    }
+  }
+  return R3Box(lo, hi);
+}
+
+// -mesh_grid builds the grid a plain run builds for points that span the mesh's box widened
+// by the radius on every side: a point's values are those of that plain run, bit for bit.
+TEST_F(DescriptorRunTest, MeshGridIsThePlainGridOfTheWidenedMeshBox) {
+  PointSet points(ReadPoints(kPoints.c_str()));
+  ASSERT_TRUE(points);
+  DescriptorOptions options = SmallOptions();
+  options.mesh_grid = 1;
+  MemorySink on_mesh_grid;
+  std::string error;
+  ASSERT_EQ(ComputeDescriptors(mesh_, *points, options, on_mesh_grid, &error), RUN_SUCCEEDED)
+      << error;
+  const double r = on_mesh_grid.info_.radius;
+  ASSERT_GT(r, 0);
+
+  const R3Box span = VertexSpan(mesh_);
+  PointSet with_corners = Part(*points, 0, points->NEntries());
+  with_corners->Insert(new Point{span.Min() - R3Vector(r, r, r), R3Vector(0, 0, 1)});
+  with_corners->Insert(new Point{span.Max() + R3Vector(r, r, r), R3Vector(0, 0, 1)});
+  options.mesh_grid = 0;
+  MemorySink plain;
+  ASSERT_EQ(ComputeDescriptors(mesh_, *with_corners, options, plain, &error), RUN_SUCCEEDED)
+      << error;
+  ASSERT_EQ(plain.records.size(), on_mesh_grid.records.size() + 2);
+  for (size_t i = 0; i < on_mesh_grid.records.size(); i++)
+    EXPECT_EQ(plain.records[i], on_mesh_grid.records[i]) << "point " << i;
+}
+
+// Under -mesh_grid a point just inside the widened box on any side is computed, and one
+// just outside it is refused.
+TEST_F(DescriptorRunTest, MeshGridTakesPointsJustInsideTheWidenedBoxOnEverySide) {
+  DescriptorOptions options = SmallOptions();
+  options.mesh_grid = 1;
+  DescriptorRun run(options);
+  std::string error;
+  const R3Box span = VertexSpan(mesh_);
+  ASSERT_EQ(run.Prepare(mesh_, span, &error), RUN_SUCCEEDED) << error;
+  const double r = run.Radius(), step = 1e-6 * r;
+  for (int d = 0; d < 3; d++) {
+    for (int high = 0; high < 2; high++) {
+      const double face = high ? span.Max()[d] + r : span.Min()[d] - r;
+      const double outwards = high ? step : -step;
+      for (int inside = 0; inside < 2; inside++) {
+        R3Point p = span.Centroid();
+        p[d] = face + (inside ? -outwards : outwards);
+        PointSet one(new RNArray<Point*>());
+        one->Insert(new Point{p, R3Vector(0, 0, 1)});
+        MemorySink sink;
+        error.clear();
+        const int status = run.Compute(*one, sink, &error);
+        SCOPED_TRACE(std::string("axis ") + "xyz"[d] + (high ? ", high side" : ", low side") +
+                     (inside ? ", inside" : ", outside"));
+        if (inside) {
+          EXPECT_EQ(status, RUN_SUCCEEDED) << error;
+          EXPECT_EQ(sink.records.size(), 1u);
+        } else {
+          EXPECT_EQ(status, RUN_FAILED);
+          EXPECT_NE(error.find("outside the grid of -mesh_grid"), std::string::npos) << error;
+          EXPECT_TRUE(sink.records.empty());
+        }
+      }
     }
   }
 }
