@@ -10,6 +10,7 @@
 #include "mesh/R3Mesh.h"
 #include "spherical/SphericalTransform.h"
 #include "tool/Messages.h"
+#include "tool/PointCloud.h"
 #include "tool/PointScheduler.h"
 
 int CheckRunMesh(const R3Mesh& mesh, const char* name, std::string* message) {
@@ -29,6 +30,8 @@ int CheckRunMesh(const R3Mesh& mesh, const char* name, std::string* message) {
         name, extent, magnitude, kMinWorldLength, kMaxWorldLength);
     return 0;
   }
+  // A cloud has no area: its means are those of its points.
+  if (IsPointCloud(mesh)) return CheckCloud(mesh, name, message);
   // Both area-weighted means divide by the total area.
   const double area = mesh.Area();
   if (mesh.NFaces() == 0) {

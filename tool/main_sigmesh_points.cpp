@@ -13,8 +13,10 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "mesh/R3Mesh.h"
+#include "tool/PointCloud.h"
 #include "tool/SurfacePoints.h"
 
 namespace {
@@ -146,7 +148,12 @@ int RunPoints(int argc, char** argv) {
 
   std::unique_ptr<R3Mesh> owned_mesh(new R3Mesh());
   R3Mesh& mesh = *owned_mesh;
-  if (!mesh.ReadFile(options.mesh_name)) {
+  std::string message;
+  if (!ReadRunInput(options.mesh_name, &mesh, &message)) {
+    if (!message.empty()) {
+      fputs(message.c_str(), stderr);
+      return 255;
+    }
     // Readers are silent on a readable file that yields no triangle; files they cannot
     // open, or memory they cannot get, they report themselves.
     if ((mesh.NFaces() == 0) && !mesh.AllocationFailed() && (access(options.mesh_name, R_OK) == 0))
@@ -159,6 +166,10 @@ int RunPoints(int argc, char** argv) {
   if (options.vertices) {
     written = WritePointsFile(options.points_name, mesh.NVertices(),
                               [&](int k) { return VertexPoint(mesh, k); });
+  } else if (IsPointCloud(mesh)) {
+    fprintf(stderr, "Point cloud %s has no surface to sample: use -vertices for its points\n",
+            options.mesh_name);
+    return 255;
   } else {
     SurfaceSampler sampler(mesh, options.seed);
     if (!sampler.CanSample()) {
