@@ -30,7 +30,7 @@ std::string LowerExtension(const char* filename) {
 }
 
 bool IsBlank(char c) {
-  return (c == ' ') || (c == '\t') || (c == '\r') || (c == '\f') || (c == '\v');
+  return (c == ' ') || (c == '\n') || (c == '\t') || (c == '\r') || (c == '\f') || (c == '\v');
 }
 
 // Whether a line holds nothing to read: white space, or a comment.
