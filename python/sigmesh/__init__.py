@@ -8,11 +8,13 @@ The module computes what the sigmesh program computes, in memory, with the same 
     values = sigmesh.describe(mesh, positions, normals)  # (500, 32) float32
     sigmesh.write_points("points.bin", positions, normals)   # for sigmesh -points
     shd = sigmesh.read_shd("out.shd")                    # the program's output
+    scan = sigmesh.read_cloud("scan.xyz")                # or sigmesh.Cloud(points)
+    values = sigmesh.describe(scan, positions)           # a point cloud, where a mesh goes
 
 Pictures: python3 -m sigmesh.plot file.shd, python3 -m sigmesh.similar mesh file.shd index.
 """
 
-from ._core import Mesh, read_mesh, sample_surface, vertex_points
+from ._core import Cloud, Mesh, read_cloud, read_mesh, sample_surface, vertex_points
 from .descriptors import describe, points_box
 from .points import read_points, write_points
 from .shd import ShdError, ShdFile
@@ -20,8 +22,9 @@ from .shd import read as read_shd
 from .shd import write as write_shd
 
 Mesh.__module__ = __name__
+Cloud.__module__ = __name__
 
 __all__ = [
-    "Mesh", "read_mesh", "sample_surface", "vertex_points", "describe", "points_box", "read_points",
+    "Cloud", "Mesh", "read_cloud", "read_mesh", "sample_surface", "vertex_points", "describe", "points_box", "read_points",
     "write_points", "ShdError", "ShdFile", "read_shd", "write_shd",
 ]
