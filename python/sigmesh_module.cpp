@@ -593,11 +593,11 @@ a points file for the sigmesh program with write_points().)");
         R"(vertex_points(mesh)
 --
 
-The mesh's vertices as query points.
+The mesh's vertices (or a Cloud's points) as query points.
 
 Returns (positions, normals), two (V, 3) float32 arrays in vertex order; each normal is the
 normalized sum of the unit normals of the vertex's faces (zero for a vertex without faces),
-or the normal the mesh file gave the vertex.)");
+or the normal the mesh or cloud file gave the vertex.)");
 
   m.def(
       "is_supported_bandwidth", [](int bandwidth) { return IsSupportedBandwidth(bandwidth) != 0; },
