@@ -14,6 +14,9 @@
 #include "tool/PointScheduler.h"
 
 int CheckRunMesh(const R3Mesh& mesh, const char* name, std::string* message) {
+  // A cloud's point that is not finite is named before the range would refuse it.
+  const bool cloud = IsPointCloud(mesh);
+  if (cloud && !CheckCloud(mesh, name, message)) return 0;
   // Its largest coordinate and, unless it is flat, its extent must be world lengths.
   double magnitude = 0, extent = 0;
   const R3Box box = MeshVertexBox(mesh);
@@ -31,7 +34,7 @@ int CheckRunMesh(const R3Mesh& mesh, const char* name, std::string* message) {
     return 0;
   }
   // A cloud has no area: its means are those of its points.
-  if (IsPointCloud(mesh)) return CheckCloud(mesh, name, message);
+  if (cloud) return 1;
   // Both area-weighted means divide by the total area.
   const double area = mesh.Area();
   if (mesh.NFaces() == 0) {

@@ -157,6 +157,7 @@ int ReadTextCloudFile(const char* filename, R3Mesh* mesh, std::string* error) {
     return 0;
   }
   std::vector<char> data;
+  data.reserve((size_t)info.st_size);
   char buffer[1 << 16];
   size_t got = 0;
   while ((got = fread(buffer, 1, sizeof(buffer), fp)) > 0)

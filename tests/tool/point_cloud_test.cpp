@@ -145,6 +145,10 @@ TEST(CloudMeasures, CentroidRadiusAndExtent) {
   CloudOf({{0, 0, 0}, {1, 1, 1}, {NAN, 0, 0}}, &infinite);
   EXPECT_FALSE(CheckRunMesh(infinite, "scan", &error));
   EXPECT_NE(error.find("Point 2 of point cloud scan is not finite"), std::string::npos) << error;
+  R3Mesh unbounded;
+  CloudOf({{0, 0, 0}, {1, INFINITY, 1}}, &unbounded);
+  EXPECT_FALSE(CheckRunMesh(unbounded, "scan", &error));
+  EXPECT_NE(error.find("Point 1 of point cloud scan is not finite"), std::string::npos) << error;
 }
 
 // Each point seeds exactly the voxel nearest to it, as a face whose corners fall into one voxel
