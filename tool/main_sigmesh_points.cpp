@@ -39,7 +39,8 @@ void PrintUsage(FILE* fp) {
           "their faces, or of the mesh's vertices with their normals.\n"
           "Options:\n"
           "  -count n              number of points drawn from the surface; default 1000\n"
-          "  -vertices             the mesh's vertices, in order, instead of drawn points\n"
+          "  -vertices             the mesh's vertices (a cloud's points), in order, instead "
+          "of drawn points\n"
           "  -seed s               seed of the drawing, 0 or more; the same seed gives the same "
           "points; default 0\n"
           "  -h, --help            print this text\n");
