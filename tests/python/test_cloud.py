@@ -171,6 +171,21 @@ class CloudTest(ScratchTest):
         with self.assertRaisesRegex(ValueError, "3 normals for 2 points"):
             sigmesh.Cloud(np.zeros((2, 3)), np.zeros((3, 3)))
 
+    def test_a_cloud_pickles_and_describes_from_threads(self):
+        import concurrent.futures
+        import pickle
+        cloud = sigmesh.read_cloud(SCAN_XYZ)
+        copy = pickle.loads(pickle.dumps(cloud))
+        np.testing.assert_array_equal(copy.points, cloud.points)
+        np.testing.assert_array_equal(copy.normals, cloud.normals)
+        queries, _ = sigmesh.sample_surface(sigmesh.read_mesh(KNOT), 5, seed=6)
+        expected = sigmesh.describe(cloud, queries, nshells=8, bandwidth=8, threads=1)
+        with concurrent.futures.ThreadPoolExecutor(4) as pool:
+            runs = [pool.submit(sigmesh.describe, c, queries, nshells=8, bandwidth=8, threads=2)
+                    for c in (cloud, copy, cloud, copy)]
+            for future in runs:
+                self.assertEqual(future.result().tobytes(), expected.tobytes())
+
     def test_a_mesh_s_vertices_are_no_cloud_of_the_mesh(self):
         # The mesh keeps its own run: its file describes as before, the cloud of its vertices
         # otherwise.
