@@ -17,11 +17,13 @@
 #include <vector>
 
 #include "python/DescribeOptions.h"
+#include "python/PythonCloud.h"
 #include "python/PythonMesh.h"
 #include "tool/DescriptorRun.h"
 #include "tool/Descriptors.h"
 #include "tool/DistanceGrid.h"
 #include "tool/Messages.h"
+#include "tool/PointCloud.h"
 #include "tool/SurfacePoints.h"
 
 namespace py = pybind11;
@@ -60,16 +62,32 @@ void CheckReadable(const std::string& path, py::handle original) {
 
 std::string TypeName(py::handle value) { return Py_TYPE(value.ptr())->tp_name; }
 
-// The mesh of a sigmesh.Mesh argument. A Mesh made by Mesh.__new__ alone has no C++ object
-// yet, and pybind11 would hand the functions uninitialized memory for it.
+// The object of a sigmesh.Mesh or sigmesh.Cloud argument. One made by __new__ alone has no
+// C++ object yet, and pybind11 would hand the functions uninitialized memory for it.
+template <typename Held>
+const Held& HeldArgument(py::handle value, const char* kind) {
+  auto* instance = reinterpret_cast<py::detail::instance*>(value.ptr());
+  py::detail::value_and_holder held =
+      instance->get_value_and_holder(py::detail::get_type_info(typeid(Held)));
+  if (!held.holder_constructed())
+    throw py::value_error(std::string("the ") + kind + " was never initialized");
+  return value.cast<const Held&>();
+}
+
 const PythonMesh& MeshArgument(py::handle value, const char* name = "mesh") {
   if (!py::isinstance<PythonMesh>(value))
     throw py::type_error(std::string(name) + " must be a sigmesh.Mesh, not " + TypeName(value));
-  auto* instance = reinterpret_cast<py::detail::instance*>(value.ptr());
-  py::detail::value_and_holder held =
-      instance->get_value_and_holder(py::detail::get_type_info(typeid(PythonMesh)));
-  if (!held.holder_constructed()) throw py::value_error("the Mesh was never initialized");
-  return value.cast<const PythonMesh&>();
+  return HeldArgument<PythonMesh>(value, "Mesh");
+}
+
+// What a run describes: the mesh of a sigmesh.Mesh, or the points of a sigmesh.Cloud.
+const R3Mesh& SurfaceArgument(py::handle value, const char* name = "mesh") {
+  if (py::isinstance<PythonCloud>(value)) return HeldArgument<PythonCloud>(value, "Cloud").Mesh();
+  if (!py::isinstance<PythonMesh>(value)) {
+    throw py::type_error(std::string(name) + " must be a sigmesh.Mesh or sigmesh.Cloud, not " +
+                         TypeName(value));
+  }
+  return MeshArgument(value, name).Mesh();
 }
 
 // operator.index of the value; TypeError for what is not an integer, ValueError out of range.
@@ -235,7 +253,7 @@ py::tuple SampleSurface(py::handle mesh, py::handle count_value, py::handle seed
 }
 
 py::tuple MeshVertexPoints(py::handle python_mesh) {
-  const R3Mesh& mesh = MeshArgument(python_mesh).Mesh();
+  const R3Mesh& mesh = SurfaceArgument(python_mesh);
   return PointArrays(mesh.NVertices(), [&](py::ssize_t k) { return VertexPoint(mesh, (int)k); });
 }
 
@@ -312,7 +330,7 @@ std::string RunMessage(std::string message) {
 py::array_t<float> Describe(py::handle mesh_value, py::handle positions_value,
                             py::handle normals_value, const DescribeOptions& given,
                             py::handle box_value, const std::string& name) {
-  const R3Mesh& mesh = MeshArgument(mesh_value).Mesh();
+  const R3Mesh& mesh = SurfaceArgument(mesh_value);
   const DescriptorOptions options = RunOptions(given);
   std::string error;
   if (!CheckDescriptorOptions(options, &error)) throw py::value_error(RunMessage(error));
@@ -369,7 +387,7 @@ py::array_t<float> Describe(py::handle mesh_value, py::handle positions_value,
 
 // The world radius of a run with these options on the mesh named `name`.
 double Radius(py::handle mesh_value, const DescribeOptions& given, const std::string& name) {
-  const R3Mesh& mesh = MeshArgument(mesh_value).Mesh();
+  const R3Mesh& mesh = SurfaceArgument(mesh_value);
   std::string error;
   double radius = 0.0;
   if (!CheckRunMesh(mesh, name.c_str(), &error) ||
@@ -381,7 +399,7 @@ double Radius(py::handle mesh_value, const DescribeOptions& given, const std::st
 
 // The (1, 3) position of the one point of a run without points.
 py::array_t<double> DefaultPosition(py::handle mesh_value, const DescribeOptions& given) {
-  const R3Mesh& mesh = MeshArgument(mesh_value).Mesh();
+  const R3Mesh& mesh = SurfaceArgument(mesh_value);
   const DescriptorOptions options = RunOptions(given);
   std::unique_ptr<RNArray<Point*>, void (*)(RNArray<Point*>*)> points(
       DefaultPoints(&mesh, options.has_center ? &options.center : nullptr), DeletePoints);
@@ -411,6 +429,61 @@ py::tuple ReadPointsFile(py::handle path) {
     }
   }
   return py::make_tuple(positions, normals);
+}
+
+// A cloud of (N, 3) positions and, when given, as many normals.
+std::unique_ptr<PythonCloud> BuildCloud(py::handle points, py::handle normals) {
+  DoubleTriples xyz(TriplesArgument(points, "points", "iuf", "real numbers"));
+  DoubleTriples directions;
+  if (!normals.is_none()) {
+    directions = DoubleTriples(TriplesArgument(normals, "normals", "iuf", "real numbers"));
+    if (directions.shape(0) != xyz.shape(0)) {
+      throw py::value_error(std::to_string(directions.shape(0)) + " normals for " +
+                            std::to_string(xyz.shape(0)) + " points");
+    }
+  }
+  std::unique_ptr<PythonCloud> cloud;
+  std::string error;
+  {
+    py::gil_scoped_release release;
+    cloud = PythonCloud::FromArrays(xyz.data(), normals.is_none() ? nullptr : directions.data(),
+                                    xyz.shape(0), &error);
+  }
+  if (!cloud) throw py::value_error(RunMessage(error));
+  return cloud;
+}
+
+std::unique_ptr<PythonCloud> ReadCloud(py::handle path) {
+  std::string name = FileSystemPath(path);
+  CheckReadable(name, path);
+  std::unique_ptr<PythonCloud> cloud;
+  std::string error;
+  bool out_of_memory = false;
+  {
+    py::gil_scoped_release release;
+    std::lock_guard<std::mutex> lock(mesh_file_mutex);
+    cloud = PythonCloud::Read(name.c_str(), &error, &out_of_memory);
+  }
+  if (!cloud) {
+    PyErr_SetString(out_of_memory ? PyExc_MemoryError : PyExc_RuntimeError,
+                    RunMessage(error).c_str());
+    throw py::error_already_set();
+  }
+  return cloud;
+}
+
+// The cloud's positions, or its normals (zero where the cloud gave none), as (N, 3) float64.
+py::array_t<double> CloudTriples(py::handle self, bool normals) {
+  const R3Mesh& mesh = HeldArgument<PythonCloud>(self, "Cloud").Mesh();
+  py::array_t<double> result({(py::ssize_t)mesh.NVertices(), (py::ssize_t)3});
+  double* out = result.mutable_data();
+  for (int i = 0; i < mesh.NVertices(); i++) {
+    const R3MeshVertex* vertex = mesh.Vertex(i);
+    for (int d = 0; d < 3; d++) {
+      out[3 * i + d] = normals ? mesh.VertexNormal(vertex)[d] : mesh.VertexPosition(vertex)[d];
+    }
+  }
+  return result;
 }
 
 }  // namespace
@@ -457,6 +530,45 @@ Raises RuntimeError when the file cannot be written or the extension is not one 
                         return BuildMesh(state[0], state[1]);
                       }));
 
+  py::class_<PythonCloud>(m, "Cloud", R"(Cloud(points, normals=None)
+--
+
+A point cloud: (N, 3) positions of real numbers and, optionally, as many normals. describe()
+takes it wherever it takes a Mesh: the points seed the distance grid where triangles would.
+Raises ValueError without points or for a coordinate that is not finite (the first named).)")
+      .def(py::init(&BuildCloud), py::arg("points"), py::arg("normals") = py::none())
+      .def_property_readonly(
+          "points", [](py::handle self) { return CloudTriples(self, false); },
+          "The (N, 3) float64 positions.")
+      .def_property_readonly(
+          "normals", [](py::handle self) { return CloudTriples(self, true); },
+          "The (N, 3) float64 normals; zero where the cloud gave none.")
+      .def("__len__",
+           [](py::handle self) {
+             return HeldArgument<PythonCloud>(self, "Cloud").Mesh().NVertices();
+           })
+      .def("__repr__",
+           [](py::handle self) {
+             return "<sigmesh.Cloud: " +
+                    std::to_string(HeldArgument<PythonCloud>(self, "Cloud").Mesh().NVertices()) +
+                    " points>";
+           })
+      .def(py::pickle(
+          [](py::handle self) {
+            return py::make_tuple(CloudTriples(self, false), CloudTriples(self, true));
+          },
+          [](const py::tuple& state) {
+            if (state.size() != 2) throw py::value_error("Invalid Cloud state");
+            return BuildCloud(state[0], state[1]);
+          }));
+  m.def("read_cloud", &ReadCloud, py::arg("path"),
+        R"(read_cloud(path)
+--
+
+Reads a point cloud as the sigmesh program reads one: .xyz or .pts text (x y z, or x y z nx
+ny nz, per line), or an OFF, PLY or OBJ file of vertices without faces. Raises OSError when
+the file cannot be opened and RuntimeError, with the reason, when it holds no cloud.)");
+
   m.def("read_mesh", &ReadMesh, py::arg("path"),
         R"(read_mesh(path)
 --
@@ -481,11 +593,11 @@ a points file for the sigmesh program with write_points().)");
         R"(vertex_points(mesh)
 --
 
-The mesh's vertices as query points.
+The mesh's vertices (or a Cloud's points) as query points.
 
 Returns (positions, normals), two (V, 3) float32 arrays in vertex order; each normal is the
 normalized sum of the unit normals of the vertex's faces (zero for a vertex without faces),
-or the normal the mesh file gave the vertex.)");
+or the normal the mesh or cloud file gave the vertex.)");
 
   m.def(
       "is_supported_bandwidth", [](int bandwidth) { return IsSupportedBandwidth(bandwidth) != 0; },

@@ -21,7 +21,7 @@ targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(mesh_off_fuzz mesh_obj_fuzz mesh_ray_fuzz mesh_stl_fuzz mesh_ply_fuzz mesh_cat_fuzz
            mesh_ifs_fuzz mesh_wrl_fuzz grid_grd_fuzz grid_map_fuzz grid_phi_fuzz grid_ins_fuzz
-           grid_dx_fuzz points_fuzz tool_fuzz image_bmp_fuzz image_ppm_fuzz image_jpg_fuzz
+           grid_dx_fuzz points_fuzz cloud_xyz_fuzz cloud_off_fuzz cloud_ply_fuzz cloud_obj_fuzz tool_fuzz image_bmp_fuzz image_ppm_fuzz image_jpg_fuzz
            image_pfm_fuzz image_raw_fuzz image_grd_fuzz planar_grid_grd_fuzz planar_grid_raw_fuzz
            planar_grid_pfm_fuzz)
 fi
@@ -40,6 +40,7 @@ fixture_seeds() {
     mesh_off) echo "$root/tests/fuzz/tool_mesh.off" ;;
     mesh_*) ls "$root"/tests/data/mesh/*."${name#mesh_}" "$root"/tests/data/fuzz/*."${name#mesh_}" 2>/dev/null || true ;;
     points) ls "$root"/tests/data/reference/*.pts ;;
+    cloud_*) ls "$root"/tests/data/cloud/*."${name#cloud_}" 2>/dev/null || true ;;
   esac
 }
 

@@ -10,9 +10,13 @@
 #include "mesh/R3Mesh.h"
 #include "spherical/SphericalTransform.h"
 #include "tool/Messages.h"
+#include "tool/PointCloud.h"
 #include "tool/PointScheduler.h"
 
 int CheckRunMesh(const R3Mesh& mesh, const char* name, std::string* message) {
+  // A cloud's point that is not finite is named before the range would refuse it.
+  const bool cloud = IsPointCloud(mesh);
+  if (cloud && !CheckCloud(mesh, name, message)) return 0;
   // Its largest coordinate and, unless it is flat, its extent must be world lengths.
   double magnitude = 0, extent = 0;
   const R3Box box = MeshVertexBox(mesh);
@@ -29,6 +33,8 @@ int CheckRunMesh(const R3Mesh& mesh, const char* name, std::string* message) {
         name, extent, magnitude, kMinWorldLength, kMaxWorldLength);
     return 0;
   }
+  // A cloud has no area: its means are those of its points.
+  if (cloud) return 1;
   // Both area-weighted means divide by the total area.
   const double area = mesh.Area();
   if (mesh.NFaces() == 0) {

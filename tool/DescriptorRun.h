@@ -51,12 +51,14 @@ class DescriptorSink {
 };
 
 // Refuses, with the message in *message, a mesh a run cannot compute with: coordinates
-// beyond the world lengths, no faces, no surface area. `name` names it in the message.
+// beyond the world lengths, no faces, no surface area; or a point cloud (PointCloud.h) with a
+// point that is not finite or no extent. `name` names it in the message.
 int CheckRunMesh(const R3Mesh& mesh, const char* name, std::string* message);
 
 // The world radius of a run on the mesh into *radius: options.radius when it is given,
 // else 2.5 times the area-weighted mean distance of the face centroids from the mesh's
-// area-weighted centroid (R3Mesh::AverageRadius); either times options.radius_scale. Returns 0 with
+// area-weighted centroid (R3Mesh::AverageRadius), for a point cloud 2.5 times the mean
+// distance of its points from their mean; either times options.radius_scale. Returns 0 with
 // the message in *message when that is no positive length.
 int RunRadius(const R3Mesh& mesh, const DescriptorOptions& options, const char* name,
               double* radius, std::string* message);

@@ -135,6 +135,20 @@ std::unique_ptr<int[]> VertexCorners(const R3Grid& grid, const R3Mesh* mesh, int
   return corners;
 }
 
+// A point cloud's points, in vertex order: each is a triangle whose corners fall into one
+// voxel, and marks that voxel as such a face of a mesh would.
+void RasterizeCloud(R3Grid* grid, const R3Mesh* mesh, const int* corners) {
+  for (int v = 0; v < mesh->NVertices(); v++) {
+    int c[3];
+    if (corners) {
+      std::memcpy(c, &corners[3 * (size_t)mesh->VertexID(mesh->Vertex(v))], sizeof(c));
+    } else {
+      NearestVoxel(*grid, mesh->VertexPosition(mesh->Vertex(v)), c);
+    }
+    grid->RasterizeGridTriangle(c, c, c, 1.0);
+  }
+}
+
 }  // namespace
 
 void RasterizeMesh(R3Grid* grid, const R3Mesh* mesh, int threads) {
@@ -143,6 +157,10 @@ void RasterizeMesh(R3Grid* grid, const R3Mesh* mesh, int threads) {
   if (nfaces < 4096) threads = 1;
   threads = std::max(1, std::min(threads, nz));
   const std::unique_ptr<int[]> corners = VertexCorners(*grid, mesh, threads);
+  if (nfaces == 0) {
+    RasterizeCloud(grid, mesh, corners.get());
+    return;
+  }
   auto face_corners = [&](int f, int c[3][3]) {
     R3MeshFace* face = mesh->Face(f);
     for (int k = 0; k < 3; k++) {

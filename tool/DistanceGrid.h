@@ -66,8 +66,9 @@ R3Grid* CreateGrid(R3Mesh* mesh, const RNArray<Point*>* points, double radius, d
                    const DescriptorOptions& options);
 
 // Adds 1 to the voxels of every face of the mesh, in face order, each vertex rounded to its
-// nearest voxel. On several threads each takes slabs of z in turn and draws only their
-// voxels, so every voxel receives its values in the order of one thread: the same grid.
+// nearest voxel; a point cloud (a mesh without faces) marks the voxel of every point. On several
+// threads each takes slabs of z in turn and draws only their voxels, so every voxel receives its
+// values in the order of one thread: the same grid.
 void RasterizeMesh(R3Grid* grid, const R3Mesh* mesh, int threads);
 
 #endif

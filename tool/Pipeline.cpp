@@ -13,6 +13,7 @@
 #include "tool/DistanceGrid.h"
 #include "tool/Messages.h"
 #include "tool/OutputFile.h"
+#include "tool/PointCloud.h"
 #include "tool/Points.h"
 #include "tool/Settings.h"
 #include "tool/ShdFile.h"
@@ -49,7 +50,9 @@ static int RunPipeline(int argc, char** argv) {
   timer.Start();
   std::unique_ptr<R3Mesh> owned_mesh(new R3Mesh());
   R3Mesh* mesh = owned_mesh.get();
-  if (!mesh->ReadFile(mesh_name)) {
+  std::string message;
+  if (!ReadRunInput(mesh_name, mesh, &message)) {
+    if (!message.empty()) ExitRun(255, message);
     // Readers fail without a word on a readable file that yields no triangle (an empty
     // file, say); files they cannot open or read, or memory they cannot get, they report
     // themselves.
@@ -60,7 +63,12 @@ static int RunPipeline(int argc, char** argv) {
     }
     ExitRun(255);
   }
-  if (options.verbose) {
+  if (options.verbose && IsPointCloud(*mesh)) {
+    printf("Read point cloud ...\n");
+    printf("  Time = %.2f seconds\n", timer.Elapsed());
+    printf("  # Points = %d\n", mesh->NVertices());
+    fflush(stdout);
+  } else if (options.verbose) {
     printf("Read mesh ...\n");
     printf("  Time = %.2f seconds\n", timer.Elapsed());
     printf("  # Faces = %d\n", mesh->NFaces());
@@ -68,7 +76,6 @@ static int RunPipeline(int argc, char** argv) {
     printf("  # Vertices = %d\n", mesh->NVertices());
     fflush(stdout);
   }
-  std::string message;
   if (!CheckRunMesh(*mesh, mesh_name, &message)) ExitRun(255, message);
 
   std::unique_ptr<RNArray<Point*>, void (*)(RNArray<Point*>*)> owned_points(nullptr, DeletePoints);

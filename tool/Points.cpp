@@ -7,6 +7,7 @@
 
 #include "mesh/R3Mesh.h"
 #include "tool/Memory.h"
+#include "tool/PointCloud.h"
 
 static int IsFinite(const R3Point& p) {
   return std::isfinite(p.X()) && std::isfinite(p.Y()) && std::isfinite(p.Z());
@@ -172,10 +173,14 @@ RNArray<Point*>* DefaultPoints(const R3Mesh* mesh, const R3Point* center) {
     DeletePoints(points);
     return nullptr;
   }
-  point->position = center ? *center : mesh->Centroid();
+  point->position =
+      center ? *center : (IsPointCloud(*mesh) ? CloudCentroid(*mesh) : mesh->Centroid());
   point->normal = R3Vector(0.0, 0.0, 0.0);
   points->Insert(point);
   return points;
 }
 
-double WorldRadius(const R3Mesh* mesh, double scale) { return mesh->AverageRadius() * 2.5 * scale; }
+double WorldRadius(const R3Mesh* mesh, double scale) {
+  const double average = IsPointCloud(*mesh) ? CloudAverageRadius(*mesh) : mesh->AverageRadius();
+  return average * 2.5 * scale;
+}

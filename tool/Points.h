@@ -28,14 +28,15 @@ RNArray<Point*>* ReadPoints(const char* filename);
 void DeletePoints(RNArray<Point*>* points);
 
 // The one point of a run without a points file: at `center` when given, otherwise at
-// the mesh's area-weighted centroid; its normal is zero. Null if it cannot be created.
+// the mesh's area-weighted centroid (a point cloud's mean point); its normal is zero. Null if it
+// cannot be created.
 RNArray<Point*>* DefaultPoints(const R3Mesh* mesh, const R3Point* center);
 
 // Area-weighted centroid of the mesh's faces and their total area, summed in face order.
 R3Point MeshCentroid(const R3Mesh* mesh, double* total_area);
 
 // 2.5 times the area-weighted mean distance of the face centroids from the mesh
-// centroid, times scale.
+// centroid (for a point cloud, of its points from their mean), times scale.
 double WorldRadius(const R3Mesh* mesh, double scale);
 
 #endif

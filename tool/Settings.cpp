@@ -113,7 +113,9 @@ void PrintUsage(FILE* fp) {
   fprintf(fp,
           "Usage: sigmesh meshfile shdfile [options]\n"
           "Computes spherical-harmonic shape descriptors of a mesh (OFF, PLY, OBJ, RAY, STL,\n"
-          "VRML, CATT or IFS) around query points and writes them to an SHD file.\n"
+          "VRML, CATT or IFS) around query points and writes them to an SHD file. A point\n"
+          "cloud is described too: .xyz or .pts text (x y z or x y z nx ny nz per line) or\n"
+          "an OFF, PLY or OBJ file of vertices without faces.\n"
           "Options:\n");
   for (const OptionHelp& option : OptionsHelp()) {
     fprintf(fp, "  %-22s%s", option.usage, option.text.c_str());

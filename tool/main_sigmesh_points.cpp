@@ -13,8 +13,10 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "mesh/R3Mesh.h"
+#include "tool/PointCloud.h"
 #include "tool/SurfacePoints.h"
 #include "tool/Version.h"
 
@@ -38,7 +40,8 @@ void PrintUsage(FILE* fp) {
           "their faces, or of the mesh's vertices with their normals.\n"
           "Options:\n"
           "  -count n              number of points drawn from the surface; default 1000\n"
-          "  -vertices             the mesh's vertices, in order, instead of drawn points\n"
+          "  -vertices             the mesh's vertices (a cloud's points), in order, instead "
+          "of drawn points\n"
           "  -seed s               seed of the drawing, 0 or more; the same seed gives the same "
           "points; default 0\n"
           "  -h, --help            print this text\n"
@@ -155,7 +158,12 @@ int RunPoints(int argc, char** argv) {
 
   std::unique_ptr<R3Mesh> owned_mesh(new R3Mesh());
   R3Mesh& mesh = *owned_mesh;
-  if (!mesh.ReadFile(options.mesh_name)) {
+  std::string message;
+  if (!ReadRunInput(options.mesh_name, &mesh, &message)) {
+    if (!message.empty()) {
+      fputs(message.c_str(), stderr);
+      return 255;
+    }
     // Readers are silent on a readable file that yields no triangle; files they cannot
     // open, or memory they cannot get, they report themselves.
     if ((mesh.NFaces() == 0) && !mesh.AllocationFailed() && (access(options.mesh_name, R_OK) == 0))
@@ -168,6 +176,10 @@ int RunPoints(int argc, char** argv) {
   if (options.vertices) {
     written = WritePointsFile(options.points_name, mesh.NVertices(),
                               [&](int k) { return VertexPoint(mesh, k); });
+  } else if (IsPointCloud(mesh)) {
+    fprintf(stderr, "Point cloud %s has no surface to sample: use -vertices for its points\n",
+            options.mesh_name);
+    return 255;
   } else {
     SurfaceSampler sampler(mesh, options.seed);
     if (!sampler.CanSample()) {

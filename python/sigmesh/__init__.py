@@ -8,6 +8,8 @@ The module computes what the sigmesh program computes, in memory, with the same 
     values = sigmesh.describe(mesh, positions, normals)  # (500, 32) float32
     sigmesh.write_points("points.bin", positions, normals)   # for sigmesh -points
     shd = sigmesh.read_shd("out.shd")                    # the program's output
+    scan = sigmesh.read_cloud("scan.xyz")                # or sigmesh.Cloud(points)
+    values = sigmesh.describe(scan, positions)           # a point cloud, where a mesh goes
 
 Pictures: python3 -m sigmesh.plot file.shd, python3 -m sigmesh.similar mesh file.shd index.
 """
@@ -27,7 +29,7 @@ except ImportError as error:
         "system's python3 (/usr/bin/python3 on Debian, where apt-get install python3-numpy "
         "provides numpy)") from None
 try:
-    from ._core import Mesh, read_mesh, sample_surface, vertex_points
+    from ._core import Cloud, Mesh, read_cloud, read_mesh, sample_surface, vertex_points
 except ImportError as error:
     _built = sorted(n for n in os.listdir(os.path.dirname(__file__)) if n.startswith("_core."))
     raise ImportError(
@@ -39,6 +41,7 @@ from .descriptors import describe, points_box
 from .points import read_points, write_points
 
 Mesh.__module__ = __name__
+Cloud.__module__ = __name__
 
 # The SHD names load on first use: importing sigmesh.shd here would make
 # "python3 -m sigmesh.shd" run a module that is already imported, which Python warns about.
@@ -58,6 +61,7 @@ def __dir__():
 
 
 __all__ = [
-    "__version__", "Mesh", "read_mesh", "sample_surface", "vertex_points", "describe", "points_box", "read_points",
+    "__version__", "Cloud", "Mesh", "read_cloud", "read_mesh", "sample_surface", "vertex_points",
+    "describe", "points_box", "read_points",
     "write_points", "ShdError", "ShdFile", "read_shd", "write_shd",
 ]

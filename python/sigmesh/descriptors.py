@@ -94,7 +94,11 @@ def describe(mesh, points=None, normals=None, *, descriptor=0, nshells=32, bandw
     program reads as float32, so pass float32 points to compare; sample_surface and
     vertex_points give them).
 
-    mesh:      a sigmesh.Mesh (read_mesh, or Mesh(vertices, faces)).
+    mesh:      a sigmesh.Mesh (read_mesh, or Mesh(vertices, faces)), or a point cloud: a
+               sigmesh.Cloud (read_cloud, or Cloud(points)) or an (N, 3) array of its
+               points. A cloud's points seed the distance grid where triangles would; its
+               centroid and radius are those of its points (their mean, and 2.5 times
+               their mean distance from it), as the program computes them for a cloud file.
     points:    (P, 3) query positions, P at least 1; None for one point at `center`, or at
                the mesh's area-weighted centroid without a center (as without -points).
     normals:   (P, 3) normals of the points, or None; they take no part in the values.
@@ -154,8 +158,7 @@ def options_of(**given):
 
 def run(mesh, points, normals, options, grid_box=None, name="mesh"):
     """describe with checked options (options_of); `name` names the mesh in messages."""
-    if not isinstance(mesh, _core.Mesh):
-        raise TypeError(f"mesh must be a sigmesh.Mesh, not {type(mesh).__name__}")
+    mesh = as_surface(mesh)
     positions = point_normals = None
     if points is not None:
         if options.has_center:
@@ -183,6 +186,17 @@ def run(mesh, points, normals, options, grid_box=None, name="mesh"):
         raise NotImplementedError("sigmesh.describe is not available: this build of the module "
                                   "has no descriptor run")
     return compute(mesh, positions, point_normals, options, box, name)
+
+
+def as_surface(mesh):
+    """mesh as describe takes it: a sigmesh.Mesh or sigmesh.Cloud as it is, an (N, 3) array
+    of real numbers as the Cloud of its points."""
+    if isinstance(mesh, (_core.Mesh, _core.Cloud)):
+        return mesh
+    if isinstance(mesh, (np.ndarray, list, tuple)):
+        return _core.Cloud(mesh)
+    raise TypeError(f"mesh must be a sigmesh.Mesh, not {type(mesh).__name__}: describe takes a "
+                    "Mesh, a sigmesh.Cloud or an (N, 3) array of a cloud's points")
 
 
 def _box(value):

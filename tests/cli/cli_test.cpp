@@ -44,7 +44,9 @@ TEST(CommandLine, FailuresGiveTheirMessageChannelAndStatus) {
   WriteBytes(dir.Path("empty.off"), "");
   float nan_point[6] = {NAN, 0, 0, 0, 0, 1};
   WriteBytes(dir.Path("nan.pts"), std::string((const char*)nan_point, sizeof(nan_point)));
-  WriteBytes(dir.Path("noface.off"), "OFF\n3 0 0\n0 0 0\n1 0 0\n0 1 0\n");
+  // Declares a face it does not hold: vertices alone, without "0 faces", are no cloud.
+  WriteBytes(dir.Path("noface.off"), "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n");
+  WriteBytes(dir.Path("still.off"), "OFF\n3 0 0\n1 1 1\n1 1 1\n1 1 1\n");
   WriteBytes(dir.Path("flat.off"), "OFF\n3 1 0\n0 0 0\n1 0 0\n2 0 0\n3 0 1 2\n");
   mkdir(dir.Path("meshdir.off").c_str(), 0755);
   mkdir(dir.Path("pointsdir").c_str(), 0755);
@@ -109,6 +111,12 @@ TEST(CommandLine, FailuresGiveTheirMessageChannelAndStatus) {
        255,
        "",
        "Mesh has no faces: " + dir.Path("noface.off") + "\n"},
+      {"point cloud in one place",
+       {"@dir/still.off", "@dir/out.shd"},
+       255,
+       "",
+       "Point cloud has no extent: all 3 points of " + dir.Path("still.off") +
+           " lie at one place\n"},
       {"empty mesh file",
        {"@dir/empty.off", "@dir/out.shd"},
        255,
