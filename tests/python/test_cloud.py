@@ -209,8 +209,11 @@ class CloudTest(ScratchTest):
                 path = self.path(name)
                 self.assertTrue(open3d.io.write_point_cloud(path, cloud, write_ascii=True))
                 self.expect_same(path, SMALL + ["-sig", "1"])
-        # Open3D's own array describes as the file it wrote does.
-        values = sigmesh.describe(np.asarray(cloud.points), nshells=8, bandwidth=8)
+        # The file's numbers as an array describe as the file does. (Open3D's own array is
+        # not the file: its text rounds the coordinates, and a point that moves into the next
+        # voxel changes the grid, so that comparison would fail for some random clouds.)
+        points = np.loadtxt(self.path("poisson.xyz"))[:, :3]
+        values = sigmesh.describe(points, nshells=8, bandwidth=8)
         self.assertEqual(values.tobytes(),
                          self.program(self.path("poisson.xyz"), SMALL).tobytes())
 
