@@ -2,6 +2,7 @@
 // CCP4 map, say, which volume viewers open), or converts a grid file to another format.
 //   sigmesh_grid input output [-distances] [-blur s] [-iso level meshfile] [sigmesh options]
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -16,6 +17,7 @@
 #include "mesh/R3Mesh.h"
 #include "tool/DescriptorRun.h"
 #include "tool/DistanceGrid.h"
+#include "tool/OutputFile.h"
 #include "tool/Points.h"
 #include "tool/Settings.h"
 
@@ -76,6 +78,39 @@ R3Grid* MeshDistanceGrid() {
   return CreateGrid(&mesh, points.get(), radius, radius / options.nshells, options);
 }
 
+const OutputKind kGridOutput = {"grid file", "write", true};
+const OutputKind kIsoSurfaceOutput = {"mesh file", "write", true};
+
+// The outputs may replace no input, and not each other.
+int CheckOutputs(const char* iso_name) {
+  const std::vector<RunInput> inputs = {{IsGridFile(mesh_name) ? "grid" : "mesh", mesh_name},
+                                        {"points", points_name}};
+  if (!CheckOutputIsNoInput(shd_name, kGridOutput, inputs)) return 0;
+  if (!iso_name) return 1;
+  if (!CheckOutputIsNoInput(iso_name, kIsoSurfaceOutput, inputs)) return 0;
+  struct stat grid, iso;
+  bool same =
+      !strcmp(shd_name, iso_name) || ((stat(shd_name, &grid) == 0) && (stat(iso_name, &iso) == 0) &&
+                                      (grid.st_dev == iso.st_dev) && (grid.st_ino == iso.st_ino));
+  if (same) {
+    fprintf(stderr, "The mesh file %s is the grid file %s: refusing to write both to one file\n",
+            iso_name, shd_name);
+    return 0;
+  }
+  return 1;
+}
+
+// The writers name the temporary file they write; the user's name follows.
+int WriteFailed(const OutputKind& kind, const char* path) {
+  fprintf(stderr, "Unable to write %s %s\n", kind.noun, path);
+  return 255;
+}
+
+// A run that ends early leaves the previous output as it was.
+struct AbandonOnReturn {
+  ~AbandonOnReturn() { AbandonOutput(); }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -120,7 +155,12 @@ int main(int argc, char** argv) {
   args.push_back(nullptr);
   int status = ParseArgs((int)args.size() - 1, args.data());
   if (status >= 0) return status;
+  if (!CheckOutputs(iso_name)) return 1;
 
+  // Opened first, so that an output that cannot be written is found before any work.
+  AbandonOnReturn abandon;
+  const char* grid_file = OpenNamedOutput(shd_name, kGridOutput);
+  if (!grid_file) return 255;
   std::unique_ptr<R3Grid> grid;
   if (IsGridFile(mesh_name)) {
     grid.reset(new R3Grid());
@@ -134,7 +174,8 @@ int main(int argc, char** argv) {
     grid->Multiply(grid->GridToWorldScaleFactor());
   }
   if (blur != 0 && !grid->Blur(blur)) return 255;
-  if (!grid->WriteFile(shd_name)) return 255;
+  if (!grid->WriteFile(grid_file)) return WriteFailed(kGridOutput, shd_name);
+  if (!CommitOutputOrReport()) return 255;
   if (iso_name) {
     R3Mesh surface;
     if (grid->GenerateIsoSurface(iso_level, &surface) < 0) return 255;
@@ -142,7 +183,10 @@ int main(int argc, char** argv) {
       fprintf(stderr, "No surface at level %g\n", iso_level);
       return 255;
     }
-    if (!surface.WriteFile(iso_name)) return 255;
+    const char* surface_file = OpenNamedOutput(iso_name, kIsoSurfaceOutput);
+    if (!surface_file) return 255;
+    if (!surface.WriteFile(surface_file)) return WriteFailed(kIsoSurfaceOutput, iso_name);
+    if (!CommitOutputOrReport()) return 255;
   }
   if (print_verbose) {
     RNInterval range = grid->Range();
