@@ -9,6 +9,8 @@
 #include <new>
 #include <vector>
 
+#include "foundation/RNError.h"
+#include "foundation/RNFile.h"
 #include "planar/R2Contain.h"
 #include "planar/R2Halfspace.h"
 #include "planar/R2PointSet.h"
@@ -204,7 +206,8 @@ bool ReadDouble(FILE* fp, double* value) {
 }  // namespace
 
 int R2Polygon::ReadTheraFile(const char* filename) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(fopen(filename, "r"), fclose);
+  if (!RNIsRegularFile(filename)) return 0;
+  RNFileHandle file(fopen(filename, "r"));
   if (!file) {
     fprintf(stderr, "Unable to open polygon file: %s\n", filename);
     return 0;
@@ -220,22 +223,22 @@ int R2Polygon::ReadTheraFile(const char* filename) {
   // The count is only a claim: corners are kept as they are read, so a count that
   // lies fails at the first missing corner instead of reserving what it names.
   std::vector<R2Point> corners;
-  for (int i = 0; i < count; i++) {
-    if (!ReadDouble(fp, &x) || !ReadDouble(fp, &y) || !std::isfinite(x) || !std::isfinite(y)) {
-      fprintf(stderr, "Unable to read point %d from polygon file %s\n", i, filename);
-      return 0;
-    }
-    corners.emplace_back(x, y);
-  }
   R2Point* array = nullptr;
-  if (count > 0) {
-    array = new (std::nothrow) R2Point[count];
-    if (!array) {
-      fprintf(stderr, "Unable to allocate points for polygon: %s\n", filename);
-      return 0;
+  // The vector reports memory it cannot get by throwing, which must not leave the library.
+  try {
+    for (int i = 0; i < count; i++) {
+      if (!ReadDouble(fp, &x) || !ReadDouble(fp, &y) || !std::isfinite(x) || !std::isfinite(y)) {
+        fprintf(stderr, "Unable to read point %d from polygon file %s\n", i, filename);
+        return 0;
+      }
+      corners.emplace_back(x, y);
     }
-    for (int i = 0; i < count; i++) array[i] = corners[i];
+    if (count > 0) array = new R2Point[count];
+  } catch (const std::bad_alloc&) {
+    fprintf(stderr, "Unable to allocate points for polygon: %s\n", filename);
+    return 0;
   }
+  for (int i = 0; i < count; i++) array[i] = corners[i];
   Adopt(array, count);
   return count;
 }
@@ -257,7 +260,11 @@ void R2Polygon::Clip(const R2Line& line) {
   // Sutherland-Hodgman over the edges from the last corner to the first and on: an
   // edge that leaves or enters the kept side contributes its crossing, so the output
   // has at most two points per corner.
-  R2Point* kept = new R2Point[2 * npoints];
+  R2Point* kept = new (std::nothrow) R2Point[2 * (size_t)npoints];
+  if (!kept) {
+    RNFail("Unable to allocate points to clip a polygon of %d points", npoints);
+    return;
+  }
   int nkept = 0;
   const R2Point* b = &points[npoints - 1];
   double db = R2SignedDistance(line, *b);
