@@ -16,29 +16,13 @@
 #include "grid/R3Grid.h"
 #include "mesh/R3Mesh.h"
 #include "tool/DescriptorRun.h"
+#include "examples/GridArguments.h"
 #include "tool/DistanceGrid.h"
 #include "tool/OutputFile.h"
 #include "tool/Points.h"
 #include "tool/Settings.h"
 
 namespace {
-
-void PrintGridUsage(FILE* fp) {
-  fprintf(fp,
-          "Usage: sigmesh_grid input output [options]\n"
-          "With a mesh as input (OFF, PLY, OBJ, RAY, STL, VRML, CATT or IFS), writes the grid of\n"
-          "squared distances to the surface, in voxels, that sigmesh builds for it; with a grid\n"
-          "file as input (.grd, .map, .ccp4, .mrc, .phi, .ins, .dx), converts it. The output\n"
-          "format follows the extension: .map, .ccp4 or .mrc (CCP4 map), .grd, .dx, .pdb.\n"
-          "Options:\n"
-          "  -distances            write distances in world units instead of squared voxels\n"
-          "  -blur s               smooth the grid with a Gaussian of s voxels\n"
-          "  -iso level meshfile   also write the iso-surface at level (after the options\n"
-          "                        above) as a mesh in world coordinates\n"
-          "  -points, -center, -scale, -nshells, -max_resolution, -threads, -v\n"
-          "                        place and size the grid as they do for sigmesh\n"
-          "  -h, --help            print this text\n");
-}
 
 bool IsGridFile(const char* filename) {
   static const char* const kGridExtensions[] = {".grd", ".map", ".ccp4", ".mrc",
@@ -114,47 +98,13 @@ struct AbandonOnReturn {
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; i++) {
-    if (!strcmp(argv[i], "-h") || !strcmp(argv[i], "--help")) {
-      PrintGridUsage(stdout);
-      return 0;
-    }
-  }
-  // Takes this program's own options out; the rest are sigmesh's and parsed as sigmesh does.
-  bool distances = false;
-  double blur = 0;
-  const char* iso_name = nullptr;
-  double iso_level = 0;
-  std::vector<char*> args = {argv[0]};
-  for (int i = 1; i < argc; i++) {
-    int values = !strcmp(argv[i], "-blur") ? 1 : !strcmp(argv[i], "-iso") ? 2 : 0;
-    if (i + values >= argc) {
-      fprintf(stderr, "Missing value for program argument: %s\n", argv[i]);
-      return 1;
-    }
-    char* end = nullptr;
-    if (!strcmp(argv[i], "-distances")) {
-      distances = true;
-    } else if (values == 1) {
-      blur = strtod(argv[++i], &end);
-    } else if (values == 2) {
-      iso_level = strtod(argv[++i], &end);
-      iso_name = argv[++i];
-    } else {
-      args.push_back(argv[i]);
-    }
-    if (end && (*end != '\0' || !std::isfinite(values == 1 ? blur : iso_level))) {
-      fprintf(stderr, "Invalid value for program argument: %s\n", argv[i - values + 1]);
-      return 1;
-    }
-  }
-  if (args.size() < 3) {
-    PrintGridUsage(stderr);
-    return 1;
-  }
-  args.push_back(nullptr);
-  int status = ParseArgs((int)args.size() - 1, args.data());
+  GridArguments arguments;
+  int status = ParseGridArguments(argc, argv, &arguments);
   if (status >= 0) return status;
+  const bool distances = arguments.distances;
+  const double blur = arguments.blur;
+  const char* iso_name = arguments.iso_name;
+  const double iso_level = arguments.iso_level;
   if (!CheckOutputs(iso_name)) return 1;
 
   // Opened first, so that an output that cannot be written is found before any work.
