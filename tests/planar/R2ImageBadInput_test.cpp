@@ -112,7 +112,7 @@ TEST(R2ImageBadInput, HostileHeadersAreRefusedBeforeAllocation) {
       {"ppm grey maximum 65536", ".ppm", std::string("P5\n1 1\n65536\n\0\0", 15),
        "Invalid max_value 65536"},
       {"ppm two-byte samples beyond the file", ".ppm",
-       std::string("P6\n2 1\n65535\n\0\0\0\0\0\0\0\0\0", 24),
+       std::string("P6\n2 1\n65535\n\0\0\0\0\0\0\0\0\0", 22),
        "Unable to read data at (1,0) in PPM file"},
       {"ppm two-byte sample above the maximum", ".ppm", "P5\n1 1\n1000\n\x03\xe9",
        "Value 1001 above max_value 1000 at (0,0)"},
