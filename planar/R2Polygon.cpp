@@ -1,5 +1,8 @@
 #include "planar/R2Polygon.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -220,25 +223,32 @@ int R2Polygon::ReadTheraFile(const char* filename) {
     fprintf(stderr, "Unable to read polygon file header: %s\n", filename);
     return 0;
   }
-  // The count is only a claim: corners are kept as they are read, so a count that
-  // lies fails at the first missing corner instead of reserving what it names.
-  std::vector<R2Point> corners;
-  R2Point* array = nullptr;
-  // The vector reports memory it cannot get by throwing, which must not leave the library.
-  try {
-    for (int i = 0; i < count; i++) {
-      if (!ReadDouble(fp, &x) || !ReadDouble(fp, &y) || !std::isfinite(x) || !std::isfinite(y)) {
-        fprintf(stderr, "Unable to read point %d from polygon file %s\n", i, filename);
-        return 0;
-      }
-      corners.emplace_back(x, y);
-    }
-    if (count > 0) array = new R2Point[count];
-  } catch (const std::bad_alloc&) {
-    fprintf(stderr, "Unable to allocate points for polygon: %s\n", filename);
-    return 0;
+  // The count is only a claim: no more corners are reserved than the rest of the file can
+  // hold (each takes at least two one-character words and a separator, "0 0\n"), so a count
+  // that lies fails at the first missing corner instead of reserving what it names.
+  struct stat info;
+  long position = ftell(fp);
+  long long room = count;
+  if ((fstat(fileno(fp), &info) == 0) && (position >= 0)) {
+    room = std::min<long long>(count, std::max<long long>(0, info.st_size - position + 1) / 4);
   }
-  for (int i = 0; i < count; i++) array[i] = corners[i];
+  std::unique_ptr<R2Point[]> corners;
+  if (room > 0) {
+    corners.reset(new (std::nothrow) R2Point[room]);
+    if (!corners) {
+      fprintf(stderr, "Unable to allocate points for polygon: %s\n", filename);
+      return 0;
+    }
+  }
+  for (int i = 0; i < count; i++) {
+    if ((i >= room) || !ReadDouble(fp, &x) || !ReadDouble(fp, &y) || !std::isfinite(x) ||
+        !std::isfinite(y)) {
+      fprintf(stderr, "Unable to read point %d from polygon file %s\n", i, filename);
+      return 0;
+    }
+    corners[i] = R2Point(x, y);
+  }
+  R2Point* array = corners.release();
   Adopt(array, count);
   return count;
 }
