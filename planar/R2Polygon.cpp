@@ -21,10 +21,15 @@
 
 R2Polygon::R2Polygon() : points(nullptr), npoints(0), bbox(R2null_box) {}
 
-// A copy of the corners made with new[]; null for a count below 1.
+// A copy of the corners made with new[]; null for a count below 1, and null after the
+// report when memory runs out (the copy is then empty).
 static R2Point* CopyCorners(const R2Point* corners, int ncorners) {
   if (ncorners < 1) return nullptr;
-  R2Point* copy = new R2Point[ncorners];
+  R2Point* copy = new (std::nothrow) R2Point[ncorners];
+  if (!copy) {
+    RNFail("Unable to allocate %d points for polygon", ncorners);
+    return nullptr;
+  }
   for (int i = 0; i < ncorners; i++) copy[i] = corners[i];
   return copy;
 }

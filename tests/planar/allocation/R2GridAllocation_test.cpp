@@ -148,8 +148,8 @@ TEST(R2GridAllocation, TheSharedDistanceTransformFailsWithoutThrowing) {
   }
 }
 
-// The polygon reader and clipping: no allocation that fails escapes as an exception; the
-// polygon keeps its corners and the failure is reported.
+// The polygon reader, clipping and rasterization: no allocation that fails escapes as an exception;
+// the polygon keeps its corners and the failure is reported.
 TEST(R2PolygonAllocation, EveryFailedAllocationIsReportedWithoutThrowing) {
   std::string text = "3 40 0 0\n";
   for (int i = 0; i < 40; i++) text += std::to_string(i) + " " + std::to_string(i % 7) + "\n";
@@ -157,13 +157,19 @@ TEST(R2PolygonAllocation, EveryFailedAllocationIsReportedWithoutThrowing) {
   const R2Point corner(5, 6);
   const std::vector<std::pair<const char*, std::function<int(R2Polygon&)>>> operations = {
       {"ReadTheraFile", [&](R2Polygon& p) { return p.ReadTheraFile(path.c_str()) == 40; }},
-      {"Clip", [](R2Polygon& p) {
+      {"Clip",
+       [](R2Polygon& p) {
          p.Clip(R2Line(1, 0, -0.5));
          return p.NPoints() != 1;
+       }},
+      {"RasterizeGridPolygon", [](R2Polygon& p) {
+         R2Grid grid(40, 8);
+         grid.RasterizeGridPolygon(p, 1);
+         return grid.L1Norm() > 0;
        }}};
   for (const auto& operation : operations) {
     R2Polygon clean(&corner, 1);
-    if (std::string(operation.first) == "Clip") {
+    if (std::string(operation.first) != "ReadTheraFile") {
       ASSERT_TRUE(clean.ReadTheraFile(path.c_str()));
     }
     const R2Polygon start(clean);
