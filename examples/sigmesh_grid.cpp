@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "examples/GridArguments.h"
 #include "grid/R3Grid.h"
 #include "mesh/R3Mesh.h"
 #include "tool/DescriptorRun.h"
-#include "examples/GridArguments.h"
 #include "tool/DistanceGrid.h"
 #include "tool/OutputFile.h"
 #include "tool/Points.h"

@@ -114,7 +114,7 @@ int CurrentUmask() {
   return (int)mask;
 }
 
-// The extension of the file name in path, with its dot, or "" (none, or too long to repeat).
+// The extension of a file name, with its dot, or "" (none, or too long to repeat).
 std::string Extension(const std::string& base) {
   size_t dot = base.find_last_of('.');
   if ((dot == std::string::npos) || (dot == 0) || (base.size() - dot > 16)) return "";
