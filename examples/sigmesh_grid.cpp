@@ -124,15 +124,19 @@ int main(int argc, char** argv) {
     grid->Multiply(grid->GridToWorldScaleFactor());
   }
   if (blur != 0 && !grid->Blur(blur)) return 255;
-  if (!grid->WriteFile(grid_file)) return WriteFailed(kGridOutput, shd_name);
-  if (!CommitOutputOrReport()) return 255;
+  // The surface is made before the grid replaces anything, so that a level without one
+  // leaves both files as they were.
+  R3Mesh surface;
   if (iso_name) {
-    R3Mesh surface;
     if (grid->GenerateIsoSurface(iso_level, &surface) < 0) return 255;
     if (surface.NFaces() == 0) {
       fprintf(stderr, "No surface at level %g\n", iso_level);
       return 255;
     }
+  }
+  if (!grid->WriteFile(grid_file)) return WriteFailed(kGridOutput, shd_name);
+  if (!CommitOutputOrReport()) return 255;
+  if (iso_name) {
     const char* surface_file = OpenNamedOutput(iso_name, kIsoSurfaceOutput);
     if (!surface_file) return 255;
     if (!surface.WriteFile(surface_file)) return WriteFailed(kIsoSurfaceOutput, iso_name);

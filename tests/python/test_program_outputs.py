@@ -106,6 +106,16 @@ class ProgramOutputTest(ScratchTest):
                     if through_link:
                         os.remove(named)
 
+    def test_a_level_without_a_surface_keeps_both_files(self):
+        grid, surface = self.path("out.map"), self.path("surface.off")
+        for path in (grid, surface):
+            with open(path, "wb") as f:
+                f.write(b"the previous output\n")
+        before = snapshot(self.dir)
+        result = run([SIGMESH_GRID, self.mesh, grid, "-nshells", "8", "-iso", "-5", surface])
+        self.assertEqual((result.returncode, result.stderr), (255, "No surface at level -5\n"))
+        self.assertEqual(snapshot(self.dir), before)
+
     def test_through_a_symbolic_link_the_file_it_names_is_replaced_whole(self):
         for name, output in (("points", "out.pts"), ("grid", "out.map"), ("sigmesh", "out.shd")):
             with self.subTest(program=name):
