@@ -495,11 +495,8 @@ int ReadPpmNumber(FILE* fp, bool comments, int* value) {
 
 namespace {
 
-// One sample of a binary PPM: a byte, or two bytes with the most significant first when the
-// maximum is above 255.
-int PpmSample(const unsigned char* bytes, int bytes_per_sample) {
-  return bytes_per_sample == 1 ? bytes[0] : (bytes[0] << 8) | bytes[1];
-}
+// A sample of a binary PPM whose maximum is above 255: two bytes, most significant first.
+int TwoByteSample(const unsigned char* bytes) { return (bytes[0] << 8) | bytes[1]; }
 
 }  // namespace
 
@@ -555,26 +552,37 @@ int R2Image::ReadPPM(const char* filename) {
   if (!data) return 0;
   int rowsize_ = (int)RowSizeOf(width_, channels);
   const int row_samples = channels * width_;
-  // Binary samples are read a block at a time.
+  // Bytes are read a row at a time, into the row itself; two-byte samples a block at a time.
   unsigned char block[4096];
-  const int block_samples = (int)sizeof(block) / bytes_per_sample;
-  int next = 0, available = 0;
+  const int block_samples = (int)sizeof(block) / 2;
+  int next = 0, available = 0, read = 0;
+  unsigned char* row = nullptr;
+  // Sample k of the row; false when it cannot be read.
+  auto sample = [&](int k, int* value) {
+    if (k < read) {
+      *value = row[k];
+      return true;
+    }
+    if (!binary) return ReadPpmNumber(fp, false, value) != 0;
+    if (bytes_per_sample == 1) return false;  // the row came short
+    if (next == available) {
+      available = (int)fread(block, 2, std::min(block_samples, row_samples - k), fp);
+      next = 0;
+      if (available == 0) return false;
+    }
+    *value = TwoByteSample(block + 2 * (size_t)next++);
+    return true;
+  };
   for (int y = height_ - 1; y >= 0; y--) {
-    unsigned char* row = data.get() + (size_t)y * rowsize_;
+    row = data.get() + (size_t)y * rowsize_;
+    read = 0;
+    if (binary && bytes_per_sample == 1) {
+      read = (int)fread(row, 1, row_samples, fp);
+      if (max_value == 255 && read == row_samples) continue;
+    }
     for (int k = 0; k < row_samples; k++) {
       int value;
-      if (binary) {
-        if (next == available) {
-          int wanted = std::min(block_samples, row_samples - k);
-          available = (int)fread(block, bytes_per_sample, wanted, fp);
-          next = 0;
-          if (available == 0) {
-            fprintf(stderr, "Unable to read data at (%d,%d) in PPM file", k / channels, y);
-            return 0;
-          }
-        }
-        value = PpmSample(block + (size_t)next++ * bytes_per_sample, bytes_per_sample);
-      } else if (!ReadPpmNumber(fp, false, &value)) {
+      if (!sample(k, &value)) {
         fprintf(stderr, "Unable to read data at (%d,%d) in PPM file", k / channels, y);
         return 0;
       }
