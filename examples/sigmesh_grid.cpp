@@ -107,8 +107,13 @@ int main(int argc, char** argv) {
   const double iso_level = arguments.iso_level;
   if (!CheckOutputs(iso_name)) return 1;
 
-  // Opened first, so that an output that cannot be written is found before any work.
+  // Opened first, so that an output that cannot be written is found before any work. One
+  // output is open at a time: the surface's is tried and let go, and opened again at the end.
   AbandonOnReturn abandon;
+  if (iso_name) {
+    if (!OpenNamedOutput(iso_name, kIsoSurfaceOutput)) return 255;
+    AbandonOutput();
+  }
   const char* grid_file = OpenNamedOutput(shd_name, kGridOutput);
   if (!grid_file) return 255;
   std::unique_ptr<R3Grid> grid;

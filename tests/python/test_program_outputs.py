@@ -116,6 +116,24 @@ class ProgramOutputTest(ScratchTest):
         self.assertEqual((result.returncode, result.stderr), (255, "No surface at level -5\n"))
         self.assertEqual(snapshot(self.dir), before)
 
+    def test_an_output_that_cannot_be_opened_is_found_before_any_work(self):
+        grid, missing = self.path("out.map"), self.path("missing/surface.off")
+        with open(grid, "wb") as f:
+            f.write(b"the previous output\n")
+        before = snapshot(self.dir)
+        cases = [
+            ([self.mesh, self.path("missing/out.map")], "Unable to open grid file "
+             f"{self.path('missing/out.map')}: No such file or directory\n"),
+            ([self.mesh, grid, "-iso", "0.5", missing],
+             f"Unable to open mesh file {missing}: No such file or directory\n"),
+        ]
+        for args, message in cases:
+            with self.subTest(args=args):
+                result = run([SIGMESH_GRID] + args + ["-nshells", "8", "-v"])
+                self.assertEqual((result.returncode, result.stdout, result.stderr),
+                                 (255, "", message))
+                self.assertEqual(snapshot(self.dir), before)
+
     def test_through_a_symbolic_link_the_file_it_names_is_replaced_whole(self):
         for name, output in (("points", "out.pts"), ("grid", "out.map"), ("sigmesh", "out.shd")):
             with self.subTest(program=name):
