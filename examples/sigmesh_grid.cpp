@@ -90,11 +90,6 @@ int WriteFailed(const OutputKind& kind, const char* path) {
   return 255;
 }
 
-// A run that ends early leaves the previous output as it was.
-struct AbandonOnReturn {
-  ~AbandonOnReturn() { AbandonOutput(); }
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,7 +104,7 @@ int main(int argc, char** argv) {
 
   // Opened first, so that an output that cannot be written is found before any work. One
   // output is open at a time: the surface's is tried and let go, and opened again at the end.
-  AbandonOnReturn abandon;
+  AbandonOutputOnReturn abandon;
   if (iso_name) {
     if (!OpenNamedOutput(iso_name, kIsoSurfaceOutput)) return 255;
     AbandonOutput();

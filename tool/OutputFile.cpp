@@ -275,9 +275,9 @@ FILE* Open(const char* path, const OutputKind& kind, const std::string& suffix) 
 
 }  // namespace
 
-FILE* OutputStream(const char* path) {
+FILE* OutputStream(const char* path, const OutputKind& kind) {
   if (output.fp && (output.path == path)) return output.fp;
-  return OpenOutput(path);
+  return OpenOutput(path, kind);
 }
 
 void MarkOutputComplete(long bytes, int records) {

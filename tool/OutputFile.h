@@ -46,7 +46,7 @@ FILE* OpenOutput(const char* path, const OutputKind& kind = kShdOutput);
 const char* OpenNamedOutput(const char* path, const OutputKind& kind);
 
 // The stream of the output opened for path, which is opened now if it is not open yet.
-FILE* OutputStream(const char* path);
+FILE* OutputStream(const char* path, const OutputKind& kind = kShdOutput);
 
 // The first `bytes` bytes of the output are complete: the header, if any, and `records`
 // whole descriptor records.
@@ -67,5 +67,14 @@ int CommitOutputOrReport();
 // records is kept as <target>.partial, which a message names; an empty one is removed.
 // A direct output keeps what was written.
 void AbandonOutput();
+
+// Abandons the output, if one is still open, when it goes: a program that returns early
+// leaves the previous file as it was.
+struct AbandonOutputOnReturn {
+  AbandonOutputOnReturn() = default;
+  AbandonOutputOnReturn(const AbandonOutputOnReturn&) = delete;
+  AbandonOutputOnReturn& operator=(const AbandonOutputOnReturn&) = delete;
+  ~AbandonOutputOnReturn() { AbandonOutput(); }
+};
 
 #endif

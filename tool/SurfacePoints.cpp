@@ -60,7 +60,7 @@ int WritePointRecord(FILE* fp, const Point& point) {
 }
 
 int WritePointsFile(const char* path, int count, const std::function<Point(int)>& point) {
-  FILE* fp = OpenOutput(path, kPointsOutput);
+  FILE* fp = OutputStream(path, kPointsOutput);
   if (!fp) return 0;
   for (int k = 0; k < count; k++) {
     if (!WritePointRecord(fp, point(k))) {

@@ -43,9 +43,9 @@ class SurfaceSampler {
 Point VertexPoint(const R3Mesh& mesh, int k);
 
 // Writes a points file of `count` records, record k made by point(k), as the process's output
-// (OutputFile.h): it takes the place of the previous file only when every record is written,
-// so a failed write leaves no shorter file that would read as valid. Returns 1, or 0 after
-// printing why.
+// (OutputFile.h, opened here if it is not open yet): it takes the place of the previous file
+// only when every record is written, so a failed write leaves no shorter file that would read
+// as valid. Returns 1, or 0 after printing why.
 int WritePointsFile(const char* path, int count, const std::function<Point(int)>& point);
 
 // Appends one record of a points file: position and normal as six binary32 values in the

@@ -137,6 +137,9 @@ int RunPoints(int argc, char** argv) {
   if (status >= 0) return status;
   if (!CheckOutputIsNoInput(options.points_name, kPointsOutput, {{"mesh", options.mesh_name}}))
     return 1;
+  // Opened first, so that an output that cannot be written is found before any work.
+  AbandonOutputOnReturn abandon;
+  if (!OpenOutput(options.points_name, kPointsOutput)) return 255;
 
   std::unique_ptr<R3Mesh> owned_mesh(new R3Mesh());
   R3Mesh& mesh = *owned_mesh;
