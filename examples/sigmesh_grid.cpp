@@ -2,6 +2,7 @@
 // CCP4 map, say, which volume viewers open), or converts a grid file to another format.
 //   sigmesh-grid input output [-distances] [-blur s] [-iso level meshfile] [sigmesh options]
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -12,33 +13,16 @@
 #include <string>
 #include <vector>
 
+#include "examples/GridArguments.h"
 #include "grid/R3Grid.h"
 #include "mesh/R3Mesh.h"
 #include "tool/DescriptorRun.h"
 #include "tool/DistanceGrid.h"
+#include "tool/OutputFile.h"
 #include "tool/Points.h"
 #include "tool/Settings.h"
-#include "tool/Version.h"
 
 namespace {
-
-void PrintGridUsage(FILE* fp) {
-  fprintf(fp,
-          "Usage: sigmesh-grid input output [options]\n"
-          "With a mesh as input (OFF, PLY, OBJ, RAY, STL, VRML, CATT or IFS), writes the grid of\n"
-          "squared distances to the surface, in voxels, that sigmesh builds for it; with a grid\n"
-          "file as input (.grd, .map, .ccp4, .mrc, .phi, .ins, .dx), converts it. The output\n"
-          "format follows the extension: .map, .ccp4 or .mrc (CCP4 map), .grd, .dx, .pdb.\n"
-          "Options:\n"
-          "  -distances            write distances in world units instead of squared voxels\n"
-          "  -blur s               smooth the grid with a Gaussian of s voxels\n"
-          "  -iso level meshfile   also write the iso-surface at level (after the options\n"
-          "                        above) as a mesh in world coordinates\n"
-          "  -points, -center, -scale, -nshells, -max_resolution, -threads, -v\n"
-          "                        place and size the grid as they do for sigmesh\n"
-          "  -h, --help            print this text\n"
-          "  --version             print the program's version\n");
-}
 
 bool IsGridFile(const char* filename) {
   static const char* const kGridExtensions[] = {".grd", ".map", ".ccp4", ".mrc",
@@ -78,56 +62,55 @@ R3Grid* MeshDistanceGrid() {
   return CreateGrid(&mesh, points.get(), radius, radius / options.nshells, options);
 }
 
+const OutputKind kGridOutput = {"grid file", "write", true};
+const OutputKind kIsoSurfaceOutput = {"mesh file", "write", true};
+
+// The outputs may replace no input, and not each other.
+int CheckOutputs(const char* iso_name) {
+  const std::vector<RunInput> inputs = {{IsGridFile(mesh_name) ? "grid" : "mesh", mesh_name},
+                                        {"points", points_name}};
+  if (!CheckOutputIsNoInput(shd_name, kGridOutput, inputs)) return 0;
+  if (!iso_name) return 1;
+  if (!CheckOutputIsNoInput(iso_name, kIsoSurfaceOutput, inputs)) return 0;
+  struct stat grid, iso;
+  bool same =
+      !strcmp(shd_name, iso_name) || ((stat(shd_name, &grid) == 0) && (stat(iso_name, &iso) == 0) &&
+                                      (grid.st_dev == iso.st_dev) && (grid.st_ino == iso.st_ino));
+  if (same) {
+    fprintf(stderr, "The mesh file %s is the grid file %s: refusing to write both to one file\n",
+            iso_name, shd_name);
+    return 0;
+  }
+  return 1;
+}
+
+// The writers name the temporary file they write; the user's name follows.
+int WriteFailed(const OutputKind& kind, const char* path) {
+  fprintf(stderr, "Unable to write %s %s\n", kind.noun, path);
+  return 255;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; i++) {
-    if (!strcmp(argv[i], "-h") || !strcmp(argv[i], "--help")) {
-      PrintGridUsage(stdout);
-      return 0;
-    }
-    if (!strcmp(argv[i], "--version")) {
-      PrintVersion("sigmesh-grid");
-      return 0;
-    }
-  }
-  // Takes this program's own options out; the rest are sigmesh's and parsed as sigmesh does.
-  bool distances = false;
-  double blur = 0;
-  const char* iso_name = nullptr;
-  double iso_level = 0;
-  std::vector<char*> args = {argv[0]};
-  for (int i = 1; i < argc; i++) {
-    int values = !strcmp(argv[i], "-blur") ? 1 : !strcmp(argv[i], "-iso") ? 2 : 0;
-    if (i + values >= argc) {
-      fprintf(stderr, "Missing value for program argument: %s\n", argv[i]);
-      return 1;
-    }
-    char* end = nullptr;
-    if (!strcmp(argv[i], "-distances")) {
-      distances = true;
-    } else if (values == 1) {
-      blur = strtod(argv[++i], &end);
-    } else if (values == 2) {
-      iso_level = strtod(argv[++i], &end);
-      iso_name = argv[++i];
-    } else {
-      args.push_back(argv[i]);
-    }
-    if (end && (*end != '\0' || !std::isfinite(values == 1 ? blur : iso_level))) {
-      fprintf(stderr, "Invalid value for program argument: %s\n", argv[i - values + 1]);
-      return 1;
-    }
-  }
-  // Like sigmesh: a call without both file names only shows how to call it.
-  if (args.size() < 3) {
-    PrintGridUsage(stdout);
-    return 0;
-  }
-  args.push_back(nullptr);
-  int status = ParseArgs((int)args.size() - 1, args.data());
+  GridArguments arguments;
+  int status = ParseGridArguments(argc, argv, &arguments);
   if (status >= 0) return status;
+  const bool distances = arguments.distances;
+  const double blur = arguments.blur;
+  const char* iso_name = arguments.iso_name;
+  const double iso_level = arguments.iso_level;
+  if (!CheckOutputs(iso_name)) return 1;
 
+  // Opened first, so that an output that cannot be written is found before any work. One
+  // output is open at a time: the surface's is tried and let go, and opened again at the end.
+  AbandonOutputOnReturn abandon;
+  if (iso_name) {
+    if (!OpenNamedOutput(iso_name, kIsoSurfaceOutput)) return 255;
+    AbandonOutput();
+  }
+  const char* grid_file = OpenNamedOutput(shd_name, kGridOutput);
+  if (!grid_file) return 255;
   std::unique_ptr<R3Grid> grid;
   if (IsGridFile(mesh_name)) {
     grid.reset(new R3Grid());
@@ -141,15 +124,23 @@ int main(int argc, char** argv) {
     grid->Multiply(grid->GridToWorldScaleFactor());
   }
   if (blur != 0 && !grid->Blur(blur)) return 255;
-  if (!grid->WriteFile(shd_name)) return 255;
+  // The surface is made before the grid replaces anything, so that a level without one
+  // leaves both files as they were.
+  R3Mesh surface;
   if (iso_name) {
-    R3Mesh surface;
     if (grid->GenerateIsoSurface(iso_level, &surface) < 0) return 255;
     if (surface.NFaces() == 0) {
       fprintf(stderr, "No surface at level %g\n", iso_level);
       return 255;
     }
-    if (!surface.WriteFile(iso_name)) return 255;
+  }
+  if (!grid->WriteFile(grid_file)) return WriteFailed(kGridOutput, shd_name);
+  if (!CommitOutputOrReport()) return 255;
+  if (iso_name) {
+    const char* surface_file = OpenNamedOutput(iso_name, kIsoSurfaceOutput);
+    if (!surface_file) return 255;
+    if (!surface.WriteFile(surface_file)) return WriteFailed(kIsoSurfaceOutput, iso_name);
+    if (!CommitOutputOrReport()) return 255;
   }
   if (print_verbose) {
     RNInterval range = grid->Range();

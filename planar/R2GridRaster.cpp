@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "planar/R2Grid.h"
@@ -120,8 +121,14 @@ void R2Grid::RasterizeGridPolygon(const R2Polygon& polygon, double value) {
   R2Polygon fill(polygon);
   fill.Clip(R2Box(0, -1, resolution[0] - 1, resolution[1] - 1));
   int npoints = fill.NPoints();
+  // Room for every edge once: a row adds no more, so the scan allocates nothing further.
   std::vector<Crossing> crossings;
-  crossings.reserve(npoints);
+  try {
+    crossings.reserve(npoints);
+  } catch (const std::bad_alloc&) {
+    RNFail("Unable to allocate crossings of a polygon of %d points", npoints);
+    return;
+  }
   for (int j = 0; j < resolution[1]; j++) {
     crossings.clear();
     // The edges in order, from the last corner to the first one first.

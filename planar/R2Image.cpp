@@ -493,6 +493,13 @@ int ReadPpmNumber(FILE* fp, bool comments, int* value) {
 
 }  // namespace
 
+namespace {
+
+// A sample of a binary PPM whose maximum is above 255: two bytes, most significant first.
+int TwoByteSample(const unsigned char* bytes) { return (bytes[0] << 8) | bytes[1]; }
+
+}  // namespace
+
 int R2Image::ReadPPM(const char* filename) {
   R2File file(filename, "rb");
   if (!file.IsOpen()) return OpenFailure(filename);
@@ -502,11 +509,15 @@ int R2Image::ReadPPM(const char* filename) {
     fprintf(stderr, "Unable to read magic id in PPM file");
     return 0;
   }
-  bool binary = !strcmp(magic, "P6");
-  if ((!binary && strcmp(magic, "P3") != 0) || !isspace(getc(fp))) {
-    RNFail("Unsupported magic id %.2s in PPM file %s (P3 and P6 are read)", magic, filename);
+  // P3 and P6 hold three channels, P2 and P5 one (grey); P5 and P6 are the binary forms.
+  bool binary = !strcmp(magic, "P6") || !strcmp(magic, "P5");
+  bool grey = !strcmp(magic, "P2") || !strcmp(magic, "P5");
+  if ((!binary && !grey && strcmp(magic, "P3") != 0) || !isspace(getc(fp))) {
+    RNFail("Unsupported magic id %.2s in PPM file %s (P2, P3, P5 and P6 are read)", magic,
+           filename);
     return 0;
   }
+  const int channels = grey ? 1 : 3;
   int width_, height_, max_value;
   if (!ReadPpmNumber(fp, true, &width_) || !ReadPpmNumber(fp, true, &height_)) {
     fprintf(stderr, "Unable to read width and height in PPM file");
@@ -516,64 +527,74 @@ int R2Image::ReadPPM(const char* filename) {
     fprintf(stderr, "Unable to read max_value in PPM file");
     return 0;
   }
-  if (max_value < 1 || max_value > 255) {
-    RNFail("Invalid max_value %d in PPM file %s (1 to 255 are read)", max_value, filename);
+  if (max_value < 1 || max_value > 65535) {
+    RNFail("Invalid max_value %d in PPM file %s (1 to 65535 are read)", max_value, filename);
     return 0;
   }
-  if (!IsValidSize(width_, height_, 3)) {
+  if (!IsValidSize(width_, height_, channels)) {
     RNFail("Invalid image size %d x %d in PPM file %s", width_, height_, filename);
     return 0;
   }
-  // Three bytes per pixel, or three numbers of a digit and a separator each (the very last
+  // One or two bytes per sample, or a number of a digit and a separator each (the very last
   // separator may be missing).
-  long long samples = 3LL * width_ * height_;
+  const int bytes_per_sample = max_value > 255 ? 2 : 1;
+  const long long pixel_bytes = (long long)channels * bytes_per_sample;
+  long long samples = (long long)channels * width_ * height_;
   long long remaining = file.RemainingBytes();
-  long long needed = binary ? samples : 2 * samples - 1;
+  long long needed = binary ? samples * bytes_per_sample : 2 * samples - 1;
   if (remaining >= 0 && remaining < needed) {
-    long long readable = binary ? remaining / 3 : (remaining + 1) / 6;
+    long long readable = binary ? remaining / pixel_bytes : (remaining + 1) / (2 * channels);
     fprintf(stderr, "Unable to read data at (%d,%d) in PPM file", (int)(readable % width_),
             height_ - 1 - (int)(readable / width_));
     return 0;
   }
-  PixelArray data(AllocatePixels(width_, height_, 3));
+  PixelArray data(AllocatePixels(width_, height_, channels));
   if (!data) return 0;
-  int rowsize_ = (int)RowSizeOf(width_, 3);
+  int rowsize_ = (int)RowSizeOf(width_, channels);
+  const int row_samples = channels * width_;
+  // Bytes are read a row at a time, into the row itself; two-byte samples a block at a time.
+  unsigned char block[4096];
+  const int block_samples = (int)sizeof(block) / 2;
+  int next = 0, available = 0, read = 0;
+  unsigned char* row = nullptr;
+  // Sample k of the row; false when it cannot be read.
+  auto sample = [&](int k, int* value) {
+    if (k < read) {
+      *value = row[k];
+      return true;
+    }
+    if (!binary) return ReadPpmNumber(fp, false, value) != 0;
+    if (bytes_per_sample == 1) return false;  // the row came short
+    if (next == available) {
+      available = (int)fread(block, 2, std::min(block_samples, row_samples - k), fp);
+      next = 0;
+      if (available == 0) return false;
+    }
+    *value = TwoByteSample(block + 2 * (size_t)next++);
+    return true;
+  };
   for (int y = height_ - 1; y >= 0; y--) {
-    unsigned char* row = data.get() + (size_t)y * rowsize_;
-    if (binary) {
-      if (fread(row, 1, 3 * (size_t)width_, fp) != 3 * (size_t)width_) {
-        fprintf(stderr, "Unable to read data at (%d,%d) in PPM file", 0, y);
+    row = data.get() + (size_t)y * rowsize_;
+    read = 0;
+    if (binary && bytes_per_sample == 1) {
+      read = (int)fread(row, 1, row_samples, fp);
+      if (max_value == 255 && read == row_samples) continue;
+    }
+    for (int k = 0; k < row_samples; k++) {
+      int value;
+      if (!sample(k, &value)) {
+        fprintf(stderr, "Unable to read data at (%d,%d) in PPM file", k / channels, y);
         return 0;
       }
-      if (max_value != 255) {
-        for (int k = 0; k < 3 * width_; k++) {
-          if (row[k] > max_value) {
-            RNFail("Value %d above max_value %d at (%d,%d) in PPM file %s", row[k], max_value,
-                   k / 3, y, filename);
-            return 0;
-          }
-          row[k] = (unsigned char)(row[k] * 255 / max_value);
-        }
+      if (value > max_value) {
+        RNFail("Value %d above max_value %d at (%d,%d) in PPM file %s", value, max_value,
+               k / channels, y, filename);
+        return 0;
       }
-      continue;
-    }
-    for (int x = 0; x < width_; x++) {
-      for (int c = 0; c < 3; c++) {
-        int value;
-        if (!ReadPpmNumber(fp, false, &value)) {
-          fprintf(stderr, "Unable to read data at (%d,%d) in PPM file", x, y);
-          return 0;
-        }
-        if (value > max_value) {
-          RNFail("Value %d above max_value %d at (%d,%d) in PPM file %s", value, max_value, x, y,
-                 filename);
-          return 0;
-        }
-        row[3 * x + c] = (unsigned char)(value * 255 / max_value);
-      }
+      row[k] = (unsigned char)((long)value * 255 / max_value);
     }
   }
-  Install(width_, height_, 3, data.release());
+  Install(width_, height_, channels, data.release());
   return 1;
 }
 

@@ -10,8 +10,11 @@
 #include <new>
 
 #include "foundation/RNBasics.h"
+#include "foundation/RNFile.h"
 
-R2File::R2File(const char* filename, const char* mode) : fp(fopen(filename, mode)) {}
+// A reader opens only a regular file: a pipe would block the open and a device never end.
+R2File::R2File(const char* filename, const char* mode)
+    : fp((mode[0] != 'r' || RNIsRegularFile(filename)) ? fopen(filename, mode) : nullptr) {}
 
 R2File::~R2File() {
   if (fp) fclose(fp);

@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <memory>
 
-// A file opened for one operation; the destructor closes it if Close() was not called.
+// A file opened for one operation; the destructor closes it if Close() was not called. A
+// file to read that is not a regular file is reported ("Not a regular file: %s") and not
+// opened.
 class R2File {
  public:
   R2File(const char* filename, const char* mode);

@@ -1,5 +1,8 @@
 #include "planar/R2Polygon.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -9,6 +12,8 @@
 #include <new>
 #include <vector>
 
+#include "foundation/RNError.h"
+#include "foundation/RNFile.h"
 #include "planar/R2Contain.h"
 #include "planar/R2Halfspace.h"
 #include "planar/R2PointSet.h"
@@ -16,10 +21,15 @@
 
 R2Polygon::R2Polygon() : points(nullptr), npoints(0), bbox(R2null_box) {}
 
-// A copy of the corners made with new[]; null for a count below 1.
+// A copy of the corners made with new[]; null for a count below 1, and null after the
+// report when memory runs out (the copy is then empty).
 static R2Point* CopyCorners(const R2Point* corners, int ncorners) {
   if (ncorners < 1) return nullptr;
-  R2Point* copy = new R2Point[ncorners];
+  R2Point* copy = new (std::nothrow) R2Point[ncorners];
+  if (!copy) {
+    RNFail("Unable to allocate %d points for polygon", ncorners);
+    return nullptr;
+  }
   for (int i = 0; i < ncorners; i++) copy[i] = corners[i];
   return copy;
 }
@@ -204,7 +214,8 @@ bool ReadDouble(FILE* fp, double* value) {
 }  // namespace
 
 int R2Polygon::ReadTheraFile(const char* filename) {
-  std::unique_ptr<FILE, int (*)(FILE*)> file(fopen(filename, "r"), fclose);
+  if (!RNIsRegularFile(filename)) return 0;
+  RNFileHandle file(fopen(filename, "r"));
   if (!file) {
     fprintf(stderr, "Unable to open polygon file: %s\n", filename);
     return 0;
@@ -217,25 +228,32 @@ int R2Polygon::ReadTheraFile(const char* filename) {
     fprintf(stderr, "Unable to read polygon file header: %s\n", filename);
     return 0;
   }
-  // The count is only a claim: corners are kept as they are read, so a count that
-  // lies fails at the first missing corner instead of reserving what it names.
-  std::vector<R2Point> corners;
-  for (int i = 0; i < count; i++) {
-    if (!ReadDouble(fp, &x) || !ReadDouble(fp, &y) || !std::isfinite(x) || !std::isfinite(y)) {
-      fprintf(stderr, "Unable to read point %d from polygon file %s\n", i, filename);
-      return 0;
-    }
-    corners.emplace_back(x, y);
+  // The count is only a claim: no more corners are reserved than the rest of the file can
+  // hold (each takes at least two one-character words and a separator, "0 0\n"), so a count
+  // that lies fails at the first missing corner instead of reserving what it names.
+  struct stat info;
+  long position = ftell(fp);
+  long long room = count;
+  if ((fstat(fileno(fp), &info) == 0) && (position >= 0)) {
+    room = std::min<long long>(count, std::max<long long>(0, info.st_size - position + 1) / 4);
   }
-  R2Point* array = nullptr;
-  if (count > 0) {
-    array = new (std::nothrow) R2Point[count];
-    if (!array) {
+  std::unique_ptr<R2Point[]> corners;
+  if (room > 0) {
+    corners.reset(new (std::nothrow) R2Point[room]);
+    if (!corners) {
       fprintf(stderr, "Unable to allocate points for polygon: %s\n", filename);
       return 0;
     }
-    for (int i = 0; i < count; i++) array[i] = corners[i];
   }
+  for (int i = 0; i < count; i++) {
+    if ((i >= room) || !ReadDouble(fp, &x) || !ReadDouble(fp, &y) || !std::isfinite(x) ||
+        !std::isfinite(y)) {
+      fprintf(stderr, "Unable to read point %d from polygon file %s\n", i, filename);
+      return 0;
+    }
+    corners[i] = R2Point(x, y);
+  }
+  R2Point* array = corners.release();
   Adopt(array, count);
   return count;
 }
@@ -257,7 +275,11 @@ void R2Polygon::Clip(const R2Line& line) {
   // Sutherland-Hodgman over the edges from the last corner to the first and on: an
   // edge that leaves or enters the kept side contributes its crossing, so the output
   // has at most two points per corner.
-  R2Point* kept = new R2Point[2 * npoints];
+  R2Point* kept = new (std::nothrow) R2Point[2 * (size_t)npoints];
+  if (!kept) {
+    RNFail("Unable to allocate points to clip a polygon of %d points", npoints);
+    return;
+  }
   int nkept = 0;
   const R2Point* b = &points[npoints - 1];
   double db = R2SignedDistance(line, *b);

@@ -23,7 +23,7 @@ if [ ${#targets[@]} -eq 0 ]; then
            mesh_ifs_fuzz mesh_wrl_fuzz grid_grd_fuzz grid_map_fuzz grid_phi_fuzz grid_ins_fuzz
            grid_dx_fuzz points_fuzz cloud_xyz_fuzz cloud_off_fuzz cloud_ply_fuzz cloud_obj_fuzz tool_fuzz image_bmp_fuzz image_ppm_fuzz image_jpg_fuzz
            image_pfm_fuzz image_raw_fuzz image_grd_fuzz planar_grid_grd_fuzz planar_grid_raw_fuzz
-           planar_grid_pfm_fuzz)
+           planar_grid_pfm_fuzz polygon_fuzz grid_program_fuzz)
 fi
 cmake --build "$build" -j "${SIGMESH_FUZZ_BUILD_JOBS:-$(nproc)}" --target "${targets[@]}"
 # Leaks count as faults; a huge request must fail in the reader (and be caught by the

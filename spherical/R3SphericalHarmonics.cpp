@@ -8,6 +8,7 @@
 #include <new>
 
 #include "foundation/RNBasics.h"
+#include "foundation/RNFile.h"
 
 // Largest bandwidth whose 2 B^2 doubles still fit the int count.
 static const int kMaxBandwidth = 32767;
@@ -264,6 +265,7 @@ int R2SphericalHarmonics::ReadCoefficients(FILE* fp) {
 }
 
 int R2SphericalHarmonics::ReadFile(const char* filename) {
+  if (!RNIsRegularFile(filename)) return 0;
   FILE* fp = fopen(filename, "rb");
   if (!fp) {
     RNFail("Unable to open file %s", filename);
@@ -479,6 +481,7 @@ int R3SphericalHarmonics::Read(FILE* fp) {
 }
 
 int R3SphericalHarmonics::ReadFile(const char* filename) {
+  if (!RNIsRegularFile(filename)) return 0;
   FILE* fp = fopen(filename, "rb");
   if (!fp) {
     RNFail("Unable to open voxel file %s", filename);

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+const OutputKind kShdOutput = {"SHD file", "write values to", false};
+const OutputKind kPointsOutput = {"points file", "write", true};
+
 namespace {
 
 struct FileId {
@@ -23,6 +26,7 @@ struct FileId {
 // The open output of the process.
 struct Output {
   FILE* fp = nullptr;
+  const OutputKind* kind = &kShdOutput;
   std::string path;    // as named on the command line
   std::string target;  // the file a temporary output replaces (symbolic links resolved)
   bool temporary = false;
@@ -110,15 +114,24 @@ int CurrentUmask() {
   return (int)mask;
 }
 
+// The extension of a file name, with its dot, or "" (none, or too long to repeat).
+std::string Extension(const std::string& base) {
+  size_t dot = base.find_last_of('.');
+  if ((dot == std::string::npos) || (dot == 0) || (base.size() - dot > 16)) return "";
+  return base.substr(dot);
+}
+
 // Creates the temporary file beside target, with the mode the target has or, for a new
-// file, the mode a plain create would give it. Returns the descriptor or -1 (errno set).
-int CreateTemporary(const std::string& target, const struct stat* existing) {
+// file, the mode a plain create would give it; its name ends in suffix. Returns the
+// descriptor or -1 (errno set).
+int CreateTemporary(const std::string& target, const struct stat* existing,
+                    const std::string& suffix) {
   size_t slash = target.find_last_of('/');
   std::string dir = (slash == std::string::npos) ? "." : target.substr(0, slash + 1);
   std::string base = (slash == std::string::npos) ? target : target.substr(slash + 1);
   // Room for the suffix within the longest file name.
   if (base.size() > 200) base.resize(200);
-  std::string name = dir + (dir.back() == '/' ? "" : "/") + base + ".XXXXXX.tmp";
+  std::string name = dir + (dir.back() == '/' ? "" : "/") + base + ".XXXXXX" + suffix;
   if (name.size() >= sizeof(temporary_path)) {
     errno = ENAMETOOLONG;
     return -1;
@@ -130,7 +143,7 @@ int CreateTemporary(const std::string& target, const struct stat* existing) {
   sigemptyset(&signals);
   for (int signal_number : kCleanupSignals) sigaddset(&signals, signal_number);
   pthread_sigmask(SIG_BLOCK, &signals, &previous);
-  int fd = mkstemps(temporary_path, 4);
+  int fd = mkstemps(temporary_path, (int)suffix.size());
   int error = errno;
   if (fd >= 0) temporary_exists = 1;
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -150,34 +163,67 @@ void ForgetTemporary() {
   RestoreHandlers();
 }
 
-FILE* OpenFailed(const char* path) {
-  fprintf(stderr, "Unable to open SHD file %s\n", path);
+// The reason, when the output's kind gives one: ": " and the system's text for error.
+std::string Cause(int error) {
+  return output.kind->with_cause ? std::string(": ") + strerror(error) : std::string();
+}
+
+FILE* OpenFailed(const char* path, int error) {
+  fprintf(stderr, "Unable to open %s %s%s\n", output.kind->noun, path, Cause(error).c_str());
   return nullptr;
 }
 
+std::string WriteFailed(int error) {
+  return std::string("Unable to ") + output.kind->write_verb + " " + output.kind->noun + " " +
+         output.path + Cause(error) + "\n";
+}
+
+// OpenOutput with the temporary file's name ending in suffix.
+FILE* Open(const char* path, const OutputKind& kind, const std::string& suffix);
+
 }  // namespace
 
-int CheckOutputIsNoInput(const char* output_path, const char* mesh, const char* points) {
+int CheckOutputIsNoInput(const char* output_path, const OutputKind& kind,
+                         const std::vector<RunInput>& inputs) {
   output.inputs.clear();
   struct stat out;
   bool exists = (stat(output_path, &out) == 0);
-  const char* inputs[2] = {mesh, points};
-  const char* kinds[2] = {"mesh", "points"};
-  for (int i = 0; i < 2; i++) {
+  for (const RunInput& input : inputs) {
     struct stat in;
-    if (!inputs[i] || (stat(inputs[i], &in) != 0)) continue;
+    if (!input.path || (stat(input.path, &in) != 0)) continue;
     output.inputs.push_back(FileId{in.st_dev, in.st_ino});
     if (exists && SameFile(out, output.inputs.back())) {
-      fprintf(stderr, "The SHD file %s is the %s file %s: refusing to overwrite an input\n",
-              output_path, kinds[i], inputs[i]);
+      fprintf(stderr, "The %s %s is the %s file %s: refusing to overwrite an input\n", kind.noun,
+              output_path, input.kind, input.path);
       return 0;
     }
   }
   return 1;
 }
 
-FILE* OpenOutput(const char* path) {
+int CheckOutputIsNoInput(const char* output_path, const char* mesh, const char* points) {
+  return CheckOutputIsNoInput(output_path, kShdOutput, {{"mesh", mesh}, {"points", points}});
+}
+
+FILE* OpenOutput(const char* path, const OutputKind& kind) { return Open(path, kind, ".tmp"); }
+
+const char* OpenNamedOutput(const char* path, const OutputKind& kind) {
+  std::string target = path;
+  char* resolved = realpath(path, nullptr);
+  if (resolved) {
+    target = resolved;
+    free(resolved);
+  }
+  size_t slash = target.find_last_of('/');
+  if (!Open(path, kind, ".tmp" + Extension(target.substr(slash + 1)))) return nullptr;
+  return output.temporary ? temporary_path : path;
+}
+
+namespace {
+
+FILE* Open(const char* path, const OutputKind& kind, const std::string& suffix) {
   if (output.fp) AbandonOutput();
+  output.kind = &kind;
   output.path = path;
   output.target = path;
   output.temporary = false;
@@ -196,39 +242,42 @@ FILE* OpenOutput(const char* path) {
 
   struct stat info;
   bool exists = (stat(output.target.c_str(), &info) == 0);
-  if (exists && S_ISDIR(info.st_mode)) return OpenFailed(path);
+  if (exists && S_ISDIR(info.st_mode)) return OpenFailed(path, EISDIR);
   if (exists && (!S_ISREG(info.st_mode) || IsAStream(path, info))) {
     output.fp = fopen(path, "wb");
-    return output.fp ? output.fp : OpenFailed(path);
+    return output.fp ? output.fp : OpenFailed(path, errno);
   }
   // A file its owner made read-only stays as it is, as a plain open would leave it.
-  if (exists && (access(output.target.c_str(), W_OK) != 0)) return OpenFailed(path);
+  if (exists && (access(output.target.c_str(), W_OK) != 0)) return OpenFailed(path, errno);
 
-  int fd = CreateTemporary(output.target, exists ? &info : nullptr);
+  int fd = CreateTemporary(output.target, exists ? &info : nullptr, suffix);
   if (fd < 0) {
     int error = errno;
     ForgetTemporary();
     // A writable file in a directory that is not: it can only be written in place.
     if (exists && ((error == EACCES) || (error == EPERM) || (error == EROFS))) {
       output.fp = fopen(path, "wb");
-      return output.fp ? output.fp : OpenFailed(path);
+      return output.fp ? output.fp : OpenFailed(path, errno);
     }
-    return OpenFailed(path);
+    return OpenFailed(path, error);
   }
   output.fp = fdopen(fd, "wb");
   if (!output.fp) {
+    int error = errno;
     close(fd);
     unlink(temporary_path);
     ForgetTemporary();
-    return OpenFailed(path);
+    return OpenFailed(path, error);
   }
   output.temporary = true;
   return output.fp;
 }
 
-FILE* OutputStream(const char* path) {
+}  // namespace
+
+FILE* OutputStream(const char* path, const OutputKind& kind) {
   if (output.fp && (output.path == path)) return output.fp;
-  return OpenOutput(path);
+  return OpenOutput(path, kind);
 }
 
 void MarkOutputComplete(long bytes, int records) {
@@ -245,18 +294,19 @@ int CommitOutput(std::string* error) {
   // The data reach the disk before the name does, so a crash cannot leave an empty file.
   if (ok && output.temporary) ok = (fsync(fileno(fp)) == 0);
   if (!ok) {
-    *error = "Unable to write values to SHD file " + output.path + "\n";
+    *error = WriteFailed(errno);
     return 0;
   }
   output.fp = nullptr;
   bool closed = (fclose(fp) == 0);
   if (!output.temporary) {
-    if (!closed) *error = "Unable to write values to SHD file " + output.path + "\n";
+    if (!closed) *error = WriteFailed(errno);
     return closed;
   }
   output.temporary = false;
   if (!closed || (rename(temporary_path, output.target.c_str()) != 0)) {
-    *error = "Unable to replace SHD file " + output.path + ": " + strerror(errno) + "\n";
+    *error = std::string("Unable to replace ") + output.kind->noun + " " + output.path + ": " +
+             strerror(errno) + "\n";
     unlink(temporary_path);
     ForgetTemporary();
     return 0;
@@ -294,4 +344,12 @@ void AbandonOutput() {
             (n == 1) ? "" : "s", (n == 1) ? "is" : "are", kept);
   }
   ForgetTemporary();
+}
+
+int CommitOutputOrReport() {
+  std::string error;
+  if (CommitOutput(&error)) return 1;
+  fputs(error.c_str(), stderr);
+  AbandonOutput();
+  return 0;
 }

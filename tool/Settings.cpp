@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "spherical/SphericalTransform.h"
+#include "tool/ArgumentValues.h"
 #include "tool/Messages.h"
 #include "tool/Version.h"
 
@@ -161,24 +162,6 @@ T* Find(const Option<T> (&options)[N], const char* arg) {
     if (!strcmp(option.name, arg)) return option.value;
   }
   return nullptr;
-}
-
-// A value must be a number as a whole (strtol and strtod read what they can and stop): text
-// that is not one is refused, showing it, instead of reading as 0 or as its first digits.
-int ParseInteger(const char* option, const char* text, int* value) {
-  char* end = nullptr;
-  errno = 0;
-  const long parsed = strtol(text, &end, 10);
-  if ((end == text) || (*end != '\0')) {
-    fprintf(stderr, "Invalid value for %s: \"%s\" is not an integer\n", option, text);
-    return 0;
-  }
-  if ((errno == ERANGE) || (parsed < INT_MIN) || (parsed > INT_MAX)) {
-    fprintf(stderr, "Invalid value for %s: %s is beyond the integer range\n", option, text);
-    return 0;
-  }
-  *value = (int)parsed;
-  return 1;
 }
 
 // Infinities and NaN parse, so that the checks of the values say what is wrong with them.

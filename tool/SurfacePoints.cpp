@@ -1,9 +1,5 @@
 #include "tool/SurfacePoints.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -11,6 +7,7 @@
 #include <string>
 
 #include "mesh/R3Mesh.h"
+#include "tool/OutputFile.h"
 
 SurfaceSampler::SurfaceSampler(const R3Mesh& mesh, uint64_t seed) : mesh_(mesh), random_(seed) {
   cumulative_.resize(mesh.NFaces());
@@ -63,41 +60,14 @@ int WritePointRecord(FILE* fp, const Point& point) {
 }
 
 int WritePointsFile(const char* path, int count, const std::function<Point(int)>& point) {
-  struct stat info;
-  bool exists = lstat(path, &info) == 0;
-  bool direct = exists && !S_ISREG(info.st_mode);
-  std::string temporary;
-  FILE* fp = nullptr;
-  if (direct) {
-    fp = fopen(path, "wb");
-  } else {
-    // A new file gets the mode a plain create would give it, a replaced one keeps its own.
-    temporary = std::string(path) + ".tmp" + std::to_string((long)getpid());
-    int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
-    if ((fd >= 0) && exists) fchmod(fd, info.st_mode & 07777);
-    if (fd >= 0) fp = fdopen(fd, "wb");
-    if ((fd >= 0) && !fp) close(fd);
+  FILE* fp = OutputStream(path, kPointsOutput);
+  if (!fp) return 0;
+  for (int k = 0; k < count; k++) {
+    if (!WritePointRecord(fp, point(k))) {
+      fprintf(stderr, "Unable to write points file %s: %s\n", path, strerror(errno));
+      AbandonOutput();
+      return 0;
+    }
   }
-  if (!fp) {
-    fprintf(stderr, "Unable to open points file %s: %s\n", path, strerror(errno));
-    if (!temporary.empty()) unlink(temporary.c_str());
-    return 0;
-  }
-
-  int ok = 1;
-  for (int k = 0; ok && (k < count); k++) ok = WritePointRecord(fp, point(k));
-  int error = ok ? 0 : errno;
-  if ((fclose(fp) != 0) && ok) {
-    ok = 0;
-    error = errno;
-  }
-  if (ok && !direct && (rename(temporary.c_str(), path) != 0)) {
-    ok = 0;
-    error = errno;
-  }
-  if (!ok) {
-    fprintf(stderr, "Unable to write points file %s: %s\n", path, strerror(error));
-    if (!direct) unlink(temporary.c_str());
-  }
-  return ok;
+  return CommitOutputOrReport();
 }

@@ -42,11 +42,10 @@ class SurfaceSampler {
 // vertex without faces), or the normal the mesh file gave it.
 Point VertexPoint(const R3Mesh& mesh, int k);
 
-// Writes a points file of `count` records, record k made by point(k). A regular file, or one
-// that does not exist yet, is written to a temporary file beside it that takes its place only
-// when every record is written, so a failed write leaves the previous file as it was and no
-// shorter file that would read as valid; anything else (a pipe, a device, a symbolic link
-// such as /dev/stdout) is written directly. Returns 1, or 0 after printing why.
+// Writes a points file of `count` records, record k made by point(k), as the process's output
+// (OutputFile.h, opened here if it is not open yet): it takes the place of the previous file
+// only when every record is written, so a failed write leaves no shorter file that would read
+// as valid. Returns 1, or 0 after printing why.
 int WritePointsFile(const char* path, int count, const std::function<Point(int)>& point);
 
 // Appends one record of a points file: position and normal as six binary32 values in the

@@ -16,6 +16,8 @@
 #include <string>
 
 #include "mesh/R3Mesh.h"
+#include "tool/ArgumentValues.h"
+#include "tool/OutputFile.h"
 #include "tool/PointCloud.h"
 #include "tool/SurfacePoints.h"
 #include "tool/Version.h"
@@ -81,19 +83,20 @@ int ParseArgs(int argc, char** argv, PointsOptions* options) {
           return 1;
         }
         const char* text = argv[++i];
-        errno = 0;
+        bool in_range = false;
         if (!strcmp(arg, "-count")) {
-          long count = strtol(text, nullptr, 10);
-          if ((count < 1) || (count > INT_MAX) || (errno == ERANGE)) {
+          long count = 0;
+          if (!ParseWholeNumber(arg, text, &count, &in_range)) return 1;
+          if (!in_range || (count < 1) || (count > INT_MAX)) {
             fprintf(stderr, "Invalid number of points: %s (use 1 to %d)\n", text, INT_MAX);
             return 1;
           }
           options->count = (int)count;
           options->count_given = 1;
         } else {
-          // strtoull would turn a negative number into a large one.
-          unsigned long long seed = strtoull(text, nullptr, 10);
-          if ((strchr(text, '-') != nullptr) || (errno == ERANGE)) {
+          unsigned long long seed = 0;
+          if (!ParseWholeNumber(arg, text, &seed, &in_range)) return 1;
+          if (!in_range) {
             fprintf(stderr, "Invalid seed: %s (use 0 to %llu)\n", text, ULLONG_MAX);
             return 1;
           }
@@ -140,21 +143,15 @@ int CheckVertices(const R3Mesh& mesh, const char* mesh_name) {
   return 1;
 }
 
-// The points file must not be the mesh, whatever names lead to them (links included).
-int CheckOutputIsNotTheMesh(const PointsOptions& options) {
-  struct stat output, mesh;
-  if ((stat(options.points_name, &output) != 0) || (stat(options.mesh_name, &mesh) != 0)) return 1;
-  if ((output.st_dev != mesh.st_dev) || (output.st_ino != mesh.st_ino)) return 1;
-  fprintf(stderr, "The points file %s is the mesh file %s: refusing to overwrite an input\n",
-          options.points_name, options.mesh_name);
-  return 0;
-}
-
 int RunPoints(int argc, char** argv) {
   PointsOptions options;
   int status = ParseArgs(argc, argv, &options);
   if (status >= 0) return status;
-  if (!CheckOutputIsNotTheMesh(options)) return 1;
+  if (!CheckOutputIsNoInput(options.points_name, kPointsOutput, {{"mesh", options.mesh_name}}))
+    return 1;
+  // Opened first, so that an output that cannot be written is found before any work.
+  AbandonOutputOnReturn abandon;
+  if (!OpenOutput(options.points_name, kPointsOutput)) return 255;
 
   std::unique_ptr<R3Mesh> owned_mesh(new R3Mesh());
   R3Mesh& mesh = *owned_mesh;

@@ -12,6 +12,7 @@ This module needs numpy only, not the compiled part of the package.
 """
 
 import os
+import stat
 import sys
 from dataclasses import dataclass
 from typing import Optional
@@ -60,19 +61,34 @@ def file_size(npoints, length, header):
     return (HEADER_SIZE + POINT_SIZE * npoints if header else 0) + npoints * (4 + 4 * length)
 
 
-def _read_records(data, offset, path):
+def _read_records(data, offset, path, header=None):
+    """The records from offset on. With a header every record holds the number of values its
+    type, shells and bandwidth give; without one, the first record's count sets it."""
     rows = []
-    length = None
+    length = expected = None
+    if header is not None:
+        kind, shells, bandwidth = (header[key] for key in ("descriptor_type", "nshells",
+                                                               "bandwidth"))
+        try:
+            expected = descriptor_length(kind, shells, bandwidth)
+        except ValueError:
+            raise ShdError(f"{path}: unknown descriptor type {kind} in the header "
+                           "(0, 1, 2 or 3)") from None
     while offset < len(data):
+        k = len(rows)
         if offset + 4 > len(data):
-            raise ShdError(f"{path}: truncated count at byte {offset}")
+            raise ShdError(f"{path}: truncated count of record {k} at byte {offset}")
         n = int(np.frombuffer(data, "<i4", 1, offset)[0])
+        if expected is not None and n != expected:
+            raise ShdError(f"{path}: record {k} at byte {offset} holds {n} values; the header "
+                           f"(type {kind}, {shells} shells, bandwidth {bandwidth}) gives "
+                           f"{expected}")
         if n < 0 or (length is not None and n != length):
-            raise ShdError(f"{path}: bad value count {n} at byte {offset}")
+            raise ShdError(f"{path}: bad value count {n} of record {k} at byte {offset}")
         length = n
         end = offset + 4 + 4 * n
         if end > len(data):
-            raise ShdError(f"{path}: truncated record at byte {offset}")
+            raise ShdError(f"{path}: truncated record {k} at byte {offset}")
         rows.append(np.frombuffer(data, "<f4", n, offset + 4))
         offset = end
     if not rows:
@@ -82,6 +98,10 @@ def _read_records(data, offset, path):
 
 def read(path) -> ShdFile:
     """Reads an SHD file, with or without header (told apart by the magic number)."""
+    # A pipe would block the open and a device never end; a regular file's size bounds the
+    # read.
+    if os.path.exists(path) and not stat.S_ISREG(os.stat(path).st_mode):
+        raise ShdError(f"{path}: not a regular file")
     with open(path, "rb") as f:
         data = f.read()
     header = positions = normals = None
@@ -97,7 +117,7 @@ def read(path) -> ShdFile:
             raise ShdError(f"{path}: header names {npoints} points that the file does not hold")
         points = np.frombuffer(data, "<f4", 6 * npoints, HEADER_SIZE).reshape(npoints, 6)
         positions, normals = points[:, :3].copy(), points[:, 3:].copy()
-    descriptors = _read_records(data, offset, path)
+    descriptors = _read_records(data, offset, path, header)
     if header is not None and len(descriptors) != header["npoints"]:
         raise ShdError(f"{path}: {len(descriptors)} records for {header['npoints']} points")
     return ShdFile(header, positions, normals, descriptors)

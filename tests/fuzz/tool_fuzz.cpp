@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "command_line.h"
 #include "mesh/R3Mesh.h"
 #include "tool/DescriptorRun.h"
 #include "tool/Points.h"
@@ -41,25 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!m->ReadFile(FUZZ_MESH)) abort();
     return m;
   }();
-  std::vector<std::string> args = {"sigmesh", "mesh.off", "out.shd"};
-  std::string current;
-  for (size_t i = 0; i < size; i++) {
-    if (data[i] == '\n') {
-      args.push_back(current);
-      current.clear();
-    } else if (data[i] != '\0') {
-      current += (char)data[i];
-    }
-  }
-  if (!current.empty()) args.push_back(current);
+  std::vector<std::string> args =
+      ArgumentsFromInput({"sigmesh", "mesh.off", "out.shd"}, data, size);
   if (args.size() > 40) return 0;
   for (const std::string& a : args) {
     if (a == "-points" || a == "-h" || a == "--help") return 0;
   }
 
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(&a[0]);
-  argv.push_back(nullptr);
+  std::vector<char*> argv = ArgumentVector(args);
 
   ResetSettings();
   // The parser prints and returns the status of a command line it refuses.

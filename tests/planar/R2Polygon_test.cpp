@@ -7,6 +7,7 @@
 
 #include "planar/R2Shapes.h"
 #include "support/expect_near_planar.h"
+#include "support/counted_new.h"
 #include "support/test_files.h"
 
 namespace {
@@ -254,6 +255,38 @@ TEST_F(R2PolygonFile, ReadsCorners) {
   EXPECT_EQ(Read(Write("none", "1 0 0 0\n"), &err, &p), 0);
   EXPECT_EQ(err, "");
   EXPECT_EQ(p.NPoints(), 0);
+}
+
+// A count is checked against the room left in the file before anything is reserved: a
+// lying count asks for no more than the file could hold, an honest one for its corners once.
+TEST_F(R2PolygonFile, ReservesWhatTheFileCanHold) {
+  struct Case {
+    const char* name;
+    std::string text;
+    int result;
+    size_t most_bytes;
+  };
+  std::string corners = "1 1000 0 0\n";
+  for (int i = 0; i < 1000; i++) corners += std::to_string(i) + " -1.5\n";
+  const Case cases[] = {
+      {"lying count", "1 2000000000 0 0\n0 0\n1 1\n", 0, 3 * sizeof(R2Point)},
+      {"count of a long file", "1 2000000000 0 0\n" + std::string(4000, ' '), 0,
+       1001 * sizeof(R2Point)},
+      {"honest count", corners, 1000, 1000 * sizeof(R2Point)},
+  };
+  // What capturing the messages takes besides.
+  const size_t slack = 512;
+  for (const Case& c : cases) {
+    const std::string path = Write(c.name, c.text);
+    R2Polygon p;
+    std::string err;
+    StartCountingNew();
+    const int n = Read(path, &err, &p);
+    const size_t bytes = StopCountingNew();
+    EXPECT_EQ(n, c.result) << c.name << err;
+    EXPECT_LE(bytes, c.most_bytes + slack) << c.name;
+    EXPECT_GE(bytes, c.result * sizeof(R2Point)) << c.name;
+  }
 }
 
 TEST_F(R2PolygonFile, RejectsHostileFiles) {

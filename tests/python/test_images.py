@@ -109,6 +109,34 @@ class PillowTest(ConvertTest):
         np.testing.assert_array_equal(np.array(Image.open(self.path("a.ppm"))), pixels)
         np.testing.assert_array_equal(self.read_by_project(self.path("a.ppm")), pixels)
 
+    def test_every_depth_of_ppm_read_as_pillow_reads_it(self):
+        # Two bytes per sample, most significant first, above a maximum of 255. Both readers
+        # scale to [0, 1]: the project to bytes value * 255 // maximum, Pillow to its own 8- or
+        # 16-bit range with rounding, so they agree within one step of a byte.
+        for magic, channels in (("P2", 1), ("P3", 3), ("P5", 1), ("P6", 3)):
+            for maximum in (200, 255, 256, 1000, 65535):
+                with self.subTest(magic=magic, maximum=maximum):
+                    values = np.random.default_rng(maximum).integers(
+                        0, maximum + 1, (4, 5, channels))
+                    values[0, 0, 0], values[-1, -1, -1] = 0, maximum
+                    head = b"%s\n# depth %d\n5 4\n%d\n" % (magic.encode(), maximum, maximum)
+                    if magic in ("P5", "P6"):
+                        body = values.astype(">u2" if maximum > 255 else "u1").tobytes()
+                    else:
+                        body = "\n".join(" ".join(map(str, row.flatten())) for row in values)
+                        body = body.encode() + b"\n"
+                    path = self.path("depth.ppm")
+                    with open(path, "wb") as f:
+                        f.write(head + body)
+                    ours = self.read_by_project(path)
+                    np.testing.assert_array_equal(ours, values * 255 // maximum)
+                    image = Image.open(path)
+                    theirs = np.array(image).reshape(values.shape).astype(np.float64)
+                    theirs /= 65535 if image.mode == "I" else 255
+                    np.testing.assert_allclose(ours / 255, theirs, atol=1 / 255 + 1e-9)
+                    self.assertEqual(ours[0, 0, 0], 0)
+                    self.assertEqual(ours[-1, -1, -1], 255)
+
     def test_pillow_jpeg_read_by_the_project(self):
         for mode in ("RGB", "L"):
             with self.subTest(mode):

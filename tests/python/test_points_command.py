@@ -62,6 +62,13 @@ class PointsCommandTest(ScratchTest):
             ([KNOT, out, "-seed", "18446744073709551616"], 1, "",
              "Invalid seed: 18446744073709551616 (use 0 to 18446744073709551615)\n"),
             ([KNOT, out, "-vertices", "-count", "5"], 1, "", "Use either -count or -vertices, not both\n"),
+            *[([KNOT, out, option, text], 1, "",
+               f'Invalid value for {option}: "{text}" is not an integer\n')
+              for option, text in [("-count", "1e3"), ("-count", "3x"), ("-count", "12.5"),
+                                   ("-count", ""), ("-seed", "abc"), ("-seed", "0x10"),
+                                   ("-seed", ""), ("-seed", "12abc"), ("-seed", "1 ")]],
+            ([KNOT, out, "-count", "99999999999999999999"], 1, "",
+             "Invalid number of points: 99999999999999999999 (use 1 to 2147483647)\n"),
             ([KNOT, out, "-points"], 1, "", "Invalid program argument: -points\n"),
             ([KNOT, out, "extra"], 1, "", "Invalid program argument: extra\n"),
             ([KNOT, out, "-count"], 1, "", "Missing value for program argument: -count\n"),

@@ -17,8 +17,9 @@ def record(values):
     return struct.pack("<i", len(values)) + struct.pack(f"<{len(values)}f", *values)
 
 
-def header(npoints, points):
-    data = struct.pack("<Iiiddiid", shdfile.MAGIC, npoints, 1, 2.5, 1.0, 4, 8, 2.0) + bytes(32)
+def header(npoints, points, kind=1, nshells=4, bandwidth=8):
+    data = struct.pack("<Iiiddiid", shdfile.MAGIC, npoints, kind, 2.5, 1.0, nshells, bandwidth,
+                       2.0) + bytes(32)
     for p in points:
         data += struct.pack("<6f", *p)
     return data
@@ -40,7 +41,9 @@ class ReaderTest(unittest.TestCase):
 
     def test_with_header(self):
         points = [(1, 2, 3, 0, 0, 1), (4, 5, 6, 1, 0, 0)]
-        shd = shdfile.read(self.write(header(2, points) + record([7, 8]) + record([9, 10])))
+        # Type 1 of 4 shells and bandwidth 8: 32 values a record.
+        rows = [[7, 8] + [0] * 30, [9, 10] + [0] * 30]
+        shd = shdfile.read(self.write(header(2, points) + record(rows[0]) + record(rows[1])))
         self.assertEqual(shd.header["npoints"], 2)
         self.assertEqual(shd.header["descriptor_type"], 1)
         self.assertEqual(shd.header["bandwidth"], 8)
@@ -50,16 +53,54 @@ class ReaderTest(unittest.TestCase):
         self.assertEqual(shd.descriptors[:, 0].tolist(), [7, 9])
 
     def test_malformed_files_are_refused(self):
+        point = [(0, 0, 0, 0, 0, 0)]
         cases = {
-            "truncated record": record([1, 2, 3])[:-2],
-            "changing count": record([1, 2]) + record([1, 2, 3]),
-            "points beyond the end": header(1000, []),
-            "fewer records than points": header(1, [(0, 0, 0, 0, 0, 0)]),
+            "truncated record": (record([1, 2, 3])[:-2], "truncated record 0 at byte 0"),
+            "changing count": (record([1, 2]) + record([1, 2, 3]),
+                               "bad value count 3 of record 1 at byte 12"),
+            "points beyond the end": (header(1000, []), "header names 1000 points"),
+            "fewer records than points": (header(1, point), "0 records for 1 points"),
+            # Type 0 of 2 shells gives 2 values a record.
+            "record longer than the header gives": (
+                header(1, point, 0, 2, 1) + record([1, 2, 3]),
+                "record 0 at byte 100 holds 3 values; the header (type 0, 2 shells, "
+                "bandwidth 1) gives 2"),
+            "second record shorter": (
+                header(2, point * 2, 2, 1, 2) + record([1, 2, 3, 4]) + record([1, 2]),
+                "record 1 at byte 144 holds 2 values; the header (type 2, 1 shells, bandwidth "
+                "2) gives 4"),
+            "unknown type": (header(1, point, 99, 2, 1) + record([1, 2]),
+                             "unknown descriptor type 99 in the header"),
+            "negative type": (header(0, [], -1, 2, 1), "unknown descriptor type -1"),
         }
-        for name, data in cases.items():
+        for name, (data, message) in cases.items():
             with self.subTest(name):
-                with self.assertRaises(shdfile.ShdError):
-                    shdfile.read(self.write(data))
+                path = self.write(data)
+                with self.assertRaises(shdfile.ShdError) as raised:
+                    shdfile.read(path)
+                self.assertEqual(str(raised.exception)[:len(path) + 2], f"{path}: ")
+                self.assertIn(message, str(raised.exception))
+
+    def test_records_agree_with_every_type_of_the_header(self):
+        # Rows of S, S B, S B**2 and 2 S B**2 values for 3 shells of bandwidth 2.
+        for kind, length in ((0, 3), (1, 6), (2, 12), (3, 24)):
+            with self.subTest(kind=kind):
+                rows = [list(range(length)), list(range(length, 2 * length))]
+                data = header(2, [(0, 0, 0, 0, 0, 1)] * 2, kind, 3, 2)
+                shd = shdfile.read(self.write(data + record(rows[0]) + record(rows[1])))
+                self.assertEqual(shd.descriptors.tolist(), rows)
+
+    def test_pipes_and_directories_are_refused_before_the_open(self):
+        directory = tempfile.mkdtemp()
+        self.addCleanup(os.rmdir, directory)
+        pipe = os.path.join(directory, "pipe.shd")
+        os.mkfifo(pipe)
+        self.addCleanup(os.unlink, pipe)
+        for path in (pipe, directory, "/dev/zero"):
+            with self.subTest(path=path):
+                with self.assertRaises(shdfile.ShdError) as raised:
+                    shdfile.read(path)
+                self.assertEqual(str(raised.exception), f"{path}: not a regular file")
 
     @unittest.skipUnless(os.environ.get("SIGMESH_BINARY"), "needs the built tool")
     def test_file_written_by_the_tool(self):

@@ -1,6 +1,7 @@
 #include "spherical/R3SphericalHarmonics.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -407,3 +408,25 @@ TEST(R3SphericalHarmonics, FailedWriteIsReported) {
 }
 
 }  // namespace
+
+// A pipe would block the open and a device never end: both coefficient readers refuse them,
+// and directories, before opening.
+TEST(SphericalHarmonicsFiles, PipesDevicesAndDirectoriesAreRefused) {
+  const std::string pipe = TempPath("coefficients.pipe"), directory = TempPath("coefficients.dir");
+  remove(pipe.c_str());
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(directory.c_str(), 0700), 0);
+  for (const std::string& path : {pipe, directory, std::string("/dev/zero")}) {
+    R2SphericalHarmonics one(2);
+    R3SphericalHarmonics all(2, 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(one.ReadFile(path.c_str()), 0) << path;
+    EXPECT_EQ(all.ReadFile(path.c_str()), 0) << path;
+    const std::string messages = testing::internal::GetCapturedStderr();
+    const std::string expected = "Not a regular file: " + path;
+    EXPECT_NE(messages.find(expected), std::string::npos) << messages;
+    EXPECT_NE(messages.find(expected, messages.find(expected) + 1), std::string::npos) << messages;
+  }
+  remove(pipe.c_str());
+  rmdir(directory.c_str());
+}

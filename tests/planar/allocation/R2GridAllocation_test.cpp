@@ -1,7 +1,7 @@
-// The 2D grid filters when memory runs out. Every allocation an operation makes is made to
-// fail in turn (this program wraps malloc for everything linked into it): the operation must
-// then report "Unable to allocate ...", return its failure and leave the grid as it was,
-// or, had it no need of that block, give the result of a run with all the memory it wants.
+// The 2D grid filters and the polygon reader when memory runs out. Every allocation an operation
+// makes is made to fail in turn (this program wraps malloc for everything linked into it): the
+// operation must then report "Unable to allocate ...", return its failure and leave the grid as it
+// was, or, had it no need of that block, give the result of a run with all the memory it wants.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,6 +11,7 @@
 
 #include "grid/R3Grid.h"
 #include "planar/R2Grid.h"
+#include "planar/R2Polygon.h"
 #include "support/failing_allocator.h"
 #include "tests/planar/R2GridFixtures.h"
 
@@ -145,4 +146,62 @@ TEST(R2GridAllocation, TheSharedDistanceTransformFailsWithoutThrowing) {
       }
     }
   }
+}
+
+// The polygon reader, clipping and rasterization: no allocation that fails escapes as an exception;
+// the polygon keeps its corners and the failure is reported.
+TEST(R2PolygonAllocation, EveryFailedAllocationIsReportedWithoutThrowing) {
+  std::string text = "3 40 0 0\n";
+  for (int i = 0; i < 40; i++) text += std::to_string(i) + " " + std::to_string(i % 7) + "\n";
+  const std::string path = WriteTempFile("polygon_allocation.txt", text);
+  const R2Point corner(5, 6);
+  const std::vector<std::pair<const char*, std::function<int(R2Polygon&)>>> operations = {
+      {"ReadTheraFile", [&](R2Polygon& p) { return p.ReadTheraFile(path.c_str()) == 40; }},
+      {"Clip",
+       [](R2Polygon& p) {
+         p.Clip(R2Line(1, 0, -0.5));
+         return p.NPoints() != 1;
+       }},
+      {"RasterizeGridPolygon", [](R2Polygon& p) {
+         R2Grid grid(40, 8);
+         grid.RasterizeGridPolygon(p, 1);
+         return grid.L1Norm() > 0;
+       }}};
+  for (const auto& operation : operations) {
+    R2Polygon clean(&corner, 1);
+    if (std::string(operation.first) != "ReadTheraFile") {
+      ASSERT_TRUE(clean.ReadTheraFile(path.c_str()));
+    }
+    const R2Polygon start(clean);
+    allocator.Arm(0, false);
+    ASSERT_TRUE(operation.second(clean)) << operation.first;
+    allocator.Disarm();
+    const long allocations = allocator.count;
+    EXPECT_GE(allocations, 1) << operation.first;
+    for (long n = 1; n <= allocations; n++) {
+      const std::string where = std::string(operation.first) + ", allocation " + std::to_string(n);
+      R2Polygon polygon(start);
+      StderrToFile capture;
+      const long live = allocator.live;
+      allocator.Arm(n, false);
+      bool ok = false;
+      try {
+        ok = operation.second(polygon);
+      } catch (...) {
+        ADD_FAILURE() << where << ": thrown";
+      }
+      allocator.Disarm();
+      const long left = allocator.live - live;
+      const std::string messages = capture.Finish();
+      EXPECT_EQ(left, 0) << where << ": blocks left allocated";
+      if (ok) continue;
+      // The C library's stream buffer is an allocation too: a stream it cannot open.
+      EXPECT_TRUE(messages.find("Unable to allocate") != std::string::npos ||
+                  messages.find("Unable to open polygon file") != std::string::npos)
+          << where << messages;
+      ASSERT_EQ(polygon.NPoints(), start.NPoints()) << where;
+      for (int i = 0; i < polygon.NPoints(); i++) EXPECT_EQ(polygon.Point(i), start.Point(i));
+    }
+  }
+  remove(path.c_str());
 }
