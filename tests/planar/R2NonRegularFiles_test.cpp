@@ -14,6 +14,7 @@
 #include "planar/R2Image.h"
 #include "planar/R2Polygon.h"
 #include "support/test_files.h"
+#include "support/test_alarm.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ std::vector<std::string> HostilePaths(const std::string& extension) {
 }
 
 TEST(PlanarReaders, PipesDevicesAndDirectoriesAreRefusedBeforeTheOpen) {
+  TestAlarm alarm;
   for (const Reader& reader : Readers()) {
     for (const std::string& path : HostilePaths(reader.extension)) {
       SCOPED_TRACE(std::string(reader.name) + " reader, " + path);

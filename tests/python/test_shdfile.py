@@ -1,6 +1,7 @@
 """Tests of the SHD reader, on files built here and on a file written by the tool."""
 
 import os
+import signal
 import struct
 import subprocess
 import sys
@@ -91,6 +92,9 @@ class ReaderTest(unittest.TestCase):
                 self.assertEqual(shd.descriptors.tolist(), rows)
 
     def test_pipes_and_directories_are_refused_before_the_open(self):
+        # A read that blocks on the pipe ends the test in seconds (SIGALRM) instead of hanging.
+        signal.alarm(10)
+        self.addCleanup(signal.alarm, 0)
         directory = tempfile.mkdtemp()
         self.addCleanup(os.rmdir, directory)
         pipe = os.path.join(directory, "pipe.shd")

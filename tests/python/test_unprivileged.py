@@ -26,7 +26,7 @@ def as_user_prefix():
 
 PREFIX = as_user_prefix()
 # Each program with the extension of its output.
-PROGRAMS = [(SIGMESH, ".shd"), (SIGMESH_GRID, ".map")]
+PROGRAMS = [(SIGMESH, ".shd"), (SIGMESH_POINTS, ".pts"), (SIGMESH_GRID, ".map")]
 
 
 @unittest.skipIf(PREFIX is None, "running as root without setpriv: no way to drop privileges")
