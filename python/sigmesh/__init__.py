@@ -9,7 +9,8 @@ The module computes what the sigmesh program computes, in memory, with the same 
     sigmesh.write_points("points.bin", positions, normals)   # for sigmesh -points
     shd = sigmesh.read_shd("out.shd")                    # the program's output
 
-Pictures: python3 -m sigmesh.plot file.shd, python3 -m sigmesh.similar mesh file.shd index.
+Pictures: python3 -m sigmesh.plot file.shd, python3 -m sigmesh.similar mesh file.shd index;
+in the browser: python3 -m sigmesh.view mesh [file.shd].
 """
 
 from ._core import Mesh, read_mesh, sample_surface, vertex_points
