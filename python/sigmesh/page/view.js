@@ -164,8 +164,9 @@
       this.canvas.addEventListener('pointerup', (event) => {
         if (pressed && Math.hypot(event.clientX - pressed[0], event.clientY - pressed[1]) <=
             CLICK_SLOP) {
+          const began = performance.now();
           const spot = this.surfaceSpot(event.clientX, event.clientY);
-          if (spot) this.onPick(this, this.nearestPoint(spot), spot);
+          if (spot) this.onPick(this, this.nearestPoint(spot), spot, began);
         }
         pressed = null;
       });
@@ -281,8 +282,7 @@
   // A click on pane `source` at query point `index`: every pane coloured by distance to
   // that point's descriptor, on one scale; the point marked, and in the other panes the
   // point whose descriptor is nearest to it.
-  function pick(source, index, spot) {
-    const began = performance.now();
+  function pick(source, index, spot, began) {
     const descriptor = source.descriptor(index);
     const distances = view.panes.map((pane) =>
       descriptorDistances(descriptor, pane.descriptors, pane.nvalues));
@@ -302,11 +302,14 @@
     });
     showStatus(words.join('; '));
     const offset = source.facts.offset;
-    view.pick = {
+    const picked = {
       pane: view.panes.indexOf(source), index: index, marked: marked, largest: largest,
       spot: [spot.x + offset[0], spot.y + offset[1], spot.z + offset[2]],
-      milliseconds: performance.now() - began,
+      milliseconds: performance.now() - began, // from the click to the new colours
     };
+    view.pick = picked;
+    // Runs after the panes' own frame callbacks, queued by paint(): the click until drawn.
+    requestAnimationFrame(() => { picked.drawnMilliseconds = performance.now() - began; });
   }
 
   async function start() {
