@@ -33,7 +33,7 @@ class _Driver(BrowserTest):
 
     def __init__(self, browser):
         super().__init__()
-        self.browser = browser
+        type(self).browser = browser
 
     def runTest(self):
         pass

@@ -190,6 +190,34 @@ class CommandTest(ScratchTest):
                 self.assertEqual(result.returncode, 255, result.stderr)
                 self.assertIn(message, result.stderr)
 
+    def test_the_port_given_and_a_port_in_use(self):
+        with socket.socket() as taken:
+            taken.bind(("127.0.0.1", 0))
+            taken.listen()
+            port = taken.getsockname()[1]
+            result = self.viewer_fails([KNOT, "--port", str(port)])
+            self.assertEqual(result.returncode, 255, result.stderr)
+            self.assertIn(f"Unable to listen on 127.0.0.1 port {port}", result.stderr)
+        viewer = Viewer([KNOT, "--port", str(port), "-count", "5"] + SMALL)
+        self.assertEqual(viewer.address, f"http://127.0.0.1:{port}/")
+        self.assertEqual(viewer.stop(), 0, viewer.stderr)
+
+    def test_opens_the_browser_only_when_asked(self):
+        opened = self.path("opened.txt")
+        # The browser the standard library starts is $BROWSER: here one that notes the URL.
+        browser = f"{sys.executable} -c \"import sys; open('{opened}', 'w').write(sys.argv[1])\" %s"
+        os.environ["BROWSER"] = browser
+        self.addCleanup(os.environ.pop, "BROWSER")
+        for asked in (False, True):
+            with self.subTest(asked=asked):
+                viewer = Viewer([KNOT, "-count", "5"] + SMALL + (["--open"] if asked else []))
+                self.assertEqual(viewer.stop(), 0, viewer.stderr)
+                if asked:
+                    with open(opened) as f:
+                        self.assertEqual(f.read(), viewer.address)
+                else:
+                    self.assertFalse(os.path.exists(opened))
+
     @unittest.skipUnless(SIGMESH, "needs the built program")
     def test_an_shd_file_gives_the_descriptors_and_its_header_the_points(self):
         points = self.path("points.bin")

@@ -69,13 +69,18 @@ def bar_colour(index):
 
 
 class BrowserTest(ScratchTest):
-    def setUp(self):
-        super().setUp()
-        self.browser, reason = start_chromium()
-        if self.browser is None:
-            self.skipTest(reason)
-        self.addCleanup(shutil.rmtree, self.browser.profile_folder, ignore_errors=True)
-        self.addCleanup(self.browser.quit)
+    """One browser for all the tests: starting it is most of a test's time."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.browser, reason = start_chromium()
+        if cls.browser is None:
+            raise unittest.SkipTest(reason)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.browser.quit()
+        shutil.rmtree(cls.browser.profile_folder, ignore_errors=True)
 
     def open(self, args):
         viewer = Viewer(args)
@@ -200,6 +205,39 @@ class BrowserTest(ScratchTest):
         self.assertEqual(labels, sorted(labels))
         # The page's clicks are fast: the distances and colours of the knot in milliseconds.
         self.assertLess(pick["milliseconds"], 500)
+
+    def test_drag_orbits_and_the_wheel_zooms_without_picking(self):
+        from selenium.webdriver.common.actions.action_builder import ActionBuilder
+        from selenium.webdriver.common.actions.wheel_input import ScrollOrigin
+        from selenium.webdriver.common.action_chains import ActionChains
+        self.open([KNOT, "-count", "20"] + OPTIONS)
+        x, y = self.surface_pixel(self.screenshot(), 0)
+
+        def camera():
+            return self.browser.execute_script(
+                "return window.sigmeshView.panes[0].camera.position.toArray();")
+
+        start = np.array(camera())
+        drag = ActionBuilder(self.browser)
+        drag.pointer_action.move_to_location(int(x), int(y)).pointer_down()
+        for step in range(1, 6):
+            drag.pointer_action.move_to_location(int(x) + 20 * step, int(y))
+        drag.pointer_action.pointer_up()
+        drag.perform()
+        self.wait_for_frames()
+        orbited = np.array(camera())
+        # An orbit keeps the camera's distance to the target and moves it.
+        self.assertGreater(np.linalg.norm(orbited - start), 0.05 * np.linalg.norm(start))
+        self.assertAlmostEqual(np.linalg.norm(orbited), np.linalg.norm(start),
+                               delta=1e-3 * np.linalg.norm(start))
+        canvas = self.browser.find_element("css selector", ".pane canvas")
+        ActionChains(self.browser).scroll_from_origin(ScrollOrigin.from_element(canvas),
+                                                      0, 300).perform()
+        deadline = time.time() + 10
+        while np.linalg.norm(camera()) <= 1.01 * np.linalg.norm(orbited):
+            self.assertLess(time.time(), deadline, "the wheel did not zoom out")
+            time.sleep(0.05)
+        self.assertIsNone(self.state("pick"))  # neither was a click
 
     @unittest.skipUnless(SIGMESH, "needs the built program")
     def test_compare_lights_up_the_same_spot_of_the_other_mesh(self):
