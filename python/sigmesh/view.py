@@ -21,6 +21,7 @@ come from this package and from Debian's libjs-three: nothing is fetched from el
 import argparse
 import json
 import os
+import signal
 import sys
 import threading
 import time
@@ -323,6 +324,8 @@ def serve(args, options, out=sys.stdout, err=sys.stderr, ready=None):
 
 
 def main(argv=None):
+    # Ended by a signal, the viewer closes its server as it does on Ctrl-C.
+    signal.signal(signal.SIGTERM, lambda number, frame: sys.exit(0))
     try:
         args, options = parse(argv)
         return serve(args, options)

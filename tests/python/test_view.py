@@ -149,6 +149,26 @@ class DescribeInPartsTest(unittest.TestCase):
         self.assertEqual(reports[-1], (90, 90))
 
 
+class ProgressTest(unittest.TestCase):
+    def test_compute_reports_each_part_and_skips_shapes_with_descriptors(self):
+        mesh = sigmesh.read_mesh(KNOT)
+        positions, normals = sigmesh.sample_surface(mesh, 40, seed=1)
+        given = np.zeros((3, 4), np.float32)
+        shapes = [view.Shape("knot.off", mesh, positions, normals),
+                  view.Shape("given.off", mesh, positions[:3], normals[:3], given)]
+        echoed = []
+        progress = view.Progress(echoed.append)
+        view.compute(shapes, sigmesh.descriptors.options_of(nshells=4, bandwidth=4), progress)
+        self.assertEqual(echoed[0], "knot.off: describing 40 points")
+        self.assertEqual(echoed[1], "knot.off: 1 of 40 points described")
+        self.assertEqual(echoed[-1], "knot.off: 40 of 40 points described")
+        self.assertEqual(json.loads(progress.json()),
+                         {"state": "computing", "message": echoed[-1], "fraction": 1.0})
+        self.assertEqual(shapes[0].descriptors.shape, (40, 4))
+        self.assertIs(shapes[1].descriptors, given)
+        self.assertFalse(any("given.off" in line for line in echoed))
+
+
 class CommandTest(ScratchTest):
     def viewer_fails(self, args):
         return run([sys.executable, "-m", "sigmesh.view"] + args)
