@@ -81,11 +81,9 @@ class Shape:
         """The binary buffers of the page (little-endian, one array each), by name, and the
         small facts it needs. Coordinates are sent relative to the mesh's box centre, which
         keeps float32 as precise as it can be for meshes far from the origin."""
-        vertices = self.mesh.vertices
-        corners = (np.stack([vertices.min(0), vertices.max(0)]) if len(vertices)
-                   else points_box(self.positions))
-        offset = corners.mean(axis=0)
-        owner = nearest(self.positions, vertices) if len(vertices) else np.zeros(0, int)
+        vertices = self.mesh.vertices  # a mesh has faces, and so vertices
+        offset = (vertices.min(axis=0) + vertices.max(axis=0)) / 2
+        owner = nearest(self.positions, vertices)
         data = {
             "vertices": (vertices - offset).astype("<f4"),
             "faces": self.mesh.faces.astype("<u4"),
