@@ -70,12 +70,14 @@ class ViewError(Exception):
 
 @dataclass
 class Shape:
-    """One mesh of the page: the mesh and its query points, and their descriptors once known."""
+    """One mesh of the page: the mesh and its query points, and their descriptors and the
+    radius of their balls once known (the radius stays None for an SHD file without header)."""
     name: str
     mesh: object
     positions: np.ndarray
     normals: np.ndarray
     descriptors: np.ndarray = None
+    radius: float = None
 
     def buffers(self):
         """The binary buffers of the page (little-endian, one array each), by name, and the
@@ -93,7 +95,8 @@ class Shape:
         }
         facts = {"name": self.name, "offset": offset.tolist(),
                  "nvertices": len(vertices), "nfaces": len(self.mesh.faces),
-                 "npoints": len(self.positions), "nvalues": int(self.descriptors.shape[1])}
+                 "npoints": len(self.positions), "nvalues": int(self.descriptors.shape[1]),
+                 "radius": self.radius}
         return {name: array.tobytes() for name, array in data.items()}, facts
 
 
@@ -158,7 +161,9 @@ def load_shape(mesh_path, shd_path, points_path, args):
             positions = query_positions(shd, points_path).astype(np.float32)
             if not len(positions):
                 raise ValueError(f"{shd_path} holds no descriptor")
-            return Shape(name, mesh, positions, np.zeros_like(positions), shd.descriptors)
+            radius = shd.header["radius"] if shd.header else None
+            return Shape(name, mesh, positions, np.zeros_like(positions), shd.descriptors,
+                         radius)
         if points_path is not None:
             positions, normals = read_points(points_path)
             if not len(positions):
@@ -183,6 +188,7 @@ def compute(shapes, options, progress):
 
         progress.report(f"{shape.name}: describing {len(shape.positions)} points", 0.0)
         try:
+            shape.radius = _core.run_radius(shape.mesh, options, shape.name)
             shape.descriptors = describe_with_progress(shape.mesh, shape.positions,
                                                        shape.normals, options, report,
                                                        shape.name)
@@ -309,7 +315,8 @@ def serve(args, options, out=sys.stdout, err=sys.stderr, ready=None):
             progress.report(str(error), state="failed")
             time.sleep(1.0)  # long enough for an open page to show why
             raise
-        progress.report("Ready: click a mesh to colour it by descriptor distance "
+        progress.report("Ready: click a mesh to colour it by descriptor distance; the key b "
+                        "shows the ball the descriptor covers, p the query points "
                         "(Ctrl-C ends the viewer)", 1.0, "ready")
         if ready is not None:
             ready.set()

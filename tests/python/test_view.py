@@ -12,7 +12,7 @@ import numpy as np
 
 import sigmesh
 from sigmesh import view
-from support import KNOT, SIGMESH, ScratchTest, Viewer, read_bytes, run
+from support import KNOT, SIGMESH, ScratchTest, Viewer, face_geometry, read_bytes, run
 
 SMALL = ["-nshells", "4", "-bandwidth", "4"]
 
@@ -124,6 +124,13 @@ class ServedKnotTest(unittest.TestCase):
         self.assertEqual((pane["npoints"], pane["nvalues"], pane["nfaces"]),
                          (self.COUNT, expected.shape[1], len(mesh.faces)))
         self.assertEqual(len(scene["colours"]), 3 * 256)
+        # The radius of the balls: 2.5 times the area-weighted mean distance of the face
+        # centroids from the mesh's area-weighted centroid.
+        areas, _ = face_geometry(mesh.vertices, mesh.faces)
+        centroids = mesh.vertices[mesh.faces].mean(axis=1)
+        centre = (areas[:, None] * centroids).sum(axis=0) / areas.sum()
+        radius = 2.5 * (areas * np.linalg.norm(centroids - centre, axis=1)).sum() / areas.sum()
+        self.assertAlmostEqual(pane["radius"], radius, delta=1e-9 * radius)
 
     def test_progress_says_it_is_ready(self):
         progress = json.loads(self.get("/progress.json")[2])
@@ -257,7 +264,9 @@ class CommandTest(ScratchTest):
                     got = request(viewer.address, "/" + pane["buffers"]["points"])[2]
                 finally:
                     self.assertEqual(viewer.stop(), 0, viewer.stderr)
-                self.assertEqual(rows, sigmesh.read_shd(shd).descriptors.astype("<f4").tobytes())
+                written = sigmesh.read_shd(shd)
+                self.assertEqual(rows, written.descriptors.astype("<f4").tobytes())
+                self.assertEqual(pane["radius"], written.header["radius"] if header else None)
                 expected, _ = sigmesh.read_points(points)
                 got = np.frombuffer(got, "<f4").reshape(-1, 3) + pane["offset"]
                 np.testing.assert_allclose(got, expected, atol=1e-5)

@@ -206,6 +206,20 @@ class BrowserTest(ScratchTest):
         # The page's clicks are fast: the distances and colours of the knot in milliseconds.
         self.assertLess(pick["milliseconds"], 500)
 
+        # b shows the ball of the picked point's descriptor, p hides the query points.
+        radius, offset = self.browser.execute_script(
+            "const facts = window.sigmeshView.panes[0].facts; return [facts.radius, facts.offset];")
+        body = self.browser.find_element("css selector", "body")
+        body.send_keys("bp")
+        self.wait_for_frames()
+        ball, hidden = self.browser.execute_script(
+            "const p = window.sigmeshView.panes[0];"
+            "return [[p.ball.visible, p.ball.scale.x, ...p.ball.position.toArray()],"
+            "        !p.cloud.visible];")
+        self.assertEqual(ball[:2], [True, radius])
+        np.testing.assert_allclose(np.array(ball[2:]) + offset, positions[index], atol=1e-5)
+        self.assertTrue(hidden)
+
     def test_drag_orbits_and_the_wheel_zooms_without_picking(self):
         from selenium.webdriver.common.actions.action_builder import ActionBuilder
         from selenium.webdriver.common.actions.wheel_input import ScrollOrigin

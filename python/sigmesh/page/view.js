@@ -9,7 +9,9 @@
   const CLICK_SLOP = 5; // pixels a press may move and still count as a click, not a drag
 
   // State the tests read through the page: window.sigmeshView.
-  const view = { ready: false, error: null, panes: [], colours: null, pick: null };
+  const view = {
+    ready: false, error: null, panes: [], colours: null, pick: null, showBall: false,
+  };
   window.sigmeshView = view;
 
   const statusLine = document.getElementById('status');
@@ -109,6 +111,14 @@
         new THREE.MeshBasicMaterial({ color: 0xe8202a }));
       this.marker.visible = false;
       this.scene.add(this.marker);
+      // The ball the marked point's descriptor describes, when its radius is known.
+      this.ball = new THREE.Mesh(new THREE.SphereBufferGeometry(1, 48, 32),
+        new THREE.MeshBasicMaterial({
+          color: 0xe8202a, transparent: true, opacity: 0.12, depthWrite: false,
+        }));
+      this.ball.visible = false;
+      if (facts.radius) this.ball.scale.setScalar(facts.radius);
+      this.scene.add(this.ball);
 
       this.camera = new THREE.PerspectiveCamera(35, 1, radius / 100, radius * 100);
       this.camera.position.copy(sphere.center).add(new THREE.Vector3(0, 0, radius * 3.3));
@@ -227,6 +237,8 @@
     mark(index) {
       this.marker.position.fromArray(this.points, 3 * index);
       this.marker.visible = true;
+      this.ball.position.copy(this.marker.position);
+      this.ball.visible = Boolean(this.facts.radius) && view.showBall;
       this.requestRender();
     }
 
@@ -327,6 +339,14 @@
       view.panes.push(new Pane(container, facts, buffers, pick));
     }
     window.addEventListener('resize', () => view.panes.forEach((pane) => pane.resize()));
+    window.addEventListener('keydown', (event) => {
+      if (event.key === 'b') view.showBall = !view.showBall;
+      view.panes.forEach((pane) => {
+        if (event.key === 'p') pane.cloud.visible = !pane.cloud.visible;
+        pane.ball.visible = view.showBall && pane.marker.visible && Boolean(pane.facts.radius);
+        pane.requestRender();
+      });
+    });
     view.panes.forEach((pane) => pane.resize());
     showStatus(ready);
     view.ready = true;
