@@ -25,6 +25,7 @@ import signal
 import sys
 import threading
 import time
+import warnings
 import webbrowser
 from dataclasses import dataclass
 
@@ -78,6 +79,7 @@ class Shape:
     normals: np.ndarray
     descriptors: np.ndarray = None
     radius: float = None
+    header: dict = None
 
     def buffers(self):
         """The binary buffers of the page (little-endian, one array each), by name, and the
@@ -111,7 +113,7 @@ class Progress:
     def report(self, message, fraction=None, state="computing"):
         with self._lock:
             self._state = {"state": state, "message": message, "fraction": fraction}
-        if self._echo:
+        if self._echo and state != "failed":  # a failure is printed where it is handled
             self._echo(message)
 
     def json(self):
@@ -130,20 +132,42 @@ def describe_with_progress(mesh, positions, normals, options, report, name="mesh
     box = points_box(positions)
     total = len(positions)
     rows, done, size, grid_seconds = [], 0, 1, None
-    while done < total:
-        stop = min(total, done + size)
-        began = time.perf_counter()
-        rows.append(run(mesh, positions[done:stop], normals[done:stop], options, box, name))
-        seconds = time.perf_counter() - began
-        if grid_seconds is None:
-            grid_seconds = seconds
-            size = max(1, min(total // 20, 64))
-        else:
-            per_point = max(seconds - grid_seconds, 1e-6) / (stop - done)
-            size = max(1, int(max(part_seconds, 9 * grid_seconds) / per_point))
-        done = stop
-        report(done, total)
+    with warnings.catch_warnings(record=True) as warned:
+        warnings.simplefilter("always", RuntimeWarning)
+        while done < total:
+            stop = min(total, done + size)
+            began = time.perf_counter()
+            try:
+                rows.append(run(mesh, positions[done:stop], normals[done:stop], options, box,
+                                name))
+            except (RuntimeError, ValueError):
+                # Said of the whole set, the message numbers the points as the user does.
+                return run(mesh, positions, normals, options, box, name)
+            seconds = time.perf_counter() - began
+            if grid_seconds is None:
+                grid_seconds = seconds
+                size = max(1, min(total // 20, 64))
+            else:
+                per_point = max(seconds - grid_seconds, 1e-6) / (stop - done)
+                size = max(1, int(max(part_seconds, 9 * grid_seconds) / per_point))
+            done = stop
+            report(done, total)
+    if warned:
+        # The parts' warnings count their own points: one warning of the whole set instead.
+        warnings.warn(balls_missing_the_mesh(mesh, positions, options, name), RuntimeWarning)
     return np.concatenate(rows)
+
+
+def balls_missing_the_mesh(mesh, positions, options, name):
+    """What to say of the points farther than the radius from the mesh's bounding box."""
+    radius = _core.run_radius(mesh, options, name)
+    vertices = mesh.vertices
+    low, high = vertices.min(axis=0) - radius, vertices.max(axis=0) + radius
+    outside = np.flatnonzero(((positions < low) | (positions > high)).any(axis=1))
+    first = outside[0] if len(outside) else 0
+    return (f"{name}: {len(outside)} of {len(positions)} points lie farther than the radius "
+            f"{radius:g} from the mesh's bounding box: their balls hold none of the surface "
+            f"(the first is point {first})")
 
 
 def load_shape(mesh_path, shd_path, points_path, args):
@@ -163,7 +187,7 @@ def load_shape(mesh_path, shd_path, points_path, args):
                 raise ValueError(f"{shd_path} holds no descriptor")
             radius = shd.header["radius"] if shd.header else None
             return Shape(name, mesh, positions, np.zeros_like(positions), shd.descriptors,
-                         radius)
+                         radius, shd.header)
         if points_path is not None:
             positions, normals = read_points(points_path)
             if not len(positions):
@@ -175,6 +199,42 @@ def load_shape(mesh_path, shd_path, points_path, args):
     except (OSError, ShdError, ValueError, RuntimeError) as error:
         raise ViewError(str(error)) from None
     return Shape(name, mesh, positions, normals)
+
+
+# The header fields of an SHD file that make its descriptors comparable, as describe's options.
+COMPARABLE = (("descriptor_type", "descriptor"), ("nshells", "nshells"),
+              ("bandwidth", "bandwidth"), ("sigma", "sigma"), ("radius_scale", "scale"))
+
+
+def differences(shapes, options):
+    """Before anything is computed: ViewError when the shapes' descriptors cannot be compared
+    (their lengths differ), else the notes on the settings that differ between them."""
+    def settings(shape):
+        if shape.descriptors is None:
+            return {field: getattr(options, key) for field, key in COMPARABLE}
+        return shape.header  # None for an SHD file without header: nothing to say
+
+    def length(shape):
+        if shape.descriptors is not None:
+            return shape.descriptors.shape[1]
+        return options.nshells * _core.descriptor_values_per_shell(options.descriptor,
+                                                                   options.bandwidth)
+
+    lengths = [length(shape) for shape in shapes]
+    if len(set(lengths)) > 1:
+        raise ViewError("The descriptors of the two meshes differ in length ("
+                        + " and ".join(map(str, lengths)) + "): compute them with the same "
+                        "options")
+    notes = []
+    for first, second in zip(shapes, shapes[1:]):
+        a, b = settings(first), settings(second)
+        if a and b:
+            fields = [f"{field} {a[field]:g} and {b[field]:g}" for field, _ in COMPARABLE
+                      if a[field] != b[field]]
+            if fields:
+                notes.append(f"Note: the descriptors of {first.name} and {second.name} are "
+                             f"made with other settings ({', '.join(fields)})")
+    return notes
 
 
 def compute(shapes, options, progress):
@@ -189,16 +249,15 @@ def compute(shapes, options, progress):
         progress.report(f"{shape.name}: describing {len(shape.positions)} points", 0.0)
         try:
             shape.radius = _core.run_radius(shape.mesh, options, shape.name)
-            shape.descriptors = describe_with_progress(shape.mesh, shape.positions,
-                                                       shape.normals, options, report,
-                                                       shape.name)
+            with warnings.catch_warnings(record=True) as warned:
+                warnings.simplefilter("always", RuntimeWarning)
+                shape.descriptors = describe_with_progress(shape.mesh, shape.positions,
+                                                           shape.normals, options, report,
+                                                           shape.name)
         except (RuntimeError, ValueError, MemoryError) as error:
             raise ViewError(f"{shape.name}: {str(error).strip()}") from None
-    lengths = {shape.descriptors.shape[1] for shape in shapes}
-    if len(lengths) > 1:
-        raise ViewError("The descriptors of the two meshes differ in length ("
-                        + " and ".join(str(s.descriptors.shape[1]) for s in shapes)
-                        + "): compute them with the same options")
+        for warning in warned:
+            progress.report(f"Warning: {warning.message}", 1.0)
 
 
 def publish(server, shapes):
@@ -295,6 +354,8 @@ def serve(args, options, out=sys.stdout, err=sys.stderr, ready=None):
     if args.compare:
         # -points belongs to the first mesh: the second has points of its own.
         shapes.append(load_shape(args.compare[0], (args.compare + [None])[1], None, args))
+    for note in differences(shapes, options):
+        print(note, file=err)
     try:
         server = ViewServer(args.port)
     except OSError as error:

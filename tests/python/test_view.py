@@ -217,6 +217,48 @@ class CommandTest(ScratchTest):
                 self.assertEqual(result.returncode, 255, result.stderr)
                 self.assertIn(message, result.stderr)
 
+    def test_a_computation_that_fails_ends_the_viewer_with_status_255(self):
+        # With the grid around the mesh, a point beyond the ball of the mesh's box is refused,
+        # once the server is up.
+        far = self.path("far.bin")
+        sigmesh.write_points(far, [[0.0, 0.0, 0.0], [1e4, 0.0, 0.0]])
+        result = self.viewer_fails([KNOT, "-points", far, "-mesh_grid"] + SMALL)
+        self.assertEqual(result.returncode, 255, result.stderr)
+        self.assertTrue(result.stdout.startswith("sigmesh.view: http://127.0.0.1:"))
+        # The message is the whole run's, numbering the points as the file does, once.
+        expected = "the first is point 1 (10000 0 0)"
+        self.assertIn(expected, result.stderr.splitlines()[-1])
+        self.assertEqual(result.stderr.count(expected), 1)
+
+    @unittest.skipUnless(SIGMESH, "needs the built program")
+    def test_meshes_compared_are_checked_before_anything_is_computed(self):
+        shd = self.path("knot.shd")
+        self.assertEqual(run([SIGMESH, KNOT, shd, "-header"] + SMALL).returncode, 0)
+        longer = self.viewer_fails([KNOT, "-count", "5", "-nshells", "5", "-bandwidth", "4",
+                                    "--compare", KNOT, shd])
+        self.assertEqual(longer.returncode, 255)
+        self.assertIn("differ in length (5 and 4)", longer.stderr)
+        self.assertNotIn("describing", longer.stderr)
+        # Of equal length but made otherwise: shown, with a note that says how they differ.
+        viewer = Viewer([KNOT, "-count", "5", "-sigma", "2"] + SMALL + ["--compare", KNOT, shd])
+        self.assertEqual(viewer.stop(), 0)
+        self.assertIn("Note: the descriptors of knot.off and knot.off are made with other "
+                      "settings (sigma 2 and 2.82843)", viewer.stderr)
+        same = Viewer([KNOT, "-count", "5"] + SMALL + ["--compare", KNOT, shd])
+        self.assertEqual(same.stop(), 0)
+        self.assertNotIn("Note", same.stderr)
+
+    def test_points_whose_balls_miss_the_mesh_are_counted_over_the_whole_set(self):
+        points = self.path("some-far.bin")
+        near = np.zeros((30, 3))
+        sigmesh.write_points(points, np.vstack([near, [[50, 0, 0], [0, 60, 0]], near]))
+        viewer = Viewer([KNOT, "-points", points] + SMALL)
+        self.assertEqual(viewer.stop(), 0)
+        warnings = [line for line in viewer.stderr.splitlines() if "Warning" in line]
+        self.assertEqual(len(warnings), 1, viewer.stderr)
+        self.assertIn("knot.off: 2 of 62 points lie farther than the radius", warnings[0])
+        self.assertIn("(the first is point 30)", warnings[0])
+
     def test_the_port_given_and_a_port_in_use(self):
         with socket.socket() as taken:
             taken.bind(("127.0.0.1", 0))
