@@ -170,10 +170,11 @@ def balls_missing_the_mesh(mesh, positions, options, name):
             f"(the first is point {first})")
 
 
-def load_shape(mesh_path, shd_path, points_path, args):
+def load_shape(mesh_path, shd_path, points_path, args, points_hint=""):
     """The Shape of a mesh given on the command line, with its points (of points_path, or
     drawn as args say); its descriptors when an SHD file is given. ViewError when a file
-    cannot be read or does not fit."""
+    cannot be read or does not fit; points_hint says how to give the points of an SHD file
+    without header."""
     name = os.path.basename(mesh_path)
     try:
         mesh = _core.read_mesh(mesh_path)
@@ -182,6 +183,9 @@ def load_shape(mesh_path, shd_path, points_path, args):
     try:
         if shd_path is not None:
             shd = read(shd_path)
+            if shd.header is None and points_path is None:
+                raise ValueError(f"{shd_path} has no header with the points: write it with "
+                                 f"-header{points_hint}")
             positions = query_positions(shd, points_path).astype(np.float32)
             if not len(positions):
                 raise ValueError(f"{shd_path} holds no descriptor")
@@ -350,7 +354,8 @@ def serve(args, options, out=sys.stdout, err=sys.stderr, ready=None):
     """Runs the viewer until interrupted; `ready` (a threading.Event) is set once the page
     has its data. Returns the exit status."""
     files = page_files()
-    shapes = [load_shape(args.mesh, args.shd, args.points, args)]
+    shapes = [load_shape(args.mesh, args.shd, args.points, args,
+                         ", or give the points file with -points")]
     if args.compare:
         # -points belongs to the first mesh: the second has points of its own.
         shapes.append(load_shape(args.compare[0], (args.compare + [None])[1], None, args))

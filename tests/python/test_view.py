@@ -206,7 +206,10 @@ class CommandTest(ScratchTest):
         if SIGMESH:
             bare = self.path("bare.shd")
             self.assertEqual(run([SIGMESH, KNOT, bare] + SMALL).returncode, 0)
-            cases.append(([KNOT, bare], "write it with -header"))
+            cases.append(([KNOT, bare], "has no header with the points: write it with "
+                                        "-header, or give the points file with -points"))
+            cases.append(([KNOT, "--compare", KNOT, bare], "bare.shd has no header with the "
+                                                           "points: write it with -header\n"))
             long_rows = self.path("long.shd")
             self.assertEqual(run([SIGMESH, KNOT, long_rows, "-header"]).returncode, 0)
             cases.append(([KNOT, "-count", "5"] + SMALL + ["--compare", KNOT, long_rows],
