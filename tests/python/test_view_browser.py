@@ -21,7 +21,7 @@ import sigmesh
 from support import KNOT, SIGMESH, ScratchTest, Viewer, locate_on_faces, mesh_size, run
 
 COUNT, SEED = 150, 1
-OPTIONS = ["-nshells", "8", "-bandwidth", "8"]
+OPTIONS = ["-nshells", "8", "-bandwidth", "8", "-scale", "0.3"]
 BACKGROUND = np.array([0xF4, 0xF4, 0xF4])
 BUILD = os.environ.get("SIGMESH_BUILD_DIR", tempfile.gettempdir())
 
@@ -170,7 +170,7 @@ class BrowserTest(ScratchTest):
 
         mesh = sigmesh.read_mesh(KNOT)
         positions, normals = sigmesh.sample_surface(mesh, COUNT, seed=SEED)
-        rows = sigmesh.describe(mesh, positions, normals, nshells=8, bandwidth=8)
+        rows = sigmesh.describe(mesh, positions, normals, nshells=8, bandwidth=8, scale=0.3)
         # The click hit the surface, and picked the query point nearest the spot.
         spot = np.array(pick["spot"])
         face, _, _ = locate_on_faces(spot[None], mesh.vertices, mesh.faces,
