@@ -8,6 +8,7 @@ README's picture)."""
 import io
 import os
 import shutil
+import sys
 import tempfile
 import time
 import unittest
@@ -282,4 +283,8 @@ class BrowserTest(ScratchTest):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    outcome = unittest.main(exit=False).result
+    # No browser: the status CTest counts as skipped, not passed.
+    everything_skipped = outcome.skipped and outcome.wasSuccessful() and \
+        len(outcome.skipped) >= outcome.testsRun
+    sys.exit(77 if everything_skipped else 0 if outcome.wasSuccessful() else 1)
