@@ -5,8 +5,8 @@ click to answer.
     PYTHONPATH=build/python python3 bench/view_bench.py [--triangles 1000000] [--points 1000]
                                                         [--clicks 5]
 
-On the generated knot tube of tool_bench.py (a binary PLY file), starts the viewer at small
-descriptor settings and prints: the viewer's time until its data is ready (reading, drawing
+On the generated knot tube of tool_bench.py (a binary PLY file), starts the viewer at the
+default descriptor settings and prints: the viewer's time until its data is ready (reading, drawing
 and describing the points, the buffers), the page's time from navigation until the mesh is
 drawn, and for every click the time until the new colours are set and until they are drawn.
 """
@@ -53,8 +53,7 @@ def main():
         print(f"mesh: {len(faces)} triangles, {len(vertices)} vertices")
 
         began = time.perf_counter()
-        viewer = Viewer([path, "-count", str(options.points), "-nshells", "8", "-bandwidth", "8"],
-                        timeout=600)
+        viewer = Viewer([path, "-count", str(options.points)], timeout=600)
         print(f"viewer ready: {time.perf_counter() - began:.2f} s")
         browser, reason = start_chromium()
         if browser is None:
