@@ -111,9 +111,9 @@ needs_programs = unittest.skipUnless(SIGMESH and SIGMESH_POINTS, "needs the buil
 
 class Viewer:
     """python3 -m sigmesh.view with `args`, running until stop(): its address, and its
-    standard error once stopped."""
+    standard error once stopped. Waits until its data is ready unless `wait` is false."""
 
-    def __init__(self, args, timeout=60):
+    def __init__(self, args, timeout=60, wait=True):
         import json
         import sys
         import time
@@ -127,7 +127,7 @@ class Viewer:
             raise AssertionError(f"the viewer did not start: {line!r} {self.stderr}")
         self.address = line.split()[-1]
         deadline = time.time() + timeout
-        while True:
+        while wait:
             with urllib.request.urlopen(self.address + "progress.json", timeout=10) as r:
                 progress = json.load(r)
             if progress["state"] == "ready":

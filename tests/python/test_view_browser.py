@@ -221,6 +221,25 @@ class BrowserTest(ScratchTest):
         np.testing.assert_allclose(np.array(ball[2:]) + offset, positions[index], atol=1e-5)
         self.assertTrue(hidden)
 
+    def test_the_page_shows_the_progress_of_the_computation(self):
+        # Enough points, on one thread, for the computation to last beyond the page's start.
+        viewer = Viewer([KNOT, "-count", "6000", "-threads", "1"], wait=False)
+        self.addCleanup(viewer.stop)
+        self.browser.get(viewer.address)
+        deadline = time.time() + 60
+        while True:
+            status, fraction = self.browser.execute_script(
+                "const bar = document.getElementById('progress');"
+                "return [document.getElementById('status').textContent,"
+                "        bar.hidden ? null : bar.value];")
+            if status.endswith(" of 6000 points described") and 0 < fraction < 1:
+                break
+            self.assertFalse(self.state("ready"), "the page was ready before it was seen")
+            self.assertLess(time.time(), deadline, status)
+            time.sleep(0.02)
+        done = int(status.split(": ")[1].split()[0])
+        self.assertAlmostEqual(fraction, done / 6000, places=3)
+
     def test_drag_orbits_and_the_wheel_zooms_without_picking(self):
         from selenium.webdriver.common.actions.action_builder import ActionBuilder
         from selenium.webdriver.common.actions.wheel_input import ScrollOrigin
