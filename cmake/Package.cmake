@@ -40,7 +40,10 @@ if(TARGET sigmesh_python)
   endif()
   list(APPEND depends python3-numpy)
   list(APPEND recommends python3-matplotlib)
-  list(APPEND recommends python3-scipy libjs-three)  # sigmesh.view
+endif()
+# sigmesh.view serves the system's three.js.
+if(TARGET sigmesh_python)
+  list(APPEND recommends libjs-three)
 endif()
 list(JOIN depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 list(JOIN recommends ", " CPACK_DEBIAN_PACKAGE_RECOMMENDS)
