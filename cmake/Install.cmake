@@ -123,7 +123,8 @@ function(sigmesh_install_rules)
     install(TARGETS sigmesh_python LIBRARY DESTINATION ${SIGMESH_INSTALL_PYTHONDIR}/sigmesh
             COMPONENT python)
     install(DIRECTORY ${package_dir}/ DESTINATION ${SIGMESH_INSTALL_PYTHONDIR}/sigmesh
-            COMPONENT python FILES_MATCHING PATTERN "*.py" PATTERN "__pycache__" EXCLUDE)
+            COMPONENT python FILES_MATCHING PATTERN "*.py" REGEX "/page/[^/]+\\.(html|js|css)$"
+            PATTERN "__pycache__" EXCLUDE)
   endif()
 
   # Every manual page in docs/, in the section its name ends with, compressed as Debian

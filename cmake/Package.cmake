@@ -56,6 +56,10 @@ if(TARGET sigmesh_python)
   list(APPEND recommends python3-matplotlib python3-scipy python3-dask python3-distributed
        python3-tqdm)
 endif()
+# sigmesh.view serves the system's three.js.
+if(TARGET sigmesh_python)
+  list(APPEND recommends libjs-three)
+endif()
 list(JOIN depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 list(JOIN recommends ", " CPACK_DEBIAN_PACKAGE_RECOMMENDS)
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "${suggests}")

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Regenerates docs/knot-descriptors.png, the picture in the README: the descriptors of 300
-# points drawn from examples/knot.off, drawn by sigmesh.plot. Builds first when needed.
+# Regenerates the pictures in the README: docs/knot-descriptors.png, the descriptors of 300
+# points drawn from examples/knot.off, drawn by sigmesh.plot, and docs/knot-view.png, the
+# viewer's page after a click on the knot, taken by its browser test. Builds first when needed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${SIGMESH_BUILD_DIR:-$root/build}"
@@ -15,3 +16,7 @@ mkdir -p "$root/docs"
 PYTHONPATH="$build/python" /usr/bin/python3 -m sigmesh.plot "$work/knot.shd" \
   -o "$root/docs/knot-descriptors.png"
 echo "$root/docs/knot-descriptors.png"
+(cd "$root/tests/python" && PYTHONPATH="$build/python" SIGMESH_BINARY="$build/sigmesh" \
+  SIGMESH_BUILD_DIR="$build" SIGMESH_VIEW_PICTURE="$root/docs/knot-view.png" \
+  /usr/bin/python3 test_view_browser.py BrowserTest.test_a_click_colours_the_knot_by_descriptor_distance)
+echo "$root/docs/knot-view.png"

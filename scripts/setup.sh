@@ -9,6 +9,8 @@ packages=(
   clang-format python3 python3-numpy python3-pil python3-scipy python3-mrcfile
   python3-dev pybind11-dev python3-pybind11 python3-matplotlib
   python3-dask python3-distributed python3-tqdm   # sigmesh.batch
+  libjs-three   # sigmesh.view serves the system's three.js
+  chromium chromium-driver python3-selenium   # the viewer's test in a headless browser
   dpkg-dev file   # scripts/package.sh: the package's dependencies are read from the programs
   lintian         # the package test checks the .deb with it
 )

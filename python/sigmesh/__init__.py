@@ -11,7 +11,8 @@ The module computes what the sigmesh program computes, in memory, with the same 
     scan = sigmesh.read_cloud("scan.xyz")                # or sigmesh.Cloud(points)
     values = sigmesh.describe(scan, positions)           # a point cloud, where a mesh goes
 
-Pictures: python3 -m sigmesh.plot file.shd, python3 -m sigmesh.similar mesh file.shd index.
+Pictures: python3 -m sigmesh.plot file.shd, python3 -m sigmesh.similar mesh file.shd index;
+in the browser: python3 -m sigmesh.view mesh [file.shd].
 """
 
 import os

@@ -107,3 +107,40 @@ def shd_records(path, header_points=0):
 
 
 needs_programs = unittest.skipUnless(SIGMESH and SIGMESH_POINTS, "needs the built programs")
+
+
+class Viewer:
+    """python3 -m sigmesh.view with `args`, running until stop(): its address, and its
+    standard error once stopped. Waits until its data is ready unless `wait` is false."""
+
+    def __init__(self, args, timeout=60, wait=True):
+        import json
+        import sys
+        import time
+        import urllib.request
+        self.process = subprocess.Popen([sys.executable, "-m", "sigmesh.view"] + list(args),
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                        text=True)
+        line = self.process.stdout.readline()
+        if not line.startswith("sigmesh.view: http://"):
+            self.stop()
+            raise AssertionError(f"the viewer did not start: {line!r} {self.stderr}")
+        self.address = line.split()[-1]
+        deadline = time.time() + timeout
+        while wait:
+            with urllib.request.urlopen(self.address + "progress.json", timeout=10) as r:
+                progress = json.load(r)
+            if progress["state"] == "ready":
+                break
+            if progress["state"] == "failed" or time.time() > deadline:
+                self.stop()
+                raise AssertionError(f"the viewer is not ready: {progress}")
+            time.sleep(0.05)
+
+    def stop(self):
+        """Ends the viewer as Ctrl-C does; returns its exit status."""
+        import signal
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGINT)
+        _, self.stderr = self.process.communicate(timeout=30)
+        return self.process.returncode
