@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "python/DescribeOptions.h"
+#include "python/PythonAlignment.h"
 #include "python/PythonMesh.h"
 #include "tool/DescriptorRun.h"
 #include "tool/Descriptors.h"
@@ -511,6 +512,7 @@ or the normal the mesh file gave the vertex.)");
         "read_points_file(path)\n--\n\n"
         "A points file read as the program reads it: (positions, normals), (P, 3) float64.\n"
         "The reader prints its reason on standard error; RuntimeError when it fails.");
+  DefineAlignment(m);
 
   py::class_<DescribeOptions>(m, "DescribeOptions",
                               "The options of sigmesh.describe as they reach the compiled part.")

@@ -10,18 +10,25 @@ The module computes what the sigmesh program computes, in memory, with the same 
     shd = sigmesh.read_shd("out.shd")                    # the program's output
 
 Pictures: python3 -m sigmesh.plot file.shd, python3 -m sigmesh.similar mesh file.shd index.
+Correspondences, registration and shape search: match(), register(), build_index(), and
+python3 -m sigmesh.register SOURCE TARGET, python3 -m sigmesh.search index|query ...
 """
 
 from ._core import Mesh, read_mesh, sample_surface, vertex_points
 from .descriptors import describe, points_box
+from .match import match
 from .points import read_points, write_points
+from .registration import Registration, register
 from .shd import ShdError, ShdFile
 from .shd import read as read_shd
 from .shd import write as write_shd
+from .shape_index import SearchIndex, SearchIndexError, build_index
+from .spots import align_points, describe_spots
 
 Mesh.__module__ = __name__
 
 __all__ = [
     "Mesh", "read_mesh", "sample_surface", "vertex_points", "describe", "points_box", "read_points",
-    "write_points", "ShdError", "ShdFile", "read_shd", "write_shd",
+    "write_points", "ShdError", "ShdFile", "read_shd", "write_shd", "match", "align_points",
+    "describe_spots", "register", "Registration", "SearchIndex", "SearchIndexError", "build_index",
 ]
