@@ -352,16 +352,22 @@ py::array_t<float> Describe(py::handle mesh_value, py::handle positions_value,
   py::array_t<float> values({npoints, (py::ssize_t)nvalues});
   ArraySink sink(values.mutable_data(), npoints, nvalues);
   int status = RUN_FAILED;
+  std::string coarse;
   {
     py::gil_scoped_release release;
     DescriptorRun run(options);
     status = run.Prepare(mesh, box, &error, name.c_str());
-    if (status == RUN_SUCCEEDED) status = run.Compute(*points, sink, &error);
+    if (status == RUN_SUCCEEDED) {
+      coarse = CoarseGridWarning(run.Grid(), options);
+      status = run.Compute(*points, sink, &error);
+    }
   }
   if (status == RUN_INVALID_OPTIONS) throw py::value_error(RunMessage(error));
   if (status != RUN_SUCCEEDED) throw std::runtime_error(RunMessage(error));
-  if (!warning.empty()) {
-    if (PyErr_WarnEx(PyExc_RuntimeWarning, RunMessage(warning).c_str(), 1) < 0) {
+  // The program's warnings, in its order: far points, then a capped grid.
+  for (const std::string& text : {warning, coarse}) {
+    if (text.empty()) continue;
+    if (PyErr_WarnEx(PyExc_RuntimeWarning, RunMessage(text).c_str(), 1) < 0) {
       throw py::error_already_set();
     }
   }

@@ -23,11 +23,11 @@ from .spots import _is_degenerate, align_points, describe_spots, shape_size
 @dataclasses.dataclass
 class Registration:
     """The result of register(): `matrix` (4 x 4, acting on column vectors) moves the source
-    onto the target; `inlier_share` is the share of the descriptor correspondences that the
-    motion brings within the inlier distance; `residual` is the root-mean-square distance of
-    the moved source samples from the target's surface (over those within the inlier
-    distance). `source_spots` and `target_spots` are the matched spots, (M, 3) each, and
-    `inliers` marks the correspondences kept."""
+    onto the target; `inlier_share` is the share of the source's surface samples that the
+    motion brings within the inlier distance of the target's surface (the overlap);
+    `residual` is the root-mean-square distance of those samples from the target's surface.
+    `source_spots` and `target_spots` are the matched spots, (M, 3) each, and `inliers`
+    marks the correspondences the motion keeps (their spots within the inlier distance)."""
     matrix: np.ndarray
     inlier_share: float
     residual: float
@@ -110,20 +110,23 @@ def _rotation(omega):
 
 def _icp(matrix, source_points, target_points, target_normals, distance, iterations):
     """Point-to-plane ICP: each moved source point is pulled onto the tangent plane of its
-    nearest target sample; pairs farther than `distance` take no part."""
+    nearest target sample; pairs farther than `distance` take no part. Returns the matrix,
+    the share of the source points within `distance` and their distance from the planes."""
     from scipy.spatial import cKDTree
     tree = cKDTree(target_points)
     matrix = matrix.copy()
-    residual = float("nan")
-    for _ in range(iterations):
+
+    def fit(matrix):
         moved = source_points @ matrix[:3, :3].T + matrix[:3, 3]
         gaps, nearest = tree.query(moved, distance_upper_bound=distance)
         near = np.isfinite(gaps)
-        if near.sum() < 6:
-            break
         p, q, n = moved[near], target_points[nearest[near]], target_normals[nearest[near]]
-        along = np.einsum("ij,ij->i", p - q, n)
-        residual = float(math.sqrt(np.mean(along ** 2)))
+        return p, q, n, np.einsum("ij,ij->i", p - q, n)
+
+    for _ in range(iterations):
+        p, q, n, along = fit(matrix)
+        if len(p) < 6:
+            break
         system = np.hstack([np.cross(p, n), n])
         solution, _, rank, _ = np.linalg.lstsq(system, -along, rcond=None)
         if rank < 6:
@@ -133,7 +136,10 @@ def _icp(matrix, source_points, target_points, target_normals, distance, iterati
         matrix = step @ matrix
         if np.linalg.norm(solution[:3]) < 1e-7 and np.linalg.norm(solution[3:]) < 1e-7 * distance:
             break
-    return matrix, residual
+    _, _, _, along = fit(matrix)
+    if not len(along):
+        return matrix, 0.0, float("inf")
+    return matrix, len(along) / len(source_points), float(math.sqrt(np.mean(along ** 2)))
 
 
 def register(source, target, *, radius=None, spots=1000, descriptor=1, nshells=16, bandwidth=8,
@@ -193,15 +199,13 @@ def register(source, target, *, radius=None, spots=1000, descriptor=1, nshells=1
     dense, dense_normals = _core.sample_surface(target, max(4 * int(icp_points), 10000),
                                                 seed=seed + 2)
     samples, _ = _core.sample_surface(source, int(icp_points), seed=seed + 3)
-    refined, residual = _icp(matrix, samples.astype(np.float64), dense.astype(np.float64),
+    refined, share, residual = _icp(matrix, samples.astype(np.float64), dense.astype(np.float64),
                              dense_normals.astype(np.float64), inlier_distance,
                              int(icp_iterations))
-    if np.isfinite(refined).all():
-        matrix = refined
-    if not np.isfinite(matrix).all():
+    if not np.isfinite(refined).all():
         raise RuntimeError("The registration did not give a finite matrix")
-    inliers = np.linalg.norm(_moved(matrix[None], a)[0] - b, axis=1) < inlier_distance
-    return Registration(matrix, float(inliers.mean()), residual, a, b, inliers)
+    inliers = np.linalg.norm(_moved(refined[None], a)[0] - b, axis=1) < inlier_distance
+    return Registration(refined, share, residual, a, b, inliers)
 
 
 def moved_mesh(mesh, matrix):
@@ -237,8 +241,8 @@ def draw_pairs(path, source, target, result, max_lines=200):
     axes.set_ylim(centre[1] - half, centre[1] + half)
     axes.set_zlim(centre[2] - half, centre[2] + half)
     axes.set_axis_off()
-    axes.set_title(f"{int(result.inliers.sum())} of {len(result.inliers)} correspondences kept "
-                   f"(inlier share {result.inlier_share:.2f})")
+    axes.set_title(f"{int(result.inliers.sum())} of {len(result.inliers)} correspondences kept, "
+                   f"overlap {result.inlier_share:.0%}")
     figure.savefig(path, dpi=100, bbox_inches="tight")
     plt.close(figure)
 
