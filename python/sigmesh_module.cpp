@@ -386,6 +386,20 @@ double Radius(py::handle mesh_value, const DescribeOptions& given, const std::st
   return radius;
 }
 
+// The mesh smoothed `steps` times, as a new Mesh.
+std::unique_ptr<PythonMesh> SmoothedMesh(py::handle self, py::handle steps_value) {
+  const PythonMesh& mesh = MeshArgument(self, "self");
+  const int steps = (int)IntegerArgument(steps_value, "steps", 0, 1000);
+  MeshError error;
+  std::unique_ptr<PythonMesh> smoothed;
+  {
+    py::gil_scoped_release release;
+    smoothed = mesh.Smoothed(steps, &error);
+  }
+  if (!smoothed) throw std::bad_alloc();
+  return smoothed;
+}
+
 // The (1, 3) position of the one point of a run without points.
 py::array_t<double> DefaultPosition(py::handle mesh_value, const DescribeOptions& given) {
   const R3Mesh& mesh = MeshArgument(mesh_value).Mesh();
@@ -452,6 +466,14 @@ Writes the mesh in the format its extension names: .off, .ply (ASCII), .obj,
 .ray, .stl (ASCII), .cat (CATT) or .ifs. The text formats keep six significant digits.
 Raises RuntimeError when the file cannot be written or the extension is not one of these
 (the library prints its reason on standard error).)")
+      .def("smoothed", &SmoothedMesh, py::arg("steps") = 1,
+           R"(smoothed($self, steps=1)
+--
+
+A new mesh with the same faces whose vertices are smoothed `steps` times (0 to 1000): each
+step moves every vertex to the mean of itself and its neighbours, each neighbour weighted by
+exp(-(l/m)**2 / 2) for an edge of length l and the vertex's mean edge length m. Noise on the
+vertices then changes the descriptors less. This mesh stays as it is.)")
       .def("__repr__",
            [](py::handle self) {
              const R3Mesh& mesh = MeshArgument(self, "self").Mesh();

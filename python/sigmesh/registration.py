@@ -144,7 +144,8 @@ def _icp(matrix, source_points, target_points, target_normals, distance, iterati
 
 def register(source, target, *, radius=None, spots=1000, descriptor=1, nshells=16, bandwidth=8,
              normalize=1, mutual=True, ratio=None, iterations=2000, inlier_distance=None,
-             icp_iterations=30, icp_points=3000, seed=0, threads=0, max_resolution=256):
+             icp_iterations=30, icp_points=3000, smooth=0, seed=0, threads=0,
+             max_resolution=256):
     """The rigid motion that moves the source mesh onto the target mesh.
 
     radius:    the descriptors' radius in mesh units, the same on both meshes; None takes
@@ -158,6 +159,8 @@ def register(source, target, *, radius=None, spots=1000, descriptor=1, nshells=1
     inlier_distance: how near a moved spot must come to its partner to agree, in mesh
                units; None takes a quarter of the radius.
     icp_iterations, icp_points: the refinement's steps and its source samples.
+    smooth:    Mesh.smoothed steps applied to both meshes before they are described, for
+               noisy scans; the refinement fits the meshes as given.
     seed:      the seed of every draw: the same seed gives the same result on every run.
     threads:   worker threads; 0 for every core. The result does not depend on it.
     max_resolution: the largest grid resolution per axis; the spots are described in tiles
@@ -185,8 +188,12 @@ def register(source, target, *, radius=None, spots=1000, descriptor=1, nshells=1
                    normalize=normalize, max_resolution=max_resolution, threads=threads)
     source_points, source_normals = _core.sample_surface(source, int(spots), seed=seed)
     target_points, target_normals = _core.sample_surface(target, int(spots), seed=seed + 1)
-    source_rows = describe_spots(source, source_points, source_normals, **options)
-    target_rows = describe_spots(target, target_points, target_normals, **options)
+    if not 0 <= int(smooth) <= 1000:
+        raise ValueError(f"smooth must be 0 to 1000 steps, not {smooth}")
+    source_rows = describe_spots(source.smoothed(int(smooth)) if smooth else source,
+                                 source_points, source_normals, **options)
+    target_rows = describe_spots(target.smoothed(int(smooth)) if smooth else target,
+                                 target_points, target_normals, **options)
     pairs, _ = match(descriptor_rows(source_rows, "source descriptors"),
                      descriptor_rows(target_rows, "target descriptors"),
                      mutual=mutual, ratio=ratio, threads=threads, seed=seed)
@@ -214,34 +221,37 @@ def moved_mesh(mesh, matrix):
     return _core.Mesh(vertices, mesh.faces)
 
 
-def draw_pairs(path, source, target, result, max_lines=200):
-    """Draws the two meshes side by side (the source as given, the target beside it) with the
-    kept correspondences as lines between them, green, and the others grey."""
+def draw_pairs(path, source, target, result, max_lines=300):
+    """Draws the source moved by the result (left) beside the target (right), with the
+    correspondences between them: those the motion keeps in green, the others in grey. When
+    the registration worked the two shapes look alike and the green lines run parallel."""
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
-    sv, tv = source.vertices, target.vertices
-    gap = 0.6 * (shape_size(source) + shape_size(target))
-    offset = np.array([gap, 0.0, 0.0]) + sv.mean(axis=0) - tv.mean(axis=0)
-    figure = plt.figure(figsize=(10, 5))
+    moved, tv = result.transform(source.vertices), target.vertices
+    offset = np.array([0.6 * (shape_size(source) + shape_size(target)), 0.0, 0.0])
+    figure = plt.figure(figsize=(12, 6))
     axes = figure.add_subplot(projection="3d")
-    for mesh, shift, colour in ((source, 0.0, "tab:blue"), (target, offset, "tab:orange")):
-        v = mesh.vertices + shift
-        axes.plot_trisurf(v[:, 0], v[:, 1], v[:, 2], triangles=mesh.faces, color=colour,
-                          alpha=0.25, linewidth=0)
-    order = np.argsort(~result.inliers, kind="stable")[:max_lines]
-    for k in order:
-        a, b = result.source_spots[k], result.target_spots[k] + offset
-        kept = result.inliers[k]
-        axes.plot(*zip(a, b), color="tab:green" if kept else "0.6",
-                  linewidth=0.8 if kept else 0.4, alpha=0.9 if kept else 0.4)
-    everything = np.vstack([sv, tv + offset])
-    centre, half = everything.mean(axis=0), 0.5 * np.ptp(everything, axis=0).max()
-    axes.set_xlim(centre[0] - half, centre[0] + half)
-    axes.set_ylim(centre[1] - half, centre[1] + half)
-    axes.set_zlim(centre[2] - half, centre[2] + half)
+    for vertices, faces, colour in ((moved - offset, source.faces, "tab:blue"),
+                                    (tv, target.faces, "tab:orange")):
+        axes.plot_trisurf(vertices[:, 0], vertices[:, 1], vertices[:, 2], triangles=faces,
+                          color=colour, alpha=0.3, linewidth=0)
+    others = np.flatnonzero(~result.inliers)[:max_lines]
+    for indices, colour, width in ((others, "0.6", 0.3), (np.flatnonzero(result.inliers),
+                                                           "tab:green", 1.0)):
+        starts = result.transform(result.source_spots[indices]) - offset
+        for a, b in zip(starts, result.target_spots[indices]):
+            axes.plot(*zip(a, b), color=colour, linewidth=width)
+    everything = np.vstack([moved - offset, tv])
+    low, high = everything.min(axis=0), everything.max(axis=0)
+    axes.set_xlim(low[0], high[0])
+    axes.set_ylim(low[1], high[1])
+    axes.set_zlim(low[2], high[2])
+    axes.set_box_aspect(np.maximum(high - low, 1e-3 * (high - low).max()))
+    axes.view_init(elev=20, azim=-90)
     axes.set_axis_off()
-    axes.set_title(f"{int(result.inliers.sum())} of {len(result.inliers)} correspondences kept, "
+    axes.set_title(f"source moved onto the target (left) and the target (right): "
+                   f"{int(result.inliers.sum())} of {len(result.inliers)} correspondences kept, "
                    f"overlap {result.inlier_share:.0%}")
     figure.savefig(path, dpi=100, bbox_inches="tight")
     plt.close(figure)
@@ -261,6 +271,8 @@ def main(argv=None):
     parser.add_argument("--nshells", type=int, default=16, help="shells per descriptor (16)")
     parser.add_argument("--bandwidth", type=int, default=8, help="bandwidth (8)")
     parser.add_argument("--iterations", type=int, default=2000, help="RANSAC hypotheses (2000)")
+    parser.add_argument("--smooth", type=int, default=0,
+                        help="smoothing steps before describing, for noisy scans (0)")
     parser.add_argument("--seed", type=int, default=0, help="seed of every draw (0)")
     parser.add_argument("--threads", type=int, default=0, help="threads, 0 for every core")
     args = parser.parse_args(argv)
@@ -269,7 +281,8 @@ def main(argv=None):
         source, target = read_mesh(args.source), read_mesh(args.target)
         result = register(source, target, radius=args.radius, spots=args.spots,
                           nshells=args.nshells, bandwidth=args.bandwidth,
-                          iterations=args.iterations, seed=args.seed, threads=args.threads)
+                          iterations=args.iterations, smooth=args.smooth, seed=args.seed,
+                          threads=args.threads)
         for row in result.matrix:
             print(" ".join(f"{value:.9g}" for value in row))
         print(f"inlier share {result.inlier_share:.4f}, residual {result.residual:.6g}")

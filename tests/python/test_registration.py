@@ -154,6 +154,26 @@ class DescribeSpotsTest(unittest.TestCase):
         self.assertIn("use at least 43", str(caught.exception))
 
 
+class SmoothedTest(unittest.TestCase):
+    def test_smoothing_takes_noise_off_a_copy(self):
+        from support import uv_sphere
+        vertices, faces = uv_sphere(nlat=16, nlon=24)
+        noisy = vertices * np.random.default_rng(1).uniform(0.97, 1.03, (len(vertices), 1))
+        mesh = sigmesh.Mesh(noisy, faces)
+        clean = sigmesh.Mesh(vertices, faces)
+        # The noise is what tells the noisy mesh from the clean one smoothed alike.
+        noise = [np.std(mesh.smoothed(k).vertices - clean.smoothed(k).vertices) for k in (0, 1, 3)]
+        self.assertEqual(noise[0], np.std(noisy - vertices))
+        self.assertLess(noise[1], 0.7 * noise[0])
+        self.assertLess(noise[2], noise[1])
+        np.testing.assert_array_equal(mesh.smoothed(3).faces, faces)
+        np.testing.assert_array_equal(mesh.vertices, noisy)
+        for steps, error in ((-1, ValueError), (1001, ValueError), (1.5, TypeError)):
+            with self.subTest(steps=steps):
+                with self.assertRaises(error):
+                    mesh.smoothed(steps)
+
+
 class RegisterTest(ScratchTest):
     @classmethod
     def setUpClass(cls):
@@ -176,6 +196,8 @@ class RegisterTest(ScratchTest):
         self.assertGreater(first.inlier_share, 0.95)
         self.assertLess(first.residual, 1e-3 * self.size)
         again = sigmesh.register(self.knot, self.turned, threads=1, **options)
+        smoothed = sigmesh.register(self.knot, self.turned, smooth=2, **options)
+        self.assert_fits(smoothed.matrix, self.knot, self.turned)
         self.assertEqual(first.matrix.tobytes(), again.matrix.tobytes())
         self.assertEqual(len(first.inliers), len(first.source_spots))
 
@@ -184,6 +206,7 @@ class RegisterTest(ScratchTest):
             (dict(descriptor=2), ValueError, "changes when the shape turns"),
             (dict(radius=float("nan")), ValueError, "Invalid radius"),
             (dict(spots=2), ValueError, "spots must be at least 3"),
+            (dict(smooth=-2), ValueError, "smooth must be 0 to 1000"),
             (dict(spots=40, ratio=0.05), RuntimeError, "a rigid motion needs at least three"),
         ]
         for options, error, message in cases:
