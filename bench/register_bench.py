@@ -256,7 +256,8 @@ def compare_settings(args):
                 shares[variant].append(np.mean(np.linalg.norm(found - truth_a, axis=1)
                                                < 0.05 * size))
             print(f"{fraction:<12g} {descriptor:>4} {normalize:>4} {nshells:>6} {bandwidth:>6} "
-                  f"{grid:>5} {smooth:>6}   {np.mean(shares['turned']):>6.0%} {np.mean(shares['noisy']):>6.0%}"
+                  f"{grid:>5} {smooth:>6}   {np.mean(shares['turned']):>6.0%} "
+                  f"{np.mean(shares['noisy']):>6.0%}"
                   f"              {1000 * seconds / spots:.3f}", flush=True)
 
 

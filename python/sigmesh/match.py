@@ -29,7 +29,7 @@ def descriptor_rows(values, name):
 class _Index:
     """Nearest rows of one descriptor set, exact by k-d tree or approximate by graph."""
 
-    def __init__(self, rows, method, threads, seed):
+    def __init__(self, rows, method, threads, seed, repeatable):
         self.rows = rows
         if method == "auto":
             method = "kdtree" if rows.shape[1] <= KDTREE_MAX_DIMENSIONS else "hnsw"
@@ -46,8 +46,10 @@ class _Index:
             # descriptors of real meshes.
             self.graph.init_index(max_elements=len(rows), ef_construction=100, M=16,
                                   random_seed=seed)
-            self.graph.set_num_threads(threads if threads > 0 else -1)
+            # Threads insert in the order they get to, which changes the graph.
+            self.graph.set_num_threads(1 if repeatable else threads if threads > 0 else -1)
             self.graph.add_items(rows, np.arange(len(rows)))
+            self.graph.set_num_threads(threads if threads > 0 else -1)
             self.graph.set_ef(64)
         else:
             raise ValueError(f"Unknown method: {method!r} (use 'auto', 'kdtree' or 'hnsw')")
@@ -57,7 +59,8 @@ class _Index:
         k = min(k, len(self.rows))
         if self.method == "kdtree":
             distances, indices = self.tree.query(queries, k=k, workers=self.threads or -1)
-            distances, indices = distances.reshape(len(queries), k), indices.reshape(len(queries), k)
+            shape = (len(queries), k)
+            distances, indices = distances.reshape(shape), indices.reshape(shape)
         else:
             indices, squared = self.graph.knn_query(queries, k=k)
             distances = np.sqrt(np.maximum(squared, 0.0))
@@ -65,7 +68,7 @@ class _Index:
 
 
 def match(descriptors_a, descriptors_b, *, mutual=True, ratio=None, max_distance=None,
-          method="auto", threads=0, seed=0):
+          method="auto", threads=0, seed=0, repeatable=False):
     """Corresponding rows of two descriptor sets: for every row of descriptors_a its nearest
     row of descriptors_b by Euclidean distance, kept when it passes the filters.
 
@@ -77,7 +80,9 @@ def match(descriptors_a, descriptors_b, *, mutual=True, ratio=None, max_distance
     method:    'kdtree' (exact, scipy's cKDTree), 'hnsw' (approximate graph search, hnswlib)
                or 'auto': the k-d tree up to 128 values per row, the graph above.
     threads:   threads of the search; 0 for every core.
-    seed:      seed of the graph's construction, for the same pairs on every run.
+    seed:      seed of the graph's construction.
+    repeatable: build the graph on one thread, so that the same seed gives the same pairs on
+               every run (slower to build; the k-d tree's pairs are always the same).
 
     Returns (pairs, distances): an (M, 2) int64 array of (row of a, row of b), ordered by the
     row of a, and the (M,) float64 distances. ValueError for rows of different lengths, an
@@ -92,7 +97,7 @@ def match(descriptors_a, descriptors_b, *, mutual=True, ratio=None, max_distance
         raise ValueError(f"ratio must lie in (0, 1], not {ratio}")
     if max_distance is not None and not max_distance > 0.0:
         raise ValueError(f"max_distance must be positive, not {max_distance}")
-    index_b = _Index(b, method, threads, seed)
+    index_b = _Index(b, method, threads, seed, repeatable)
     indices, distances = index_b.query(a, 2 if ratio is not None else 1)
     nearest, distance = indices[:, 0], distances[:, 0]
     keep = np.ones(len(a), bool)
@@ -101,7 +106,7 @@ def match(descriptors_a, descriptors_b, *, mutual=True, ratio=None, max_distance
     if max_distance is not None:
         keep &= distance < max_distance
     if mutual:
-        index_a = _Index(a, index_b.method, threads, seed)
+        index_a = _Index(a, index_b.method, threads, seed, repeatable)
         back, _ = index_a.query(b, 1)
         keep &= back[nearest, 0] == np.arange(len(a))
     rows = np.flatnonzero(keep)

@@ -196,7 +196,7 @@ def register(source, target, *, radius=None, spots=1000, descriptor=1, nshells=1
                                  target_points, target_normals, **options)
     pairs, _ = match(descriptor_rows(source_rows, "source descriptors"),
                      descriptor_rows(target_rows, "target descriptors"),
-                     mutual=mutual, ratio=ratio, threads=threads, seed=seed)
+                     mutual=mutual, ratio=ratio, threads=threads, seed=seed, repeatable=True)
     if len(pairs) < 3:
         raise RuntimeError(f"{len(pairs)} correspondences: a rigid motion needs at least three")
     a = source_points[pairs[:, 0]].astype(np.float64)

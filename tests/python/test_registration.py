@@ -67,7 +67,8 @@ class MatchTest(unittest.TestCase):
         nan = self.a.copy()
         nan[7, 3] = np.nan
         cases = [
-            ((self.a, self.b[:, :8]), {}, "different lengths: 12 values per row in descriptors_a, 8"),
+            ((self.a, self.b[:, :8]), {},
+             "different lengths: 12 values per row in descriptors_a, 8"),
             ((self.a[:0], self.b), {}, "descriptors_a is empty"),
             ((self.a, self.b[:0]), {}, "descriptors_b is empty"),
             ((nan, self.b), {}, "Row 7 of descriptors_a is not finite"),
@@ -196,6 +197,11 @@ class RegisterTest(ScratchTest):
         self.assertGreater(first.inlier_share, 0.95)
         self.assertLess(first.residual, 1e-3 * self.size)
         again = sigmesh.register(self.knot, self.turned, threads=1, **options)
+        # Rows of 512 values are matched on the graph, whose build must repeat too.
+        long_rows = [sigmesh.register(self.knot, self.turned, nshells=32, bandwidth=16,
+                                      threads=threads, **options).matrix.tobytes()
+                     for threads in (0, 1)]
+        self.assertEqual(long_rows[0], long_rows[1])
         smoothed = sigmesh.register(self.knot, self.turned, smooth=2, **options)
         self.assert_fits(smoothed.matrix, self.knot, self.turned)
         self.assertEqual(first.matrix.tobytes(), again.matrix.tobytes())
