@@ -12,9 +12,11 @@ from scipy.spatial.transform import Rotation
 
 import sigmesh
 from sigmesh.registration import _ransac
-from support import KNOT, ROOT, ScratchTest, run
+from support import KNOT, ScratchTest, run
 
-PYTHON_ENV = dict(os.environ, PYTHONPATH=os.path.join(ROOT, "build", "python"))
+# Debian's hnswlib frees an array made with new[] by delete, which the sanitizer runtime
+# (preloaded for the sanitized module) stops the process for; its graph is tested without it.
+GRAPH_METHODS = ("kdtree",) if "asan" in os.environ.get("LD_PRELOAD", "") else ("kdtree", "hnsw")
 
 
 def motion(seed, shift=3.0):
@@ -55,7 +57,7 @@ class MatchTest(unittest.TestCase):
             (dict(mutual=True, ratio=0.6), (back[nearest] == rows) & (first < 0.6 * second)),
             (dict(mutual=False, max_distance=np.median(first)), first < np.median(first)),
         ]
-        for method in ("kdtree", "hnsw"):
+        for method in GRAPH_METHODS:
             for options, keep in cases:
                 with self.subTest(method=method, **options):
                     pairs, distances = sigmesh.match(self.a, self.b, method=method, **options)
@@ -198,6 +200,8 @@ class RegisterTest(ScratchTest):
         self.assertLess(first.residual, 1e-3 * self.size)
         again = sigmesh.register(self.knot, self.turned, threads=1, **options)
         # Rows of 512 values are matched on the graph, whose build must repeat too.
+        if "hnsw" not in GRAPH_METHODS:
+            return
         long_rows = [sigmesh.register(self.knot, self.turned, nshells=32, bandwidth=16,
                                       threads=threads, **options).matrix.tobytes()
                      for threads in (0, 1)]
@@ -228,7 +232,7 @@ class RegisterTest(ScratchTest):
         self.turned.write(target)
         moved, picture = self.path("moved.ply"), self.path("pairs.png")
         done = run([sys.executable, "-m", "sigmesh.register", KNOT, target, "--spots", "400",
-                    "--seed", "3", "-o", moved, "--picture", picture], env=PYTHON_ENV)
+                    "--seed", "3", "-o", moved, "--picture", picture])
         self.assertEqual(done.returncode, 0, done.stderr)
         lines = done.stdout.splitlines()
         matrix = np.array([[float(v) for v in line.split()] for line in lines[:4]])
@@ -239,8 +243,7 @@ class RegisterTest(ScratchTest):
         with Image.open(picture) as image:
             self.assertGreater(min(image.size), 100)
             self.assertGreater(len(set(image.convert("RGB").getdata())), 10)
-        missing = run([sys.executable, "-m", "sigmesh.register", KNOT, self.path("none.off")],
-                      env=PYTHON_ENV)
+        missing = run([sys.executable, "-m", "sigmesh.register", KNOT, self.path("none.off")])
         self.assertEqual(missing.returncode, 1)
         self.assertIn("sigmesh.register:", missing.stderr)
 

@@ -11,9 +11,8 @@ from scipy.spatial.transform import Rotation
 
 import sigmesh
 from sigmesh import shape_index
-from support import KNOT, ROOT, ScratchTest, run, uv_sphere
+from support import KNOT, ScratchTest, run, uv_sphere
 
-PYTHON_ENV = dict(os.environ, PYTHONPATH=os.path.join(ROOT, "build", "python"))
 
 
 def torus(major=1.0, minor=0.35, n=16, m=10):
@@ -67,14 +66,14 @@ class SearchTest(ScratchTest):
 
     def test_command_indexes_and_queries(self):
         made = run([sys.executable, "-m", "sigmesh.search", "index", self.path("shapes"), "-o",
-                    self.index], env=PYTHON_ENV)
+                    self.index])
         self.assertEqual(made.returncode, 0, made.stderr)
         self.assertIn(f"{len(self.shapes)} meshes", made.stdout)
         turn = Rotation.from_euler("x", 90, degrees=True).as_matrix()
         query = self.path("query.off")
         sigmesh.Mesh(self.shapes["egg"].vertices @ turn.T, self.shapes["egg"].faces).write(query)
         found = run([sys.executable, "-m", "sigmesh.search", "query", self.index, query, "-k",
-                     "2"], env=PYTHON_ENV)
+                     "2"])
         self.assertEqual(found.returncode, 0, found.stderr)
         lines = found.stdout.splitlines()
         self.assertEqual(len(lines), 2)
@@ -104,8 +103,7 @@ class SearchTest(ScratchTest):
                 with self.assertRaises(sigmesh.SearchIndexError) as caught:
                     sigmesh.SearchIndex.read(path)
                 self.assertIn(message, str(caught.exception))
-                done = run([sys.executable, "-m", "sigmesh.search", "query", path, KNOT],
-                           env=PYTHON_ENV)
+                done = run([sys.executable, "-m", "sigmesh.search", "query", path, KNOT])
                 self.assertEqual(done.returncode, 1)
                 self.assertIn(message, done.stderr)
 
