@@ -64,6 +64,12 @@ class SearchTest(ScratchTest):
                 self.assertEqual(os.path.basename(found[0][0]), f"{name}.off")
                 self.assertLess(found[0][1], 0.5 * found[1][1])
 
+    def test_the_batch_gives_the_rows_of_describing_in_a_loop(self):
+        alone = sigmesh.build_index([self.path("shapes")], batch=False)
+        batched = sigmesh.build_index([self.path("shapes")], batch=True, workers=2)
+        self.assertEqual(batched.paths, alone.paths)
+        self.assertEqual(batched.rows.tobytes(), alone.rows.tobytes())
+
     def test_command_indexes_and_queries(self):
         made = run([sys.executable, "-m", "sigmesh.search", "index", self.path("shapes"), "-o",
                     self.index])
