@@ -53,8 +53,9 @@ if(TARGET sigmesh_python)
   list(APPEND depends python3-numpy)
   # sigmesh.plot draws with matplotlib, sigmesh.similar searches with scipy, sigmesh.batch
   # runs on Dask's distributed scheduler with a tqdm progress bar.
+  # sigmesh.match, register and search use scipy, and hnswlib for long rows.
   list(APPEND recommends python3-matplotlib python3-scipy python3-dask python3-distributed
-       python3-tqdm)
+       python3-tqdm python3-hnswlib)
 endif()
 # sigmesh.view serves the system's three.js.
 if(TARGET sigmesh_python)

@@ -112,3 +112,19 @@ std::unique_ptr<PythonMesh> PythonMesh::FromArrays(const double* xyz, int64_t nv
   }
   return std::unique_ptr<PythonMesh>(new PythonMesh(std::move(mesh)));
 }
+
+std::unique_ptr<PythonMesh> PythonMesh::Smoothed(int steps, MeshError* error) const {
+  // The smoothing edits the records in place, and this mesh is shared: it works on a copy.
+  std::unique_ptr<R3Mesh> copy(new R3Mesh());
+  for (int i = 0; i < mesh_->NVertices(); i++) {
+    if (!copy->CreateVertex(mesh_->VertexPosition(mesh_->Vertex(i)))) return OutOfMemory(error);
+  }
+  for (int i = 0; i < mesh_->NFaces(); i++) {
+    const R3MeshFace* face = mesh_->Face(i);
+    R3MeshVertex* corner[3];
+    for (int k = 0; k < 3; k++) corner[k] = copy->Vertex(mesh_->VertexOnFace(face, k)->id);
+    if (!copy->CreateFace(corner[0], corner[1], corner[2])) return OutOfMemory(error);
+  }
+  for (int step = 0; step < steps; step++) copy->Smooth();
+  return std::unique_ptr<PythonMesh>(new PythonMesh(std::move(copy)));
+}

@@ -32,6 +32,10 @@ class PythonMesh {
                                                 const int64_t* indices, int64_t nfaces,
                                                 MeshError* error);
 
+  // A copy of the mesh with the library's smoothing applied `steps` times (every vertex
+  // moved to the Gaussian-weighted mean of its neighbours); null when memory runs out.
+  std::unique_ptr<PythonMesh> Smoothed(int steps, MeshError* error) const;
+
   const R3Mesh& Mesh() const { return *mesh_; }
 
  private:

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "python/DescribeOptions.h"
+#include "python/PythonAlignment.h"
 #include "python/PythonCloud.h"
 #include "python/PythonMesh.h"
 #include "tool/DescriptorRun.h"
@@ -369,16 +370,22 @@ py::array_t<float> Describe(py::handle mesh_value, py::handle positions_value,
   py::array_t<float> values({npoints, (py::ssize_t)nvalues});
   ArraySink sink(values.mutable_data(), npoints, nvalues);
   int status = RUN_FAILED;
+  std::string coarse;
   {
     py::gil_scoped_release release;
     DescriptorRun run(options);
     status = run.Prepare(mesh, box, &error, name.c_str());
-    if (status == RUN_SUCCEEDED) status = run.Compute(*points, sink, &error);
+    if (status == RUN_SUCCEEDED) {
+      coarse = CoarseGridWarning(run.Grid(), options);
+      status = run.Compute(*points, sink, &error);
+    }
   }
   if (status == RUN_INVALID_OPTIONS) throw py::value_error(RunMessage(error));
   if (status != RUN_SUCCEEDED) throw std::runtime_error(RunMessage(error));
-  if (!warning.empty()) {
-    if (PyErr_WarnEx(PyExc_RuntimeWarning, RunMessage(warning).c_str(), 1) < 0) {
+  // The program's warnings, in its order: far points, then a capped grid.
+  for (const std::string& text : {warning, coarse}) {
+    if (text.empty()) continue;
+    if (PyErr_WarnEx(PyExc_RuntimeWarning, RunMessage(text).c_str(), 1) < 0) {
       throw py::error_already_set();
     }
   }
@@ -395,6 +402,20 @@ double Radius(py::handle mesh_value, const DescribeOptions& given, const std::st
     throw std::runtime_error(RunMessage(error));
   }
   return radius;
+}
+
+// The mesh smoothed `steps` times, as a new Mesh.
+std::unique_ptr<PythonMesh> SmoothedMesh(py::handle self, py::handle steps_value) {
+  const PythonMesh& mesh = MeshArgument(self, "self");
+  const int steps = (int)IntegerArgument(steps_value, "steps", 0, 1000);
+  MeshError error;
+  std::unique_ptr<PythonMesh> smoothed;
+  {
+    py::gil_scoped_release release;
+    smoothed = mesh.Smoothed(steps, &error);
+  }
+  if (!smoothed) throw std::bad_alloc();
+  return smoothed;
 }
 
 // The (1, 3) position of the one point of a run without points.
@@ -518,6 +539,14 @@ Writes the mesh in the format its extension names: .off, .ply (ASCII), .obj,
 .ray, .stl (ASCII), .cat (CATT) or .ifs. The text formats keep six significant digits.
 Raises RuntimeError when the file cannot be written or the extension is not one of these
 (the library prints its reason on standard error).)")
+      .def("smoothed", &SmoothedMesh, py::arg("steps") = 1,
+           R"(smoothed($self, steps=1)
+--
+
+A new mesh with the same faces whose vertices are smoothed `steps` times (0 to 1000): each
+step moves every vertex to the mean of itself and its neighbours, each neighbour weighted by
+exp(-(l/m)**2 / 2) for an edge of length l and the vertex's mean edge length m. Noise on the
+vertices then changes the descriptors less. This mesh stays as it is.)")
       .def("__repr__",
            [](py::handle self) {
              const R3Mesh& mesh = MeshArgument(self, "self").Mesh();
@@ -623,6 +652,7 @@ or the normal the mesh or cloud file gave the vertex.)");
         "read_points_file(path)\n--\n\n"
         "A points file read as the program reads it: (positions, normals), (P, 3) float64.\n"
         "The reader prints its reason on standard error; RuntimeError when it fails.");
+  DefineAlignment(m);
 
   py::class_<DescribeOptions>(m, "DescribeOptions",
                               "The options of sigmesh.describe as they reach the compiled part.")

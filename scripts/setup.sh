@@ -11,6 +11,8 @@ packages=(
   python3-dask python3-distributed python3-tqdm   # sigmesh.batch
   libjs-three   # sigmesh.view serves the system's three.js
   chromium chromium-driver python3-selenium   # the viewer's test in a headless browser
+  python3-hnswlib   # sigmesh.match, for long rows
+  python3-open3d libcgal-demo   # bench/register_bench.py: the peer it is compared with, its meshes
   dpkg-dev file   # scripts/package.sh: the package's dependencies are read from the programs
   lintian         # the package test checks the .deb with it
 )

@@ -71,11 +71,13 @@ int CountPointsOutside(const RNArray<Point*>& points, const R3Box& box, int* fir
   return count;
 }
 
+// A capped grid's voxels follow the points' axis-aligned box, which changes when the mesh
+// turns, so the warning says that the rotation-invariant types lose that property.
 std::string CoarseGridWarning(const GridInfo& info, const DescriptorOptions& options) {
   if (!(info.needed_resolution > options.max_resolution)) return "";
   return Format(
-      "Grid spacing %g is coarser than the shell width %g because of -max_resolution %d (a "
-      "resolution of %.0f keeps the shell width)\n",
+      "Grid spacing %g is coarser than the shell width %g because of -max_resolution %d, so "
+      "types 0 and 1 depend on the mesh's pose (a resolution of %.0f keeps the shell width)\n",
       info.voxel_size, info.spacing, options.max_resolution, info.needed_resolution);
 }
 

@@ -33,6 +33,10 @@ static void ExitDuringRun() {
   if (OutputIsOpen()) ExitRun(255);
 }
 
+// The run's mesh, left to the system at exit. A variable of external linkage keeps the store
+// (a function's unused static is optimized away) and so the mesh reachable for leak checks.
+R3Mesh* run_mesh_kept_until_exit = nullptr;
+
 static int RunPipeline(int argc, char** argv) {
   int status = ParseArgs(argc, argv);
   if (status == 0) return 0;
@@ -115,8 +119,7 @@ static int RunPipeline(int argc, char** argv) {
   if (!WriteDescriptors(grid.get(), points, radius, options, shd_name)) ExitRun(255);
   // The process ends with the run, and the system takes the mesh back at once: deleting it
   // record by record would cost about as much as reading it did.
-  [[maybe_unused]] static R3Mesh* kept_until_exit;
-  kept_until_exit = owned_mesh.release();
+  run_mesh_kept_until_exit = owned_mesh.release();
   return 0;
 }
 

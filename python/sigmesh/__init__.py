@@ -13,6 +13,8 @@ The module computes what the sigmesh program computes, in memory, with the same 
 
 Pictures: python3 -m sigmesh.plot file.shd, python3 -m sigmesh.similar mesh file.shd index;
 in the browser: python3 -m sigmesh.view mesh [file.shd].
+Correspondences, registration and shape search: match(), register(), build_index(), and
+python3 -m sigmesh.register SOURCE TARGET, python3 -m sigmesh.search index|query ...
 """
 
 import os
@@ -39,7 +41,11 @@ except ImportError as error:
     ) from None
 from ._version import __version__
 from .descriptors import describe, points_box
+from .match import match
 from .points import read_points, write_points
+from .registration import Registration, register
+from .shape_index import SearchIndex, SearchIndexError, build_index
+from .spots import align_points, describe_spots
 
 Mesh.__module__ = __name__
 Cloud.__module__ = __name__
@@ -63,6 +69,7 @@ def __dir__():
 
 __all__ = [
     "__version__", "Cloud", "Mesh", "read_cloud", "read_mesh", "sample_surface", "vertex_points",
-    "describe", "points_box", "read_points",
-    "write_points", "ShdError", "ShdFile", "read_shd", "write_shd",
+    "describe", "points_box", "read_points", "write_points", "ShdError", "ShdFile", "read_shd",
+    "write_shd", "match", "align_points", "describe_spots", "register", "Registration",
+    "SearchIndex", "SearchIndexError", "build_index",
 ]

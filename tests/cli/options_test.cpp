@@ -102,7 +102,8 @@ TEST(Warnings, CoarseGridAndFarPointsAreReported) {
   // of it; the 24 voxels of the grid box are spread over 10 samples, 9 voxels.
   EXPECT_EQ(coarse,
             "Grid spacing 1.82244 is coarser than the shell width 0.683413 because of "
-            "-max_resolution 10 (a resolution of 24 keeps the shell width)\n");
+            "-max_resolution 10, so types 0 and 1 depend on the mesh's pose (a resolution of 24 "
+            "keeps the shell width)\n");
   const std::string far = run({"-points", dir.Path("far.pts")});
   EXPECT_EQ(far,
             "2 of 3 points lie farther than the radius 5.46731 from the mesh's bounding box: "
