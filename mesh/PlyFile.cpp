@@ -434,6 +434,12 @@ bool PlyFile::ReadValue(int type, Value* v) {
     double d = mesh_reader::ParseDouble(token, &end);
     if (end == token || *end != '\0') return false;
     *v = Value{true, 0, d};
+    // A float property holds the float nearest the text, as in a binary file.
+    if (type == PLY_FLOAT) {
+      unsigned char bytes[4];
+      StoreValue(bytes, PLY_FLOAT, *v);
+      *v = LoadValue(bytes, PLY_FLOAT);
+    }
     return true;
   }
   size_t size = static_cast<size_t>(PlyTypeSize(type));
@@ -1007,10 +1013,9 @@ bool PlyFile::WriteValue(int type, const Value& v, bool last) {
         unsigned char bytes[4];
         StoreValue(bytes, PLY_FLOAT, Value{true, 0, d});
         d = LoadValue(bytes, PLY_FLOAT).d;
-        result = fprintf(fp, "%g", d);
-      } else {
-        result = fprintf(fp, "%.17g", d);
       }
+      // The float's own double: the text reads back to it as a float and as a double.
+      result = fputs(RNDecimal(d).Text(), fp);
     } else {
       unsigned char bytes[4];
       if (!StoreValue(bytes, type, v)) return false;

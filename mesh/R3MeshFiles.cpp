@@ -208,7 +208,7 @@ int R3Mesh::WriteOffFile(const char* filename) {
       fprintf(fp, "OFF\n") >= 0 && fprintf(fp, "%d %d %d\n", NVertices(), NFaces(), NEdges()) >= 0;
   for (int i = 0; ok && i < NVertices(); i++) {
     const R3Point& p = vertices[i]->position;
-    ok = fprintf(fp, "%g %g %g\n", p.X(), p.Y(), p.Z()) >= 0;
+    ok = PrintTriple(fp, "", p.X(), p.Y(), p.Z(), "\n") >= 0;
   }
   for (int i = 0; ok && i < NFaces(); i++) {
     const R3MeshFace* f = faces[i];
@@ -292,7 +292,7 @@ int R3Mesh::WriteObjFile(const char* filename) {
   int ok = 1;
   for (int i = 0; ok && i < NVertices(); i++) {
     const R3Point& p = vertices[i]->position;
-    ok = fprintf(fp, "v %g %g %g\n", p.X(), p.Y(), p.Z()) >= 0;
+    ok = PrintTriple(fp, "v ", p.X(), p.Y(), p.Z(), "\n") >= 0;
   }
   for (int i = 0; ok && i < NFaces(); i++) {
     const R3MeshFace* f = faces[i];
@@ -372,8 +372,8 @@ int R3Mesh::WriteRayFile(const char* filename) {
     const R3MeshVertex* v = vertices[i];
     const R3Point& p = v->position;
     const R3Vector& n = VertexNormal(v);
-    ok = fprintf(fp, "#vertex %g %g %g %g %g %g 0 0\n", p.X(), p.Y(), p.Z(), n.X(), n.Y(), n.Z()) >=
-         0;
+    ok = PrintTriple(fp, "#vertex ", p.X(), p.Y(), p.Z(), " ") >= 0 &&
+         PrintTriple(fp, "", n.X(), n.Y(), n.Z(), " 0 0\n") >= 0;
   }
   for (int i = 0; ok && i < NFaces(); i++) {
     const R3MeshFace* f = faces[i];
@@ -486,11 +486,11 @@ int R3Mesh::WriteSTLFile(const char* filename) {
   for (int i = 0; ok && i < NFaces(); i++) {
     const R3MeshFace* f = faces[i];
     const R3Vector& n = FaceNormal(f);
-    ok = fprintf(fp, "facet normal %g %g %g\n", n.X(), n.Y(), n.Z()) >= 0 &&
+    ok = PrintTriple(fp, "facet normal ", n.X(), n.Y(), n.Z(), "\n") >= 0 &&
          fprintf(fp, "  outer loop\n") >= 0;
     for (int k = 0; ok && k < 3; k++) {
       const R3Point& p = f->vertex[k]->position;
-      ok = fprintf(fp, "   vertex %g %g %g\n", p.X(), p.Y(), p.Z()) >= 0;
+      ok = PrintTriple(fp, "   vertex ", p.X(), p.Y(), p.Z(), "\n") >= 0;
     }
     ok = ok && fprintf(fp, "  endloop\n") >= 0 && fprintf(fp, "endfacet\n") >= 0;
   }

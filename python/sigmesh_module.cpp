@@ -442,7 +442,9 @@ The arrays are copied in; the mesh does not change after it is made, so threads 
 --
 
 Writes the mesh in the format its extension names: .off, .ply (ASCII), .obj,
-.ray, .stl (ASCII), .cat (CATT) or .ifs. The text formats keep six significant digits.
+.ray, .stl (ASCII), .cat (CATT) or .ifs. The text formats write every coordinate as the
+shortest decimal that reads back to the same double; PLY declares float properties when they
+hold every coordinate exactly and double ones otherwise; IFS holds floats only.
 Raises RuntimeError when the file cannot be written or the extension is not one of these
 (the library prints its reason on standard error).)")
       .def("__repr__",
