@@ -51,14 +51,12 @@ bool IsGridFile(const char* filename) {
 // The distance grid of the mesh file, placed and sized by the sigmesh settings.
 R3Grid* MeshDistanceGrid() {
   R3Mesh mesh;
-  if (!mesh.ReadFile(mesh_name)) {
-    // Readers say nothing about a readable file that yields no triangle.
-    if (mesh.NFaces() == 0 && access(mesh_name, R_OK) == 0)
-      fprintf(stderr, "Mesh has no faces: %s\n", mesh_name);
+  std::string message;
+  if (!ReadRunMesh(&mesh, mesh_name, &message)) {
+    fputs(message.c_str(), stderr);
     return nullptr;
   }
   const DescriptorOptions options = SettingsOptions();
-  std::string message;
   if (!CheckRunMesh(mesh, mesh_name, &message)) {
     fputs(message.c_str(), stderr);
     return nullptr;

@@ -423,9 +423,12 @@ bool PlyFile::ReadValue(int type, Value* v) {
     if (!ReadToken(token)) return false;
     if (IsIntegerType(type)) {
       char* end;
+      int saved = errno;
       errno = 0;
       long long i = strtoll(token, &end, 10);
-      if (end != token && *end == '\0' && errno == 0) {
+      bool in_range = errno == 0;
+      errno = saved;  // a value out of range is the file's, not a system failure
+      if (end != token && *end == '\0' && in_range) {
         *v = Value{false, i, 0.0};
         return true;
       }
@@ -696,9 +699,12 @@ int SplitWords(char* line, char** words) {
 
 bool ParseCount(const char* word, int* count) {
   char* end;
+  int saved = errno;
   errno = 0;
   long long n = strtoll(word, &end, 10);
-  if (end == word || *end != '\0' || errno != 0 || n < 0 || n > INT_MAX) return false;
+  bool in_range = errno == 0;
+  errno = saved;  // a count out of range is the file's fault, not the system's
+  if (end == word || *end != '\0' || !in_range || n < 0 || n > INT_MAX) return false;
   *count = static_cast<int>(n);
   return true;
 }

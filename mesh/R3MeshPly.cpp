@@ -1,5 +1,6 @@
 // PLY mesh files: vertices with optional normals, polygon faces with material and
 // segment ids.
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -84,6 +85,7 @@ int R3Mesh::ReadPlyFile(const char* filename) {
     RNFail("Unable to open file: %s", filename);
     return 0;
   }
+  errno = 0;  // what the reader reports next is no system failure
   int nelems = 0;
   char** elem_list = nullptr;
   PlyFile* ply = ply_read(fp, &nelems, &elem_list);

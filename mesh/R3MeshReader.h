@@ -317,9 +317,12 @@ inline double ParseDouble(const char* s, const char** end) {
       return value;
     }
   }
+  // Out of range, strtod sets errno: a value in the file, not a failed system call.
+  int saved = errno;
   char* stop;
   double value = strtod(s, &stop);
   *end = stop;
+  errno = saved;
   return value;
 }
 

@@ -49,17 +49,8 @@ static int RunPipeline(int argc, char** argv) {
   timer.Start();
   std::unique_ptr<R3Mesh> owned_mesh(new R3Mesh());
   R3Mesh* mesh = owned_mesh.get();
-  if (!mesh->ReadFile(mesh_name)) {
-    // Readers fail without a word on a readable file that yields no triangle (an empty
-    // file, say); files they cannot open or read, or memory they cannot get, they report
-    // themselves.
-    struct stat info;
-    if ((mesh->NFaces() == 0) && !mesh->AllocationFailed() && (stat(mesh_name, &info) == 0) &&
-        S_ISREG(info.st_mode) && (access(mesh_name, R_OK) == 0)) {
-      ExitRun(255, Format("Mesh has no faces: %s\n", mesh_name));
-    }
-    ExitRun(255);
-  }
+  std::string message;
+  if (!ReadRunMesh(mesh, mesh_name, &message)) ExitRun(255, message);
   if (options.verbose) {
     printf("Read mesh ...\n");
     printf("  Time = %.2f seconds\n", timer.Elapsed());
@@ -68,7 +59,6 @@ static int RunPipeline(int argc, char** argv) {
     printf("  # Vertices = %d\n", mesh->NVertices());
     fflush(stdout);
   }
-  std::string message;
   if (!CheckRunMesh(*mesh, mesh_name, &message)) ExitRun(255, message);
 
   std::unique_ptr<RNArray<Point*>, void (*)(RNArray<Point*>*)> owned_points(nullptr, DeletePoints);

@@ -15,6 +15,7 @@
 #include <new>
 
 #include "mesh/R3Mesh.h"
+#include "tool/DescriptorRun.h"
 #include "tool/SurfacePoints.h"
 
 namespace {
@@ -146,11 +147,9 @@ int RunPoints(int argc, char** argv) {
 
   std::unique_ptr<R3Mesh> owned_mesh(new R3Mesh());
   R3Mesh& mesh = *owned_mesh;
-  if (!mesh.ReadFile(options.mesh_name)) {
-    // Readers are silent on a readable file that yields no triangle; files they cannot
-    // open, or memory they cannot get, they report themselves.
-    if ((mesh.NFaces() == 0) && !mesh.AllocationFailed() && (access(options.mesh_name, R_OK) == 0))
-      fprintf(stderr, "Mesh has no faces: %s\n", options.mesh_name);
+  std::string message;
+  if (!ReadRunMesh(&mesh, options.mesh_name, &message)) {
+    fputs(message.c_str(), stderr);
     return 255;
   }
   if (!CheckVertices(mesh, options.mesh_name)) return 255;
