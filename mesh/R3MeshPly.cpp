@@ -1,5 +1,6 @@
 // PLY mesh files: vertices with optional normals, polygon faces with material and
 // segment ids.
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -58,6 +59,13 @@ bool PositionsAreFloats(const R3Mesh& mesh) {
     }
   }
   return true;
+}
+
+bool HasProperty(PlyProperty** plist, int nprops, const char* name) {
+  for (int j = 0; j < nprops; j++) {
+    if (!strcmp(plist[j]->name, name)) return true;
+  }
+  return false;
 }
 
 // Requests every property of the table that the element has; returns a bit per
@@ -147,7 +155,14 @@ int R3Mesh::ReadPlyFile(const char* filename) {
       }
     } else if (!strcmp(elem_name, "face")) {
       if (count > 0 && count <= INT_MAX - NFaces()) faces.Reserve(NFaces() + count);
-      RequestProperties(ply, elem_name, plist, nprops, face_props, kNFaceProps);
+      // Many exporters name the corner list vertex_index; it is taken when vertex_indices
+      // is missing.
+      PlyProperty props[kNFaceProps];
+      std::copy(face_props, face_props + kNFaceProps, props);
+      if (!HasProperty(plist, nprops, "vertex_indices") &&
+          HasProperty(plist, nprops, "vertex_index"))
+        props[0].name = "vertex_index";
+      RequestProperties(ply, elem_name, plist, nprops, props, kNFaceProps);
       for (int i = 0; i < count; i++) {
         // The corner list stays the kit's, reused from face to face.
         PlyFaceRecord record = {0, nullptr, -1, 0};

@@ -9,6 +9,7 @@ packages=(
   clang-format python3 python3-numpy python3-pil python3-scipy python3-mrcfile
   python3-dev pybind11-dev python3-pybind11 python3-matplotlib
   python3-dask python3-distributed python3-tqdm   # sigmesh.batch
+  python3-open3d   # tests: another reader of the mesh files, and iso-surface checks
   dpkg-dev file   # scripts/package.sh: the package's dependencies are read from the programs
 )
 if [ "${SIGMESH_FUZZ_SETUP:-0}" = 1 ]; then

@@ -667,11 +667,38 @@ TEST(R3MeshPly, MissingFileAndFacelessFileFail) {
 
   // Faces whose corner list has another name have no corners.
   WriteBytes(path, AsciiHeader(std::string(kXyz) +
-                               "element face 1\nproperty list uchar int vertex_index\n") +
+                               "element face 1\nproperty list uchar int corner_list\n") +
                        "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
   EXPECT_EQ(ReadPly(&mesh, path, &messages), 0) << messages;
   EXPECT_EQ(mesh.NVertices(), 3);
   remove(path.c_str());
+}
+
+// Many exporters name the corner list vertex_index; with both names, vertex_indices wins.
+TEST(R3MeshPly, CornerListNamedVertexIndex) {
+  const struct {
+    const char* properties;
+    const char* face;
+    Corners corners;
+  } cases[] = {
+      {"property list uchar int vertex_index\n", "3 0 1 2\n", {{0, 1, 2}, -1, 0}},
+      {"property list uchar int vertex_index\nproperty list uchar int vertex_indices\n",
+       "3 0 1 3 3 0 2 1\n",
+       {{0, 2, 1}, -1, 0}},
+      {"property list uchar int vertex_indices\nproperty list uchar int vertex_index\n",
+       "3 0 2 1 3 0 1 3\n",
+       {{0, 2, 1}, -1, 0}},
+  };
+  for (const auto& c : cases) {
+    std::string path = TempPath("vertex_index.ply");
+    WriteBytes(path, AsciiHeader(std::string(kXyz) + "element face 1\n" + c.properties) +
+                         "0 0 0\n1 0 0\n0 1 0\n" + c.face);
+    R3Mesh mesh;
+    std::string messages;
+    ASSERT_EQ(ReadPly(&mesh, path, &messages), 1) << c.properties << messages;
+    ExpectFaces(mesh, {c.corners}, c.properties);
+    remove(path.c_str());
+  }
 }
 
 // A face of fewer than three corners makes nothing, whatever its corners name.

@@ -57,5 +57,26 @@ class WrittenFilesTest(ScratchTest):
             np.testing.assert_array_equal(sigmesh.read_mesh(path).vertices, vertices)
 
 
+DATA = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "data", "mesh")
+
+
+class FileVariantsTest(unittest.TestCase):
+    def test_variants_read_as_open3d_reads_them(self):
+        # A PLY face list named vertex_index (with the type names float32, uint8 and int32)
+        # and an OBJ file of negative indices in every corner form.
+        for name in ("vertex_index.ply", "relative_indices.obj"):
+            with self.subTest(name):
+                path = os.path.join(DATA, name)
+                positions, triangles = open3d_mesh(path)
+                mesh = sigmesh.read_mesh(path)
+                self.assertEqual(len(mesh.faces), 12)
+                self.assertEqual(len(triangles), 12)
+                np.testing.assert_array_equal(mesh.vertices[mesh.faces], positions[triangles])
+                # Both are closed cubes: every edge has two faces.
+                edges = np.sort(mesh.faces[:, [0, 1, 1, 2, 2, 0]].reshape(-1, 2), axis=1)
+                _, counts = np.unique(edges, axis=0, return_counts=True)
+                self.assertTrue((counts == 2).all(), name)
+
+
 if __name__ == "__main__":
     unittest.main()
