@@ -38,7 +38,8 @@ void PrintUsage(FILE* fp) {
           "their faces, or of the mesh's vertices with their normals.\n"
           "Options:\n"
           "  -count n              number of points drawn from the surface; default 1000\n"
-          "  -vertices             the mesh's vertices, in order, instead of drawn points\n"
+          "  -vertices             the mesh's vertices, each position once, instead of drawn\n"
+          "                        points\n"
           "  -seed s               seed of the drawing, 0 or more; the same seed gives the same "
           "points; default 0\n"
           "  -h, --help            print this text\n");
@@ -156,6 +157,9 @@ int RunPoints(int argc, char** argv) {
 
   int written = 0;
   if (options.vertices) {
+    // Each position once: an STL file repeats the corners of every facet, whose copies would
+    // be points of one normal each instead of one point of the normal of all their faces.
+    mesh.MergeCoincidentVertices(0);
     written = WritePointsFile(options.points_name, mesh.NVertices(),
                               [&](int k) { return VertexPoint(mesh, k); });
   } else {

@@ -11,7 +11,7 @@ import unittest
 import numpy as np
 
 import sigmesh
-from support import KNOT, ScratchTest, uv_sphere
+from support import KNOT, SIGMESH_POINTS, ScratchTest, run, uv_sphere
 
 SQUARE = np.array([[0, 0, 0], [1, 0, 0], [1, 1, 0], [0, 1, 0]], np.float64)
 CGAL_DATA = "/usr/share/doc/libcgal-dev/data.tar.gz"
@@ -219,6 +219,32 @@ class ReadMeshTest(ScratchTest):
         # Welding keeps a mesh without duplicates as it is.
         np.testing.assert_array_equal(sigmesh.read_mesh(KNOT, weld=True).faces,
                                       sigmesh.read_mesh(KNOT).faces)
+
+
+@unittest.skipUnless(SIGMESH_POINTS, "needs the built points program")
+class VertexPointsTest(ScratchTest):
+    def test_each_position_once(self):
+        vertices, faces = uv_sphere(nlat=5, nlon=7, lumps=0.2)
+        sphere = sigmesh.Mesh(vertices, faces)
+        for extension in (".stl", ".off"):
+            with self.subTest(extension):
+                mesh_path, points_path = self.path("sphere" + extension), self.path("v.pts")
+                sphere.write(mesh_path)
+                result = run([SIGMESH_POINTS, mesh_path, points_path, "-vertices"])
+                self.assertEqual((result.returncode, result.stderr), (0, ""))
+                positions, normals = sigmesh.read_points(points_path)
+                self.assertEqual(len(positions), len(vertices))
+                if extension == ".off":
+                    # Without copies the order is the file's.
+                    expected = sigmesh.vertex_points(sphere)
+                    np.testing.assert_array_equal(positions, expected[0])
+                    np.testing.assert_array_equal(normals, expected[1])
+                # Each point has the normal of all the faces at its position.
+                welded = sigmesh.read_mesh(mesh_path, weld=True)
+                expected = dict(zip(map(tuple, welded.vertices.astype(np.float32)),
+                                    welded.vertex_normals.astype(np.float32)))
+                for p, n in zip(positions, normals):
+                    np.testing.assert_array_equal(n, expected[tuple(p)])
 
 
 if __name__ == "__main__":
