@@ -98,7 +98,9 @@ static int RunPipeline(int argc, char** argv) {
   if (!WriteDescriptors(grid.get(), points, radius, options, shd_name)) ExitRun(255);
   // The process ends with the run, and the system takes the mesh back at once: deleting it
   // record by record would cost about as much as reading it did.
-  [[maybe_unused]] static R3Mesh* kept_until_exit;
+  // Volatile, or the store to a variable never read may go, and with it the last reference
+  // that tells the leak checker the mesh is kept on purpose.
+  [[maybe_unused]] static R3Mesh* volatile kept_until_exit;
   kept_until_exit = owned_mesh.release();
   return 0;
 }
