@@ -526,12 +526,42 @@ void R3Mesh::MergeVertex(R3MeshVertex* keep, R3MeshVertex* gone) {
   }
 }
 
+namespace {
+
+// The exact merge: every vertex into the first vertex of its position, found by hashing the
+// position itself (cells of a tolerance 0 would have no size).
+void MergeEqualVertices(R3Mesh* mesh) {
+  struct PositionHash {
+    size_t operator()(const std::array<double, 3>& p) const {
+      size_t h = 0;
+      for (double x : p) h = h * 1000003u ^ std::hash<double>()(x);
+      return h;
+    }
+  };
+  std::unordered_map<std::array<double, 3>, R3MeshVertex*, PositionHash> first;
+  std::vector<std::pair<R3MeshVertex*, R3MeshVertex*>> merges;
+  for (int i = 0; i < mesh->NVertices(); i++) {
+    R3MeshVertex* v = mesh->Vertex(i);
+    const R3Point& p = mesh->VertexPosition(v);
+    if (!std::isfinite(p.X()) || !std::isfinite(p.Y()) || !std::isfinite(p.Z())) continue;
+    // + 0.0 makes -0 the 0 it equals.
+    auto found = first.emplace(std::array<double, 3>{p.X() + 0.0, p.Y() + 0.0, p.Z() + 0.0}, v);
+    if (!found.second) merges.emplace_back(found.first->second, v);
+  }
+  for (const auto& m : merges) mesh->MergeVertex(m.first, m.second);
+}
+
+}  // namespace
+
 void R3Mesh::MergeCoincidentVertices(double epsilon) {
   double tolerance = (epsilon >= 0) ? epsilon : RN_EPSILON;
+  if (tolerance == 0) {
+    MergeEqualVertices(this);
+    return;
+  }
   // Cells twice the tolerance wide: a vertex within the tolerance of another lies in one of
   // the 27 cells around it, with half a cell to spare for the rounding of the cell index.
-  // An exact merge (tolerance 0) uses cells of any size.
-  double cell = (tolerance > 0) ? 2 * tolerance : 1;
+  double cell = 2 * tolerance;
   R3Box box = R3null_box;
   std::vector<R3MeshVertex*> all;
   all.reserve(NVertices());

@@ -184,14 +184,29 @@ TEST(MergeCoincidentVertices, AVertexNearTwoMergesIntoTheEarlier) {
   }
 }
 
-// Tolerance 0 merges exact duplicates only.
+// Tolerance 0 merges exact duplicates only (0 and -0 are equal), also in a mesh far smaller
+// than a unit, which would be one cell of any fixed size.
 TEST(MergeCoincidentVertices, ZeroToleranceMergesExactCopiesOnly) {
-  R3Mesh mesh;
-  const double x = 4000000.456;
-  for (double dx : {0.0, 0.0, std::nextafter(x, 1e7) - x, 0.0})
-    mesh.CreateVertex(R3Point(x + dx, 1, 2));
-  mesh.MergeCoincidentVertices(0);
-  EXPECT_EQ(mesh.NVertices(), 2);
+  std::mt19937 random(0);
+  for (double scale : {1e-6, 1.0, 4e6}) {
+    std::vector<Position> points;
+    for (int k = 0; k < 200; k++) {
+      double x = scale * static_cast<double>(random() % 7), y = scale * (random() % 3);
+      if (random() % 5 == 0) x = std::nextafter(x, 1e300);
+      points.push_back({x, (random() % 2) ? -y : y, 0});
+    }
+    R3Mesh mesh;
+    for (const Position& p : points) mesh.CreateVertex(R3Point(p[0], p[1], p[2]));
+    mesh.MergeCoincidentVertices(0);
+    std::vector<size_t> target = BruteForceTargets(points, 0);
+    std::multiset<Position> expected;
+    for (size_t i = 0; i < points.size(); i++)
+      if (target[i] == i) expected.insert(points[i]);
+    EXPECT_EQ(mesh.NVertices(), static_cast<int>(expected.size())) << "scale " << scale;
+    std::set<Position> distinct;
+    for (const Position& p : VertexPositions(mesh)) distinct.insert({p[0], p[1] + 0.0, p[2]});
+    EXPECT_EQ(distinct.size(), expected.size()) << "scale " << scale;
+  }
 }
 
 }  // namespace
