@@ -1,12 +1,9 @@
 // sigmesh._core: the compiled part of the sigmesh package. Meshes, surface samples and
 // vertex points as numpy arrays, over the library the sigmesh program is built on.
 
-#include <fcntl.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
