@@ -103,6 +103,24 @@ class IsoSurfaceTest(ScratchTest):
             with self.subTest(level=level):
                 self.check_surface(self.surface(KNOT, level), f"knot at {level}")
 
+    def test_surface_of_a_mesh_at_survey_coordinates(self):
+        # The knot moved millions of units away has the same surface, moved: the written
+        # coordinates keep their fractions.
+        import sigmesh
+        knot = sigmesh.read_mesh(KNOT)
+        offset = np.array([4000000.456, 5000000.789, -123.25])
+        moved = self.path("moved.off")
+        sigmesh.Mesh(knot.vertices + offset, knot.faces).write(moved)
+        here, there = self.surface(KNOT, 4), self.surface(moved, 4)
+        # Rounding at millions of units places the grid a little differently (its voxels are
+        # 0.17 units): the surfaces agree in size and place within a voxel, not vertex for
+        # vertex. Six significant digits made the moved surface a point.
+        self.check_surface(there, "moved knot")
+        np.testing.assert_allclose(there.get_surface_area(), here.get_surface_area(), rtol=0.02)
+        for a, b in ((there.get_min_bound(), here.get_min_bound()),
+                     (there.get_max_bound(), here.get_max_bound())):
+            np.testing.assert_allclose(np.asarray(a) - offset, b, atol=0.2)
+
     def test_random_integer_grids(self):
         rng = np.random.default_rng(29)
         for trial in range(12):
