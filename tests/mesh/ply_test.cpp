@@ -674,6 +674,47 @@ TEST(R3MeshPly, MissingFileAndFacelessFileFail) {
   remove(path.c_str());
 }
 
+// Double coordinates keep every bit, in both byte orders and in ASCII.
+TEST(R3MeshPly, DoubleCoordinatesReadExactly) {
+  const double xyz[3][3] = {
+      {4000000.456, 5000000.789, 0.1}, {1e-300, -1e300, 3}, {4000001.25, 5000000.5, -0.0}};
+  const char* header =
+      "element vertex 3\nproperty double x\nproperty double y\nproperty double z\n"
+      "element face 1\nproperty list uchar int vertex_indices\nend_header\n";
+  for (const char* format : {"binary_little_endian", "binary_big_endian", "ascii"}) {
+    const bool big = !strcmp(format, "binary_big_endian");
+    std::string bytes = std::string("ply\nformat ") + format + " 1.0\n" + header;
+    for (const auto& p : xyz) {
+      for (double v : p) {
+        char text[32];
+        snprintf(text, sizeof(text), "%.17g ", v);
+        bytes += strcmp(format, "ascii") ? Pack(v, big) : std::string(text);
+      }
+      if (!strcmp(format, "ascii")) bytes += "\n";
+    }
+    int corners[3] = {0, 1, 2};
+    if (strcmp(format, "ascii")) {
+      bytes += Pack(static_cast<unsigned char>(3), big);
+      for (int c : corners) bytes += Pack(c, big);
+    } else {
+      bytes += "3 0 1 2\n";
+    }
+    std::string path = TempPath("doubles.ply");
+    WriteBytes(path, bytes);
+    R3Mesh mesh;
+    std::string messages;
+    ASSERT_EQ(ReadPly(&mesh, path, &messages), 1) << format << messages;
+    for (int i = 0; i < 3; i++) {
+      const R3Point& p = mesh.VertexPosition(mesh.Vertex(i));
+      for (int d = 0; d < 3; d++) {
+        const double got = p[d];
+        EXPECT_EQ(memcmp(&got, &xyz[i][d], sizeof(double)), 0) << format << " " << got;
+      }
+    }
+    remove(path.c_str());
+  }
+}
+
 // Many exporters name the corner list vertex_index; with both names, vertex_indices wins.
 TEST(R3MeshPly, CornerListNamedVertexIndex) {
   const struct {
