@@ -189,7 +189,8 @@ class R3Grid {
   // 1 on samples within distance of a nonzero sample, 0 elsewhere.
   int Dilate(double distance);
 
-  // Values as "%g " per sample, a line per row and an empty line per slice (fp null: stdout).
+  // Values as the shortest decimals that read back to them, each followed by a blank, a line
+  // per row and an empty line per slice (fp null: stdout).
   // Returns NEntries().
   int Print(FILE* fp = nullptr) const;
 
