@@ -62,8 +62,8 @@ def area(mesh):
 
 
 def open3d_mesh(mesh):
-    result = open3d.geometry.TriangleMesh(open3d.utility.Vector3dVector(mesh.vertices),
-                                          open3d.utility.Vector3iVector(mesh.faces))
+    result = open3d.geometry.TriangleMesh(open3d.utility.Vector3dVector(np.array(mesh.vertices)),
+                                          open3d.utility.Vector3iVector(np.array(mesh.faces)))
     result.compute_vertex_normals()
     return result
 

@@ -58,8 +58,8 @@ def random_motion(rng, size):
 
 def open3d_mesh(mesh):
     import open3d as o3d
-    return o3d.geometry.TriangleMesh(o3d.utility.Vector3dVector(mesh.vertices),
-                                     o3d.utility.Vector3iVector(mesh.faces))
+    return o3d.geometry.TriangleMesh(o3d.utility.Vector3dVector(np.array(mesh.vertices)),
+                                     o3d.utility.Vector3iVector(np.array(mesh.faces)))
 
 
 def retessellate(mesh):

@@ -19,6 +19,7 @@
 #include "tool/DescriptorRun.h"
 #include "tool/DistanceGrid.h"
 #include "tool/OutputFile.h"
+#include "tool/PointCloud.h"
 #include "tool/Points.h"
 #include "tool/Settings.h"
 
@@ -37,14 +38,12 @@ bool IsGridFile(const char* filename) {
 // The distance grid of the mesh file, placed and sized by the sigmesh settings.
 R3Grid* MeshDistanceGrid() {
   R3Mesh mesh;
-  if (!mesh.ReadFile(mesh_name)) {
-    // Readers say nothing about a readable file that yields no triangle.
-    if (mesh.NFaces() == 0 && access(mesh_name, R_OK) == 0)
-      fprintf(stderr, "Mesh has no faces: %s\n", mesh_name);
+  std::string message;
+  if (!ReadRunInput(mesh_name, &mesh, &message)) {
+    fputs(message.c_str(), stderr);
     return nullptr;
   }
   const DescriptorOptions options = SettingsOptions();
-  std::string message;
   if (!CheckRunMesh(mesh, mesh_name, &message)) {
     fputs(message.c_str(), stderr);
     return nullptr;

@@ -1,9 +1,12 @@
 #include "foundation/RNError.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 namespace {
 
@@ -13,13 +16,35 @@ FILE* error_file = nullptr;
 bool error_file_set = false;
 int error_level = 0;
 
+// The reports of a thread that asked for them as text.
+thread_local std::string* captured_reports = nullptr;
+
+std::atomic<int> failure_count{0};
+
 void Report(const char* prefix, const char* fmt, va_list args) {
-  FILE* file = RNErrorFile();
-  if (!file) return;
   // The report's own output may change errno; a caller that adds a report of its own
   // about the same failure must still see the cause.
   int cause = errno;
-  perror(prefix);
+  if (captured_reports) {
+    if (fmt) {
+      char text[1024];
+      vsnprintf(text, sizeof(text), fmt, args);
+      size_t n = strlen(text);
+      while (n > 0 && text[n - 1] == '\n') n--;
+      captured_reports->append(text, n);
+    }
+    if (cause) captured_reports->append(std::string(" (") + strerror(cause) + ")");
+    captured_reports->push_back('\n');
+    errno = cause;
+    return;
+  }
+  FILE* file = RNErrorFile();
+  if (!file) return;
+  // The system's text only when a system call failed: errno 0 would print "Success".
+  if (cause)
+    fprintf(stderr, "%s: %s\n", prefix, strerror(cause));
+  else
+    fprintf(stderr, "%s\n", prefix);
   if (fmt) {
     vfprintf(file, fmt, args);
     fputc('\n', file);
@@ -49,6 +74,7 @@ void RNWarning(const char* fmt, ...) {
 }
 
 void RNFail(const char* fmt, ...) {
+  failure_count++;
   va_list args;
   va_start(args, fmt);
   Report("TALM ERROR", fmt, args);
@@ -66,6 +92,10 @@ void RNAbort(const char* fmt, ...) {
   fflush(stderr);
   abort();
 }
+
+int RNFailureCount() { return failure_count; }
+
+void RNCaptureReports(std::string* text) { captured_reports = text; }
 
 int RNInitError() { return 1; }
 

@@ -3,10 +3,13 @@
 #define SIGMESH_FOUNDATION_RNERROR_H
 
 #include <cstdio>
+#include <string>
 
 // Reports a warning: the line "TALM WARNING: <errno text>" on standard error, then the
-// formatted message and a newline on the error stream. Silent when the error level is
-// above 0 or there is no error stream.
+// formatted message and a newline on the error stream. The errno text is left out (the
+// line is "TALM WARNING") when errno is 0: only a failed system call gives a cause, so the
+// library clears errno where it goes on after system calls that succeeded. Silent when the
+// error level is above 0 or there is no error stream.
 void RNWarning(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // Reports a failure ("TALM ERROR"); the caller then returns its own failure result.
@@ -25,6 +28,15 @@ void RNSetErrorLevel(int level);
 
 FILE* RNErrorFile();
 int RNErrorLevel();
+
+// The number of failures reported so far by RNFail, in every thread: a caller compares it
+// before and after an operation to know whether the operation has said why it failed.
+int RNFailureCount();
+
+// While text is not null, this thread's reports are appended to *text instead of being
+// printed: the message without its line ends, " (<errno text>)" when errno is not 0, and a
+// newline. For callers that hand the reasons on (as exceptions, say).
+void RNCaptureReports(std::string* text);
 
 int RNInitError();
 void RNStopError();

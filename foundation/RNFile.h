@@ -12,9 +12,10 @@ struct RNFileCloser {
 // An open file that is closed when the handle goes.
 typedef std::unique_ptr<FILE, RNFileCloser> RNFileHandle;
 
-// Returns 1 when filename names a regular file, or nothing at all (the reader's open then
-// reports it). Anything else (a directory, a device such as /dev/zero that never ends, a
-// pipe that would block the open) is reported as "Not a regular file: %s" and gives 0.
+// Returns 1 when filename names a regular file (errno then 0, so that a later report shows
+// no stale cause), or nothing at all (the reader's open then reports it). Anything else (a
+// directory, a device such as /dev/zero that never ends, a pipe that would block the open) is
+// reported as "Not a regular file: %s" and gives 0.
 int RNIsRegularFile(const char* filename);
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <sys/time.h>
 
+#include <charconv>
 #include <cstdlib>
 
 void RNSetEpsilon(double e) {
@@ -58,6 +59,12 @@ void RNSeedRandomScalar(double seed) {
   else
     srand48((long)(seed * 1e6));
   random_seeded = true;
+}
+
+RNDecimal::RNDecimal(double value) {
+  // 24 characters hold the longest shortest form, "-2.2250738585072014e-308".
+  std::to_chars_result result = std::to_chars(text_, text_ + sizeof(text_) - 1, value);
+  *result.ptr = '\0';
 }
 
 int RNInitScalar() { return 1; }

@@ -77,6 +77,18 @@ double RNRandomScalar();
 // Seeds with seed * 1e6 as an integer; a seed of exactly 0 seeds from the time of day.
 void RNSeedRandomScalar(double seed);
 
+// The shortest decimal text that reads back (strtod, "%lf") to the same double, for text
+// files that must lose nothing: "%g" keeps six digits, "%.17g" writes 0.1 as
+// 0.10000000000000001. Usable as a printf argument: RNDecimal(x).Text().
+class RNDecimal {
+ public:
+  explicit RNDecimal(double value);
+  const char* Text() const { return text_; }
+
+ private:
+  char text_[32];
+};
+
 int RNInitScalar();
 void RNStopScalar();
 

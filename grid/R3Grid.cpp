@@ -557,7 +557,7 @@ int R3Grid::Print(FILE* fp) const {
   const double* v = values;
   for (int k = 0; k < resolution[2]; k++) {
     for (int j = 0; j < resolution[1]; j++) {
-      for (int i = 0; i < resolution[0]; i++) fprintf(fp, "%g ", *v++);
+      for (int i = 0; i < resolution[0]; i++) fprintf(fp, "%s ", RNDecimal(*v++).Text());
       fprintf(fp, "\n");
     }
     fprintf(fp, "\n");

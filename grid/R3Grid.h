@@ -189,7 +189,8 @@ class R3Grid {
   // 1 on samples within distance of a nonzero sample, 0 elsewhere.
   int Dilate(double distance);
 
-  // Values as "%g " per sample, a line per row and an empty line per slice (fp null: stdout).
+  // Values as the shortest decimals that read back to them, each followed by a blank, a line
+  // per row and an empty line per slice (fp null: stdout).
   // Returns NEntries().
   int Print(FILE* fp = nullptr) const;
 
@@ -272,7 +273,9 @@ class R3Grid {
   int GenerateIsoSurface(double level, R3Point* points, int max_points) const;
   // The same surface added to a mesh in world coordinates, with one vertex per crossed grid
   // edge shared by the triangles around it, so that a surface that does not reach the border
-  // of the grid is closed and every edge has two faces. Returns the number of faces added,
+  // of the grid is closed and every edge has two faces. Crossings stay 1/1024 of a voxel off
+  // the samples, so that samples equal to the level (integer levels of squared distances)
+  // give no repeated positions or flat triangles. Returns the number of faces added,
   // or -1 for a null mesh or when the mesh refused a face (the faces made so far stay).
   int GenerateIsoSurface(double level, R3Mesh* mesh) const;
 

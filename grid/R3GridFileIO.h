@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <cfloat>
 #include <climits>
 #include <cstdio>
@@ -47,7 +49,10 @@ inline long long CountRemainingBytes(FILE* fp) {
 inline FILE* OpenToRead(const char* filename, const char* open_failure) {
   if (!RNIsRegularFile(filename)) return nullptr;
   FILE* fp = fopen(filename, "rb");
-  if (!fp) RNFail(open_failure, filename);
+  if (!fp)
+    RNFail(open_failure, filename);
+  else
+    errno = 0;  // what the reader reports next is no system failure
   return fp;
 }
 

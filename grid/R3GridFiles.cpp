@@ -309,22 +309,24 @@ int R3Grid::ReadDXFile(const char* filename) {
 int R3Grid::WriteDXFile(const char* filename) const {
   FILE* fp = gridio::CreateFile(size, filename, "w", "Unable to open file %s");
   if (!fp) return 0;
-  // Seventeen significant digits: every double reads back to the same bits.
+  // Shortest decimals that read back to the same bits.
   R3Point origin = WorldPosition(0, 0, 0);
   const R4Matrix& m = grid_to_world.Matrix();
   bool ok = true;
   ok &= fprintf(fp, "object 1 class gridpositions counts %d %d %d\n", resolution[0], resolution[1],
                 resolution[2]) > 0;
-  ok &= fprintf(fp, "origin %.17g %.17g %.17g\n", origin.X(), origin.Y(), origin.Z()) > 0;
+  ok &= fprintf(fp, "origin %s %s %s\n", RNDecimal(origin.X()).Text(), RNDecimal(origin.Y()).Text(),
+                RNDecimal(origin.Z()).Text()) > 0;
   for (int dim = 0; dim < 3; dim++)
-    ok &= fprintf(fp, "delta %.17g %.17g %.17g\n", m[0][dim], m[1][dim], m[2][dim]) > 0;
+    ok &= fprintf(fp, "delta %s %s %s\n", RNDecimal(m[0][dim]).Text(), RNDecimal(m[1][dim]).Text(),
+                  RNDecimal(m[2][dim]).Text()) > 0;
   ok &= fprintf(fp, "\nobject 2 class gridconnections counts %d %d %d\n", resolution[0],
                 resolution[1], resolution[2]) > 0;
   ok &= fprintf(fp, "\nobject 3 class array type double rank 0 items %d data follows\n", size) > 0;
   for (int i = 0; ok && i < resolution[0]; i++)
     for (int j = 0; ok && j < resolution[1]; j++)
       for (int k = 0; ok && k < resolution[2]; k++)
-        ok &= fprintf(fp, "%.17g\n", GridValue(i, j, k)) > 0;
+        ok &= fprintf(fp, "%s\n", RNDecimal(GridValue(i, j, k)).Text()) > 0;
   ok &= fprintf(fp, "\nend\n") > 0;
   if (!ok) RNFail("Unable to write file %s", filename);
   return gridio::CloseWritten(fp, ok, filename) ? size : 0;

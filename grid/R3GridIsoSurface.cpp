@@ -124,15 +124,28 @@ class EdgeVertices {
     if (!*slot) {
       int u[3] = {x, y, z};
       u[axis]++;
-      R3Point p =
-          R3Interpolate(R3Point(x, y, z), R3Point(u[0], u[1], u[2]), grid_.GridValue(x, y, z),
-                        grid_.GridValue(u[0], u[1], u[2]), level_);
+      R3Point p(x, y, z);
+      p[axis] += CrossingFraction(grid_.GridValue(x, y, z), grid_.GridValue(u[0], u[1], u[2]));
       *slot = mesh_->CreateVertex(grid_.WorldPosition(p));
     }
     return *slot;
   }
 
  private:
+  // Where along an edge from a sample of value a to one of value b the level is crossed,
+  // kept off the samples by kEndGap. A crossing on a sample (its value is the level, as
+  // integer levels are on squared-distance grids) would be one position for the crossings
+  // of every edge that meets there: repeated vertices, flat triangles and sheets that touch.
+  // Off the sample, each edge has a vertex of its own and the surface stays a closed manifold,
+  // within kEndGap voxels of the sample.
+  double CrossingFraction(double a, double b) const {
+    double t = (a == b) ? 0.5 : (level_ - a) / (b - a);
+    if (!(t >= kEndGap)) return kEndGap;
+    if (!(t <= 1 - kEndGap)) return 1 - kEndGap;
+    return t;
+  }
+  static constexpr double kEndGap = 1.0 / 1024;
+
   R3MeshVertex** Slot(int axis, int z) { return slots_[2 * axis + (z & 1)]; }
   void Clear(R3MeshVertex** slot) {
     for (int n = 0; n < sheet_; n++) slot[n] = nullptr;

@@ -423,9 +423,12 @@ bool PlyFile::ReadValue(int type, Value* v) {
     if (!ReadToken(token)) return false;
     if (IsIntegerType(type)) {
       char* end;
+      int saved = errno;
       errno = 0;
       long long i = strtoll(token, &end, 10);
-      if (end != token && *end == '\0' && errno == 0) {
+      bool in_range = errno == 0;
+      errno = saved;  // a value out of range is the file's, not a system failure
+      if (end != token && *end == '\0' && in_range) {
         *v = Value{false, i, 0.0};
         return true;
       }
@@ -434,6 +437,12 @@ bool PlyFile::ReadValue(int type, Value* v) {
     double d = mesh_reader::ParseDouble(token, &end);
     if (end == token || *end != '\0') return false;
     *v = Value{true, 0, d};
+    // A float property holds the float nearest the text, as in a binary file.
+    if (type == PLY_FLOAT) {
+      unsigned char bytes[4];
+      StoreValue(bytes, PLY_FLOAT, *v);
+      *v = LoadValue(bytes, PLY_FLOAT);
+    }
     return true;
   }
   size_t size = static_cast<size_t>(PlyTypeSize(type));
@@ -690,9 +699,12 @@ int SplitWords(char* line, char** words) {
 
 bool ParseCount(const char* word, int* count) {
   char* end;
+  int saved = errno;
   errno = 0;
   long long n = strtoll(word, &end, 10);
-  if (end == word || *end != '\0' || errno != 0 || n < 0 || n > INT_MAX) return false;
+  bool in_range = errno == 0;
+  errno = saved;  // a count out of range is the file's fault, not the system's
+  if (end == word || *end != '\0' || !in_range || n < 0 || n > INT_MAX) return false;
   *count = static_cast<int>(n);
   return true;
 }
@@ -1007,10 +1019,9 @@ bool PlyFile::WriteValue(int type, const Value& v, bool last) {
         unsigned char bytes[4];
         StoreValue(bytes, PLY_FLOAT, Value{true, 0, d});
         d = LoadValue(bytes, PLY_FLOAT).d;
-        result = fprintf(fp, "%g", d);
-      } else {
-        result = fprintf(fp, "%.17g", d);
       }
+      // The float's own double: the text reads back to it as a float and as a double.
+      result = fputs(RNDecimal(d).Text(), fp);
     } else {
       unsigned char bytes[4];
       if (!StoreValue(bytes, type, v)) return false;

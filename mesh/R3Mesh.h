@@ -327,8 +327,9 @@ class R3Mesh {
   // Editing operations. None reports a message; a refused edit leaves the mesh unchanged.
   // When memory runs out in the middle of an edit, the creation that failed reports it and
   // the edit stops there, the mesh consistent but short of the faces it was remaking.
-  // Merges every vertex into the first earlier vertex whose coordinates differ from its own
-  // by at most epsilon each (RN_EPSILON when epsilon is negative).
+  // Merges every vertex into the first earlier vertex, among those not merged themselves,
+  // whose coordinates differ from its own by at most epsilon each (RN_EPSILON when epsilon
+  // is negative; 0 merges exact duplicates only). Vertices and faces are renumbered.
   virtual void MergeCoincidentVertices(double epsilon = -1);
   // Merges vertex[1] into vertex[0], which moves to point (the midpoint without it).
   // Returns vertex[0], or null when refused: when the endpoints share a neighbour besides

@@ -111,7 +111,7 @@ int R3Mesh::WriteCattFile(const char* filename) {
   bool ok = fprintf(fp, "%%CORNERS\n\n") >= 0;
   for (int i = 0; ok && i < NVertices(); i++) {
     const R3Point& p = vertices[i]->position;
-    ok = fprintf(fp, "%d %g %g %g\n", i + 1, p.X(), p.Y(), p.Z()) >= 0;
+    ok = fprintf(fp, "%d ", i + 1) >= 0 && PrintTriple(fp, "", p.X(), p.Y(), p.Z(), "\n") >= 0;
   }
   ok = ok && fprintf(fp, "\n%%PLANES\n\n") >= 0;
   for (int i = 0; ok && i < NFaces(); i++) {

@@ -526,11 +526,42 @@ void R3Mesh::MergeVertex(R3MeshVertex* keep, R3MeshVertex* gone) {
   }
 }
 
+namespace {
+
+// The exact merge: every vertex into the first vertex of its position, found by hashing the
+// position itself (cells of a tolerance 0 would have no size).
+void MergeEqualVertices(R3Mesh* mesh) {
+  struct PositionHash {
+    size_t operator()(const std::array<double, 3>& p) const {
+      size_t h = 0;
+      for (double x : p) h = h * 1000003u ^ std::hash<double>()(x);
+      return h;
+    }
+  };
+  std::unordered_map<std::array<double, 3>, R3MeshVertex*, PositionHash> first;
+  std::vector<std::pair<R3MeshVertex*, R3MeshVertex*>> merges;
+  for (int i = 0; i < mesh->NVertices(); i++) {
+    R3MeshVertex* v = mesh->Vertex(i);
+    const R3Point& p = mesh->VertexPosition(v);
+    if (!std::isfinite(p.X()) || !std::isfinite(p.Y()) || !std::isfinite(p.Z())) continue;
+    // + 0.0 makes -0 the 0 it equals.
+    auto found = first.emplace(std::array<double, 3>{p.X() + 0.0, p.Y() + 0.0, p.Z() + 0.0}, v);
+    if (!found.second) merges.emplace_back(found.first->second, v);
+  }
+  for (const auto& m : merges) mesh->MergeVertex(m.first, m.second);
+}
+
+}  // namespace
+
 void R3Mesh::MergeCoincidentVertices(double epsilon) {
   double tolerance = (epsilon >= 0) ? epsilon : RN_EPSILON;
-  // Cells of the tolerance's size: a vertex within the tolerance of another lies in one of
-  // the 27 cells around it. An exact merge (tolerance 0) uses cells of any size.
-  double cell = (tolerance > 0) ? tolerance : 1;
+  if (tolerance == 0) {
+    MergeEqualVertices(this);
+    return;
+  }
+  // Cells twice the tolerance wide: a vertex within the tolerance of another lies in one of
+  // the 27 cells around it, with half a cell to spare for the rounding of the cell index.
+  double cell = 2 * tolerance;
   R3Box box = R3null_box;
   std::vector<R3MeshVertex*> all;
   all.reserve(NVertices());
@@ -555,20 +586,26 @@ void R3Mesh::MergeCoincidentVertices(double epsilon) {
       return static_cast<size_t>(h);
     }
   };
-  std::unordered_map<std::array<int64_t, 3>, std::vector<R3MeshVertex*>, CellHash> kept;
+  // The vertices kept so far, by cell, with their places in the vertex list.
+  std::unordered_map<std::array<int64_t, 3>, std::vector<std::pair<size_t, R3MeshVertex*>>,
+                     CellHash>
+      kept;
   std::vector<std::pair<R3MeshVertex*, R3MeshVertex*>> merges;
-  for (R3MeshVertex* v : all) {
+  for (size_t n = 0; n < all.size(); n++) {
+    R3MeshVertex* v = all[n];
     const R3Point& p = v->position;
     std::array<int64_t, 3> key = {index(p.X(), box.XMin()), index(p.Y(), box.YMin()),
                                   index(p.Z(), box.ZMin())};
-    R3MeshVertex* target = nullptr;
-    for (int dx = -1; dx <= 1 && !target; dx++) {
-      for (int dy = -1; dy <= 1 && !target; dy++) {
-        for (int dz = -1; dz <= 1 && !target; dz++) {
+    // The first kept vertex in list order, whichever cell holds it.
+    std::pair<size_t, R3MeshVertex*> target(all.size(), nullptr);
+    for (int dx = -1; dx <= 1; dx++) {
+      for (int dy = -1; dy <= 1; dy++) {
+        for (int dz = -1; dz <= 1; dz++) {
           auto found = kept.find({key[0] + dx, key[1] + dy, key[2] + dz});
           if (found == kept.end()) continue;
-          for (R3MeshVertex* u : found->second) {
-            const R3Point& q = u->position;
+          for (const auto& u : found->second) {
+            if (u.first > target.first) break;
+            const R3Point& q = u.second->position;
             if (std::fabs(p.X() - q.X()) <= tolerance && std::fabs(p.Y() - q.Y()) <= tolerance &&
                 std::fabs(p.Z() - q.Z()) <= tolerance) {
               target = u;
@@ -578,10 +615,10 @@ void R3Mesh::MergeCoincidentVertices(double epsilon) {
         }
       }
     }
-    if (target)
-      merges.emplace_back(target, v);
+    if (target.second)
+      merges.emplace_back(target.second, v);
     else
-      kept[key].push_back(v);
+      kept[key].emplace_back(n, v);
   }
   for (const auto& m : merges) MergeVertex(m.first, m.second);
 }

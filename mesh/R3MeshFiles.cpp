@@ -208,7 +208,7 @@ int R3Mesh::WriteOffFile(const char* filename) {
       fprintf(fp, "OFF\n") >= 0 && fprintf(fp, "%d %d %d\n", NVertices(), NFaces(), NEdges()) >= 0;
   for (int i = 0; ok && i < NVertices(); i++) {
     const R3Point& p = vertices[i]->position;
-    ok = fprintf(fp, "%g %g %g\n", p.X(), p.Y(), p.Z()) >= 0;
+    ok = PrintTriple(fp, "", p.X(), p.Y(), p.Z(), "\n") >= 0;
   }
   for (int i = 0; ok && i < NFaces(); i++) {
     const R3MeshFace* f = faces[i];
@@ -224,6 +224,7 @@ int R3Mesh::ReadObjFile(const char* filename) {
   FILE* fp = OpenToRead(filename, "r", OPEN_REPORT_RNFAIL);
   if (!fp) return 0;
   LineReader cursor(fp, filename);
+  RNArray<R3MeshVertex*> corners;
   int line_number = 0;
   int triangles = 0;
   char* line_end;
@@ -251,15 +252,14 @@ int R3Mesh::ReadObjFile(const char* filename) {
         return 0;
       }
     } else if (*p == 'f') {
-      // Only the first three corners count; each is the vertex part of v/vt/vn.
-      R3MeshVertex* v[3];
+      // Every corner counts, fanned from the first as the other formats' polygons are; each
+      // is the vertex part of v, v/vt, v//vn or v/vt/vn. Indices are 1-based, or negative
+      // counting back from the last vertex read so far (-1 is the last).
+      corners.Truncate(0);
       char* q = keyword_end;
-      for (int k = 0; k < 3; k++) {
+      for (;;) {
         char* word = SkipSpace(q);
-        if (*word == '\0') {
-          RNFail("Syntax error on line %d in file %s", line_number, filename);
-          return 0;
-        }
+        if (*word == '\0') break;
         q = SkipWord(word);
         char* slash = static_cast<char*>(memchr(word, '/', static_cast<size_t>(q - word)));
         char* word_end = slash ? slash : q;
@@ -267,14 +267,21 @@ int R3Mesh::ReadObjFile(const char* filename) {
         *word_end = '\0';
         long index = ParseLong(word);
         *word_end = saved;
-        // Indices are 1-based; 0 and below name no vertex (and LONG_MIN - 1 would overflow).
-        v[k] = index > 0 ? VertexAt(this, index - 1) : nullptr;
-        if (!v[k]) {
+        // 0 names no vertex (and LONG_MIN - 1 would overflow).
+        R3MeshVertex* v = index > 0   ? VertexAt(this, index - 1)
+                          : index < 0 ? VertexAt(this, NVertices() + index)
+                                      : nullptr;
+        if (!v) {
           RNFail("Syntax error on line %d in file %s", line_number, filename);
           return 0;
         }
+        if (!corners.Insert(v)) return 0;
       }
-      int made = AddFan(this, v, 3);
+      if (corners.NEntries() < 3) {
+        RNFail("Syntax error on line %d in file %s", line_number, filename);
+        return 0;
+      }
+      int made = AddFan(this, corners.Entries(), corners.NEntries());
       if (made < 0) {
         RNFail("Unable to create face on line %d in file %s", line_number, filename);
         return 0;
@@ -292,7 +299,7 @@ int R3Mesh::WriteObjFile(const char* filename) {
   int ok = 1;
   for (int i = 0; ok && i < NVertices(); i++) {
     const R3Point& p = vertices[i]->position;
-    ok = fprintf(fp, "v %g %g %g\n", p.X(), p.Y(), p.Z()) >= 0;
+    ok = PrintTriple(fp, "v ", p.X(), p.Y(), p.Z(), "\n") >= 0;
   }
   for (int i = 0; ok && i < NFaces(); i++) {
     const R3MeshFace* f = faces[i];
@@ -372,8 +379,8 @@ int R3Mesh::WriteRayFile(const char* filename) {
     const R3MeshVertex* v = vertices[i];
     const R3Point& p = v->position;
     const R3Vector& n = VertexNormal(v);
-    ok = fprintf(fp, "#vertex %g %g %g %g %g %g 0 0\n", p.X(), p.Y(), p.Z(), n.X(), n.Y(), n.Z()) >=
-         0;
+    ok = PrintTriple(fp, "#vertex ", p.X(), p.Y(), p.Z(), " ") >= 0 &&
+         PrintTriple(fp, "", n.X(), n.Y(), n.Z(), " 0 0\n") >= 0;
   }
   for (int i = 0; ok && i < NFaces(); i++) {
     const R3MeshFace* f = faces[i];
@@ -486,11 +493,11 @@ int R3Mesh::WriteSTLFile(const char* filename) {
   for (int i = 0; ok && i < NFaces(); i++) {
     const R3MeshFace* f = faces[i];
     const R3Vector& n = FaceNormal(f);
-    ok = fprintf(fp, "facet normal %g %g %g\n", n.X(), n.Y(), n.Z()) >= 0 &&
+    ok = PrintTriple(fp, "facet normal ", n.X(), n.Y(), n.Z(), "\n") >= 0 &&
          fprintf(fp, "  outer loop\n") >= 0;
     for (int k = 0; ok && k < 3; k++) {
       const R3Point& p = f->vertex[k]->position;
-      ok = fprintf(fp, "   vertex %g %g %g\n", p.X(), p.Y(), p.Z()) >= 0;
+      ok = PrintTriple(fp, "   vertex ", p.X(), p.Y(), p.Z(), "\n") >= 0;
     }
     ok = ok && fprintf(fp, "  endloop\n") >= 0 && fprintf(fp, "endfacet\n") >= 0;
   }

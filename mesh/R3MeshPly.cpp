@@ -1,5 +1,7 @@
 // PLY mesh files: vertices with optional normals, polygon faces with material and
 // segment ids.
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -12,8 +14,9 @@
 
 namespace {
 
+// Doubles, so that double coordinates of a file keep every bit; float ones convert exactly.
 struct PlyVertexRecord {
-  float x, y, z, nx, ny, nz;
+  double x, y, z, nx, ny, nz;
 };
 
 struct PlyFaceRecord {
@@ -24,12 +27,12 @@ struct PlyFaceRecord {
 };
 
 const PlyProperty vert_props[] = {
-    {"x", PLY_FLOAT, PLY_FLOAT, offsetof(PlyVertexRecord, x), 0, 0, 0, 0},
-    {"y", PLY_FLOAT, PLY_FLOAT, offsetof(PlyVertexRecord, y), 0, 0, 0, 0},
-    {"z", PLY_FLOAT, PLY_FLOAT, offsetof(PlyVertexRecord, z), 0, 0, 0, 0},
-    {"nx", PLY_FLOAT, PLY_FLOAT, offsetof(PlyVertexRecord, nx), 0, 0, 0, 0},
-    {"ny", PLY_FLOAT, PLY_FLOAT, offsetof(PlyVertexRecord, ny), 0, 0, 0, 0},
-    {"nz", PLY_FLOAT, PLY_FLOAT, offsetof(PlyVertexRecord, nz), 0, 0, 0, 0},
+    {"x", PLY_FLOAT, PLY_DOUBLE, offsetof(PlyVertexRecord, x), 0, 0, 0, 0},
+    {"y", PLY_FLOAT, PLY_DOUBLE, offsetof(PlyVertexRecord, y), 0, 0, 0, 0},
+    {"z", PLY_FLOAT, PLY_DOUBLE, offsetof(PlyVertexRecord, z), 0, 0, 0, 0},
+    {"nx", PLY_FLOAT, PLY_DOUBLE, offsetof(PlyVertexRecord, nx), 0, 0, 0, 0},
+    {"ny", PLY_FLOAT, PLY_DOUBLE, offsetof(PlyVertexRecord, ny), 0, 0, 0, 0},
+    {"nz", PLY_FLOAT, PLY_DOUBLE, offsetof(PlyVertexRecord, nz), 0, 0, 0, 0},
 };
 
 const PlyProperty face_props[] = {
@@ -45,6 +48,25 @@ const int kNFaceProps = sizeof(face_props) / sizeof(face_props[0]);
 // The writer's face record, shared by all meshes.
 PlyFaceRecord write_face;
 int write_corners[3];
+
+// Whether every coordinate of the mesh is a float exactly, so that float properties keep
+// them; otherwise the file gets double properties, which every PLY reader takes too.
+bool PositionsAreFloats(const R3Mesh& mesh) {
+  for (int i = 0; i < mesh.NVertices(); i++) {
+    const R3Point& p = mesh.VertexPosition(mesh.Vertex(i));
+    for (int d = 0; d < 3; d++) {
+      if (static_cast<double>(static_cast<float>(p[d])) != p[d]) return false;
+    }
+  }
+  return true;
+}
+
+bool HasProperty(PlyProperty** plist, int nprops, const char* name) {
+  for (int j = 0; j < nprops; j++) {
+    if (!strcmp(plist[j]->name, name)) return true;
+  }
+  return false;
+}
 
 // Requests every property of the table that the element has; returns a bit per
 // table entry requested.
@@ -71,6 +93,7 @@ int R3Mesh::ReadPlyFile(const char* filename) {
     RNFail("Unable to open file: %s", filename);
     return 0;
   }
+  errno = 0;  // what the reader reports next is no system failure
   int nelems = 0;
   char** elem_list = nullptr;
   PlyFile* ply = ply_read(fp, &nelems, &elem_list);
@@ -132,7 +155,14 @@ int R3Mesh::ReadPlyFile(const char* filename) {
       }
     } else if (!strcmp(elem_name, "face")) {
       if (count > 0 && count <= INT_MAX - NFaces()) faces.Reserve(NFaces() + count);
-      RequestProperties(ply, elem_name, plist, nprops, face_props, kNFaceProps);
+      // Many exporters name the corner list vertex_index; it is taken when vertex_indices
+      // is missing.
+      PlyProperty props[kNFaceProps];
+      std::copy(face_props, face_props + kNFaceProps, props);
+      if (!HasProperty(plist, nprops, "vertex_indices") &&
+          HasProperty(plist, nprops, "vertex_index"))
+        props[0].name = "vertex_index";
+      RequestProperties(ply, elem_name, plist, nprops, props, kNFaceProps);
       for (int i = 0; i < count; i++) {
         // The corner list stays the kit's, reused from face to face.
         PlyFaceRecord record = {0, nullptr, -1, 0};
@@ -179,7 +209,12 @@ int R3Mesh::WritePlyFile(const char* filename) {
 
   // Every step is checked; a full disk must not pass for a written file.
   int ok = ply_element_count(ply, "vertex", NVertices());
-  for (int k = 0; k < 3; k++) ok = ok && ply_describe_property(ply, "vertex", &vert_props[k]);
+  const int file_type = PositionsAreFloats(*this) ? PLY_FLOAT : PLY_DOUBLE;
+  for (int k = 0; k < 3; k++) {
+    PlyProperty coordinate = vert_props[k];
+    coordinate.external_type = file_type;
+    ok = ok && ply_describe_property(ply, "vertex", &coordinate);
+  }
   ok = ok && ply_element_count(ply, "face", NFaces());
   for (int k = 0; k < kNFaceProps; k++)
     ok = ok && ply_describe_property(ply, "face", &face_props[k]);
@@ -188,8 +223,7 @@ int R3Mesh::WritePlyFile(const char* filename) {
   ok = ok && ply_put_element_setup(ply, "vertex");
   for (int i = 0; ok && i < NVertices(); i++) {
     const R3Point& p = vertices[i]->position;
-    PlyVertexRecord record = {
-        static_cast<float>(p.X()), static_cast<float>(p.Y()), static_cast<float>(p.Z()), 0, 0, 0};
+    PlyVertexRecord record = {p.X(), p.Y(), p.Z(), 0, 0, 0};
     ok = ply_put_element(ply, &record);
   }
   ok = ok && ply_put_element_setup(ply, "face");

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include <cstdint>
 
 namespace mesh_reader {
@@ -14,7 +16,11 @@ FILE* OpenToRead(const char* filename, const char* mode, OpenReport report) {
       fprintf(stderr, "Unable to open file %s\n", filename);
     else
       RNFail("Unable to open file %s", filename);
+    return nullptr;
   }
+  // A successful open may leave errno set (a terminal test, say); what the reader reports
+  // next is no system failure.
+  errno = 0;
   return fp;
 }
 

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "foundation/RNFile.h"
+#include "foundation/RNScalar.h"
 #include "mesh/R3Mesh.h"
 
 namespace mesh_reader {
@@ -316,9 +317,12 @@ inline double ParseDouble(const char* s, const char** end) {
       return value;
     }
   }
+  // Out of range, strtod sets errno: a value in the file, not a failed system call.
+  int saved = errno;
   char* stop;
   double value = strtod(s, &stop);
   *end = stop;
+  errno = saved;
   return value;
 }
 
@@ -344,6 +348,14 @@ inline int ScanInt(char** p, int* value) {
 
 inline int ScanPoint(char** p, double xyz[3]) {
   return ScanDouble(p, &xyz[0]) && ScanDouble(p, &xyz[1]) && ScanDouble(p, &xyz[2]);
+}
+
+// prefix, then "x y z" with each value the shortest decimal that reads back to it, then
+// suffix; fprintf's result.
+inline int PrintTriple(FILE* fp, const char* prefix, double x, double y, double z,
+                       const char* suffix) {
+  return fprintf(fp, "%s%s %s %s%s", prefix, RNDecimal(x).Text(), RNDecimal(y).Text(),
+                 RNDecimal(z).Text(), suffix);
 }
 
 // Little-endian fields of binary formats.

@@ -11,17 +11,17 @@ PythonCloud::PythonCloud(std::unique_ptr<R3Mesh> mesh) : mesh_(std::move(mesh)) 
   for (int i = 0; i < mesh_->NVertices(); i++) mesh_->VertexNormal(mesh_->Vertex(i));
 }
 
-std::unique_ptr<PythonCloud> PythonCloud::Read(const char* path, std::string* error,
-                                               bool* out_of_memory) {
+std::unique_ptr<PythonCloud> PythonCloud::Read(const char* path, bool verbose, MeshError* error) {
+  if (!CheckInputFile(path, error)) return nullptr;
   std::unique_ptr<R3Mesh> mesh(new R3Mesh());
-  *out_of_memory = false;
-  if (!ReadRunInput(path, mesh.get(), error)) {
-    *out_of_memory = mesh->AllocationFailed();
-    if (error->empty()) *error = Format("Unable to read point cloud file: %s\n", path);
+  if (!ReadReporting(path, "point cloud", verbose, error, [&](std::string* message) {
+        return ReadRunInput(path, mesh.get(), message);
+      })) {
+    error->out_of_memory = mesh->AllocationFailed();
     return nullptr;
   }
   if (!IsPointCloud(*mesh)) {
-    *error = Format("%s is a mesh, not a point cloud: read it with read_mesh\n", path);
+    error->message = Format("%s is a mesh, not a point cloud: read it with read_mesh", path);
     return nullptr;
   }
   return std::unique_ptr<PythonCloud>(new PythonCloud(std::move(mesh)));

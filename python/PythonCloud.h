@@ -9,13 +9,14 @@
 #include <string>
 
 #include "mesh/R3Mesh.h"
+#include "python/PythonMesh.h"
 
 class PythonCloud {
  public:
   // Reads a cloud file (ReadRunInput): .xyz or .pts text, or an OFF, PLY or OBJ file of
-  // vertices alone. Null with the reason in *error; *out_of_memory when memory ran out.
-  static std::unique_ptr<PythonCloud> Read(const char* path, std::string* error,
-                                           bool* out_of_memory);
+  // vertices alone, checked as mesh files are (CheckInputFile, ReadReporting). Null with the
+  // reason in *error.
+  static std::unique_ptr<PythonCloud> Read(const char* path, bool verbose, MeshError* error);
 
   // A cloud of npoints (x, y, z) triples, with normals (triples too) or null. Null, with
   // the reason in *error, without points or with a coordinate that is not finite.

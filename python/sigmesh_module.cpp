@@ -1,12 +1,9 @@
 // sigmesh._core: the compiled part of the sigmesh package. Meshes, surface samples and
 // vertex points as numpy arrays, over the library the sigmesh program is built on.
 
-#include <fcntl.h>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <climits>
@@ -16,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/RNError.h"
 #include "python/DescribeOptions.h"
 #include "python/PythonAlignment.h"
 #include "python/PythonCloud.h"
@@ -43,22 +41,6 @@ std::string FileSystemPath(py::handle path) {
   std::string encoded = py::module_::import("os").attr("fsencode")(path).cast<std::string>();
   if (encoded.find('\0') != std::string::npos) throw py::value_error("path contains a null byte");
   return encoded;
-}
-
-// The OSError (FileNotFoundError, PermissionError, IsADirectoryError ...) that open() would
-// raise, before the library reader reports the same thing in words of its own.
-void CheckReadable(const std::string& path, py::handle original) {
-  int fd = open(path.c_str(), O_RDONLY);
-  if (fd >= 0) {
-    struct stat info;
-    int is_directory = (fstat(fd, &info) == 0) && S_ISDIR(info.st_mode);
-    close(fd);
-    if (!is_directory) return;
-    errno = EISDIR;
-  }
-  py::object name = py::module_::import("os").attr("fspath")(original);
-  PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, name.ptr());
-  throw py::error_already_set();
 }
 
 std::string TypeName(py::handle value) { return Py_TYPE(value.ptr())->tp_name; }
@@ -140,6 +122,17 @@ py::array TriplesArgument(py::handle value, const char* name, const char* kinds,
 // are whole numbers that convert exactly.
 IndexTriples FaceIndices(py::handle value) {
   py::array array = TriplesArgument(value, "faces", "iuf", "integer vertex indices");
+  if ((array.dtype().kind() == 'u') && (array.dtype().itemsize() == 8)) {
+    // Beyond int64 the conversion would wrap (2**64 - 1 to -1): name the value given.
+    py::array_t<uint64_t, py::array::c_style | py::array::forcecast> unsigned_indices(array);
+    const uint64_t* in = unsigned_indices.data();
+    for (py::ssize_t i = 0; i < 3 * unsigned_indices.shape(0); i++) {
+      if (in[i] > (uint64_t)INT64_MAX) {
+        throw py::value_error("Face " + std::to_string(i / 3) + " names vertex " +
+                              std::to_string(in[i]) + ", beyond every vertex");
+      }
+    }
+  }
   if (array.dtype().kind() != 'f') return IndexTriples(array);
   DoubleTriples values(array);
   IndexTriples indices({values.shape(0), (py::ssize_t)3});
@@ -162,29 +155,79 @@ IndexTriples FaceIndices(py::handle value) {
   throw py::error_already_set();
 }
 
-std::unique_ptr<PythonMesh> BuildMesh(py::handle vertices, py::handle faces) {
+// A file that could not be read: the OSError (FileNotFoundError, PermissionError,
+// IsADirectoryError ...) that open() would raise, else a RuntimeError with the reason.
+[[noreturn]] void RaiseReadError(const MeshError& error, py::handle path) {
+  if (error.system_error) {
+    errno = error.system_error;
+    py::object original = py::module_::import("os").attr("fspath")(path);
+    PyErr_SetFromErrnoWithFilenameObject(PyExc_OSError, original.ptr());
+    throw py::error_already_set();
+  }
+  RaiseMeshError(error, PyExc_RuntimeError);
+}
+
+std::unique_ptr<PythonMesh> BuildMesh(py::handle vertices, py::handle faces,
+                                      bool drop_invalid_faces) {
   DoubleTriples xyz(TriplesArgument(vertices, "vertices", "iuf", "real numbers"));
   IndexTriples indices = FaceIndices(faces);
   std::unique_ptr<PythonMesh> mesh;
   MeshError error;
   {
     py::gil_scoped_release release;
-    mesh =
-        PythonMesh::FromArrays(xyz.data(), xyz.shape(0), indices.data(), indices.shape(0), &error);
+    mesh = PythonMesh::FromArrays(xyz.data(), xyz.shape(0), indices.data(), indices.shape(0),
+                                  drop_invalid_faces, &error);
   }
   if (!mesh) RaiseMeshError(error, PyExc_ValueError);
   return mesh;
 }
 
+// A new array that says it is a copy by refusing writes: the mesh does not change after it
+// is made (threads share it), so writing into its arrays could change nothing.
+template <typename T>
+py::array_t<T> ReadOnly(py::array_t<T> array) {
+  array.attr("flags").attr("writeable") = false;
+  return array;
+}
+
+// An (n, 3) float64 array of value(k) for k < n.
+template <typename VectorOf>
+py::array_t<double> Triples(int n, VectorOf value) {
+  py::array_t<double> result({(py::ssize_t)n, (py::ssize_t)3});
+  double* out = result.mutable_data();
+  for (int k = 0; k < n; k++) {
+    const auto v = value(k);
+    for (int d = 0; d < 3; d++) out[3 * k + d] = v[d];
+  }
+  return ReadOnly(result);
+}
+
 py::array_t<double> Vertices(py::handle self) {
   const R3Mesh& mesh = MeshArgument(self, "self").Mesh();
-  py::array_t<double> result({(py::ssize_t)mesh.NVertices(), (py::ssize_t)3});
-  double* out = result.mutable_data();
-  for (int i = 0; i < mesh.NVertices(); i++) {
-    const R3Point& p = mesh.VertexPosition(mesh.Vertex(i));
-    for (int d = 0; d < 3; d++) out[3 * i + d] = p[d];
-  }
-  return result;
+  return Triples(mesh.NVertices(), [&](int k) { return mesh.VertexPosition(mesh.Vertex(k)); });
+}
+
+py::array_t<double> FaceNormals(py::handle self) {
+  const R3Mesh& mesh = MeshArgument(self, "self").Mesh();
+  return Triples(mesh.NFaces(), [&](int k) { return mesh.FaceNormal(mesh.Face(k)); });
+}
+
+py::array_t<double> VertexNormals(py::handle self) {
+  const R3Mesh& mesh = MeshArgument(self, "self").Mesh();
+  return Triples(mesh.NVertices(), [&](int k) { return mesh.VertexNormal(mesh.Vertex(k)); });
+}
+
+py::array_t<double> FaceAreas(py::handle self) {
+  const R3Mesh& mesh = MeshArgument(self, "self").Mesh();
+  py::array_t<double> result((py::ssize_t)mesh.NFaces());
+  for (int k = 0; k < mesh.NFaces(); k++) result.mutable_data()[k] = mesh.FaceArea(mesh.Face(k));
+  return ReadOnly(result);
+}
+
+py::array_t<double> BoundingBox(py::handle self) {
+  const R3Mesh& mesh = MeshArgument(self, "self").Mesh();
+  const R3Box& box = mesh.BBox();
+  return Triples(2, [&](int k) { return k ? box.Max() : box.Min(); });
 }
 
 py::array_t<int32_t> Faces(py::handle self) {
@@ -195,20 +238,22 @@ py::array_t<int32_t> Faces(py::handle self) {
     const R3MeshFace* face = mesh.Face(i);
     for (int k = 0; k < 3; k++) out[3 * i + k] = mesh.VertexID(mesh.VertexOnFace(face, k));
   }
-  return result;
+  return ReadOnly(result);
 }
 
-std::unique_ptr<PythonMesh> ReadMesh(py::handle path) {
+std::unique_ptr<PythonMesh> ReadMesh(py::handle path, bool weld, bool verbose) {
   std::string name = FileSystemPath(path);
-  CheckReadable(name, path);
   std::unique_ptr<PythonMesh> mesh;
   MeshError error;
+  MeshReadOptions options;
+  options.weld = weld;
+  options.verbose = verbose;
   {
     py::gil_scoped_release release;
     std::lock_guard<std::mutex> lock(mesh_file_mutex);
-    mesh = PythonMesh::Read(name.c_str(), &error);
+    mesh = PythonMesh::Read(name.c_str(), options, &error);
   }
-  if (!mesh) RaiseMeshError(error, PyExc_RuntimeError);
+  if (!mesh) RaiseReadError(error, path);
   return mesh;
 }
 
@@ -216,13 +261,22 @@ void WriteMesh(py::handle self, py::handle path) {
   const PythonMesh& python_mesh = MeshArgument(self, "self");
   std::string name = FileSystemPath(path);
   int written = 0;
-  {
+  std::string reports;
+  if (strrchr(name.c_str(), '.')) {
     py::gil_scoped_release release;
     std::lock_guard<std::mutex> lock(mesh_file_mutex);
+    RNCaptureReports(&reports);
     // Writers take a non-const mesh; they only read it (its cached values are current).
     written = const_cast<R3Mesh&>(python_mesh.Mesh()).WriteFile(name.c_str());
+    RNCaptureReports(nullptr);
+  } else {
+    reports = "Filename " + name + " has no extension (e.g., .ply)";
   }
-  if (written <= 0) throw std::runtime_error("Unable to write mesh file: " + name);
+  while (!reports.empty() && reports.back() == '\n') reports.pop_back();
+  if (written <= 0) {
+    throw std::runtime_error("Unable to write mesh file: " + name +
+                             (reports.empty() ? "" : " (" + reports + ")"));
+  }
 }
 
 // Two (n, 3) float32 arrays filled by point(k), computed without the GIL.
@@ -474,22 +528,16 @@ std::unique_ptr<PythonCloud> BuildCloud(py::handle points, py::handle normals) {
   return cloud;
 }
 
-std::unique_ptr<PythonCloud> ReadCloud(py::handle path) {
+std::unique_ptr<PythonCloud> ReadCloud(py::handle path, bool verbose) {
   std::string name = FileSystemPath(path);
-  CheckReadable(name, path);
   std::unique_ptr<PythonCloud> cloud;
-  std::string error;
-  bool out_of_memory = false;
+  MeshError error;
   {
     py::gil_scoped_release release;
     std::lock_guard<std::mutex> lock(mesh_file_mutex);
-    cloud = PythonCloud::Read(name.c_str(), &error, &out_of_memory);
+    cloud = PythonCloud::Read(name.c_str(), verbose, &error);
   }
-  if (!cloud) {
-    PyErr_SetString(out_of_memory ? PyExc_MemoryError : PyExc_RuntimeError,
-                    RunMessage(error).c_str());
-    throw py::error_already_set();
-  }
+  if (!cloud) RaiseReadError(error, path);
   return cloud;
 }
 
@@ -516,29 +564,53 @@ PYBIND11_MODULE(_core, m) {
   py::options options;
   options.disable_function_signatures();
 
-  py::class_<PythonMesh>(m, "Mesh", R"(Mesh(vertices, faces)
+  py::class_<PythonMesh>(m, "Mesh", R"(Mesh(vertices, faces, drop_invalid_faces=False)
 
 A triangle mesh, built from arrays: vertices of shape (V, 3) of real numbers
 (stored as float64), faces of shape (F, 3) of 0-based vertex indices, each face wound
 counterclockwise seen from outside. A ValueError says what is wrong when an array has
 another shape or dtype, a coordinate is not finite, an index is out of range or repeated
 within a face, two faces traverse an edge in the same direction, or there are no vertices
-or no faces. read_mesh() reads one from a file.
+or no faces. With drop_invalid_faces=True the faces the mesh cannot hold (a repeated corner,
+an edge traversed in the same direction as by an earlier face) are left out, as the file
+readers leave them out; dropped_faces counts them. read_mesh() reads one from a file.
 
-The arrays are copied in; the mesh does not change after it is made, so threads may share it.)")
-      .def(py::init(&BuildMesh), py::arg("vertices"), py::arg("faces"))
+The arrays are copied in; the mesh does not change after it is made, so threads may share it.
+The arrays it gives are new copies every time, marked read-only to say so.)")
+      .def(py::init(&BuildMesh), py::arg("vertices"), py::arg("faces"),
+           py::arg("drop_invalid_faces") = false)
       .def_property_readonly("vertices", &Vertices,
-                             "The vertex positions, a new (V, 3) float64 array.")
+                             "The vertex positions, a new read-only (V, 3) float64 array.")
       .def_property_readonly("faces", &Faces,
-                             "The faces' vertex indices, a new (F, 3) int32 array.")
+                             "The faces' vertex indices, a new read-only (F, 3) int32 array.")
+      .def_property_readonly(
+          "dropped_faces",
+          [](py::handle self) { return MeshArgument(self, "self").DroppedFaces(); },
+          "How many faces of the arrays Mesh(..., drop_invalid_faces=True) left out.")
+      .def_property_readonly("face_normals", &FaceNormals,
+                             "The unit normals of the faces, a read-only (F, 3) float64 array.")
+      .def_property_readonly(
+          "vertex_normals", &VertexNormals,
+          "The unit normals of the vertices (the normalized sum of the unit normals of their\n"
+          "faces, or the file's normals), a read-only (V, 3) float64 array.")
+      .def_property_readonly("face_areas", &FaceAreas,
+                             "The areas of the faces, a read-only (F,) float64 array.")
+      .def_property_readonly(
+          "area", [](py::handle self) { return MeshArgument(self, "self").Mesh().Area(); },
+          "The total area of the faces.")
+      .def_property_readonly(
+          "bounding_box", &BoundingBox,
+          "The low and high corners of the box of the vertices, a read-only (2, 3) array.")
       .def("write", &WriteMesh, py::arg("path"),
            R"(write($self, path)
 --
 
 Writes the mesh in the format its extension names: .off, .ply (ASCII), .obj,
-.ray, .stl (ASCII), .cat (CATT) or .ifs. The text formats keep six significant digits.
-Raises RuntimeError when the file cannot be written or the extension is not one of these
-(the library prints its reason on standard error).)")
+.ray, .stl (ASCII), .cat (CATT) or .ifs. The text formats write every coordinate as the
+shortest decimal that reads back to the same double; PLY declares float properties when they
+hold every coordinate exactly and double ones otherwise; IFS holds floats only.
+Raises RuntimeError, with the library's reason, when the file cannot be written or the
+extension is not one of these.)")
       .def("smoothed", &SmoothedMesh, py::arg("steps") = 1,
            R"(smoothed($self, steps=1)
 --
@@ -556,7 +628,7 @@ vertices then changes the descriptors less. This mesh stays as it is.)")
       .def(py::pickle([](py::handle self) { return py::make_tuple(Vertices(self), Faces(self)); },
                       [](const py::tuple& state) {
                         if (state.size() != 2) throw py::value_error("Invalid Mesh state");
-                        return BuildMesh(state[0], state[1]);
+                        return BuildMesh(state[0], state[1], false);
                       }));
 
   py::class_<PythonCloud>(m, "Cloud", R"(Cloud(points, normals=None)
@@ -590,22 +662,27 @@ Raises ValueError without points or for a coordinate that is not finite (the fir
             if (state.size() != 2) throw py::value_error("Invalid Cloud state");
             return BuildCloud(state[0], state[1]);
           }));
-  m.def("read_cloud", &ReadCloud, py::arg("path"),
-        R"(read_cloud(path)
+  m.def("read_cloud", &ReadCloud, py::arg("path"), py::arg("verbose") = false,
+        R"(read_cloud(path, verbose=False)
 --
 
 Reads a point cloud as the sigmesh program reads one: .xyz or .pts text (x y z, or x y z nx
 ny nz, per line), or an OFF, PLY or OBJ file of vertices without faces. Raises OSError when
-the file cannot be opened and RuntimeError, with the reason, when it holds no cloud.)");
+the file cannot be opened and RuntimeError, with the reader's reason, when it holds no cloud
+or is not a regular file; nothing is printed unless verbose.)");
 
-  m.def("read_mesh", &ReadMesh, py::arg("path"),
-        R"(read_mesh(path)
+  m.def("read_mesh", &ReadMesh, py::arg("path"), py::arg("weld") = false,
+        py::arg("verbose") = false,
+        R"(read_mesh(path, weld=False, verbose=False)
 --
 
 Reads a mesh file, in the format its extension names: .off, .ply, .obj, .ray, .stl
-(ASCII), .wrl (VRML), .cat (CATT) or .ifs. Raises OSError when the file cannot be opened and
-RuntimeError when it cannot be read as a mesh or holds no faces (the reader prints its reason
-on standard error).)");
+(ASCII or binary), .wrl (VRML), .cat (CATT) or .ifs. The vertices are the file's, in its
+order (an STL file gives every facet corners of its own); weld=True merges the vertices of
+exactly equal positions, which gives STL meshes their adjacency. Raises OSError when the
+file cannot be opened (before anything is opened: a pipe or a device is a RuntimeError "Not
+a regular file") and RuntimeError with the reader's message when it cannot be read as a mesh
+or holds no faces. The reader's messages go to standard error only with verbose=True.)");
 
   m.def("sample_surface", &SampleSurface, py::arg("mesh"), py::arg("count"), py::arg("seed") = 0,
         R"(sample_surface(mesh, count, seed=0)

@@ -12,7 +12,8 @@ packages=(
   libjs-three   # sigmesh.view serves the system's three.js
   chromium chromium-driver python3-selenium   # the viewer's test in a headless browser
   python3-hnswlib   # sigmesh.match, for long rows
-  python3-open3d libcgal-demo   # bench/register_bench.py: the peer it is compared with, its meshes
+  python3-open3d   # tests: another reader of the mesh files, iso-surface checks; the benchmarks' peer
+  libcgal-demo     # meshes and clouds for the optional tests and the benchmarks
   dpkg-dev file   # scripts/package.sh: the package's dependencies are read from the programs
   lintian         # the package test checks the .deb with it
 )

@@ -1,8 +1,12 @@
 #include "tool/DescriptorRun.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -12,6 +16,20 @@
 #include "tool/Messages.h"
 #include "tool/PointCloud.h"
 #include "tool/PointScheduler.h"
+
+int ReadRunMesh(R3Mesh* mesh, const char* name, std::string* message) {
+  message->clear();
+  const int failures = RNFailureCount();
+  if (mesh->ReadFile(name)) return 1;
+  // Readers report what they cannot open or read and memory they cannot get, but pass
+  // over a file they read whole without a triangle (an empty file, say).
+  struct stat info;
+  const bool reported = (RNFailureCount() != failures) || mesh->AllocationFailed() ||
+                        !strrchr(name, '.') || (stat(name, &info) != 0) || !S_ISREG(info.st_mode) ||
+                        (access(name, R_OK) != 0);
+  if (!reported && (mesh->NFaces() == 0)) *message = Format("Mesh has no faces: %s\n", name);
+  return 0;
+}
 
 int CheckRunMesh(const R3Mesh& mesh, const char* name, std::string* message) {
   // A cloud's point that is not finite is named before the range would refuse it.

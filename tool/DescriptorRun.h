@@ -50,6 +50,11 @@ class DescriptorSink {
   virtual int End(std::string*) { return 1; }
 };
 
+// Reads the mesh file `name` into mesh, as ReadFile does. 0 on failure, with *message
+// "Mesh has no faces: <name>\n" when the reader met a readable file without a triangle and
+// said nothing, and empty when the reader has reported the reason itself.
+int ReadRunMesh(R3Mesh* mesh, const char* name, std::string* message);
+
 // Refuses, with the message in *message, a mesh a run cannot compute with: coordinates
 // beyond the world lengths, no faces, no surface area; or a point cloud (PointCloud.h) with a
 // point that is not finite or no extent. `name` names it in the message.

@@ -55,18 +55,7 @@ static int RunPipeline(int argc, char** argv) {
   std::unique_ptr<R3Mesh> owned_mesh(new R3Mesh());
   R3Mesh* mesh = owned_mesh.get();
   std::string message;
-  if (!ReadRunInput(mesh_name, mesh, &message)) {
-    if (!message.empty()) ExitRun(255, message);
-    // Readers fail without a word on a readable file that yields no triangle (an empty
-    // file, say); files they cannot open or read, or memory they cannot get, they report
-    // themselves.
-    struct stat info;
-    if ((mesh->NFaces() == 0) && !mesh->AllocationFailed() && (stat(mesh_name, &info) == 0) &&
-        S_ISREG(info.st_mode) && (access(mesh_name, R_OK) == 0)) {
-      ExitRun(255, Format("Mesh has no faces: %s\n", mesh_name));
-    }
-    ExitRun(255);
-  }
+  if (!ReadRunInput(mesh_name, mesh, &message)) ExitRun(255, message);
   if (options.verbose && IsPointCloud(*mesh)) {
     printf("Read point cloud ...\n");
     printf("  Time = %.2f seconds\n", timer.Elapsed());

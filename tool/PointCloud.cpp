@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "mesh/R3Mesh.h"
+#include "tool/DescriptorRun.h"
 #include "tool/Messages.h"
 
 bool IsPointCloud(const R3Mesh& mesh) { return (mesh.NFaces() == 0) && (mesh.NVertices() > 0); }
@@ -267,12 +268,20 @@ Declared FileDeclared(const char* filename) {
 int ReadRunInput(const char* filename, R3Mesh* mesh, std::string* error) {
   error->clear();
   if (IsTextCloudName(filename)) return ReadTextCloudFile(filename, mesh, error);
-  if (mesh->ReadFile(filename)) return 1;
+  std::string no_faces;
+  if (ReadRunMesh(mesh, filename, &no_faces)) return 1;
   // The readers find no face in a file of vertices alone; such a file is a cloud when it
-  // says it has no faces and every vertex it declares was read.
-  if ((mesh->NFaces() != 0) || mesh->AllocationFailed()) return 0;
+  // says it has no faces and every vertex it declares was read. A reader that reported a
+  // failure has said why (no_faces is then empty), and nothing is added to its report.
+  if ((mesh->NFaces() != 0) || mesh->AllocationFailed() || no_faces.empty()) {
+    *error = no_faces;
+    return 0;
+  }
   const Declared declared = FileDeclared(filename);
-  if (!declared.known || declared.faces) return 0;
+  if (!declared.known || declared.faces) {
+    *error = no_faces;
+    return 0;
+  }
   if (declared.vertices <= 0) {
     *error = Format("Point cloud %s holds no points\n", filename);
   } else if (declared.vertices != mesh->NVertices()) {

@@ -33,8 +33,8 @@ int ReadTextCloudFile(const char* filename, R3Mesh* mesh, std::string* error);
 // Reads what a run describes into the empty mesh: a text cloud by its name, otherwise a mesh
 // file by its extension (R3Mesh::ReadFile), which is a point cloud when an OFF, PLY or OBJ
 // file declares vertices and no faces and every declared vertex was read. Returns 1 for a
-// mesh or a cloud; 0 with the message in *error, or with *error empty when the mesh reader
-// failed (it has reported its reason, or found no face in a mesh file).
+// mesh or a cloud; 0 with the message in *error ("Mesh has no faces: <name>" for a mesh
+// file without a triangle), or with *error empty when the reader has reported its reason.
 int ReadRunInput(const char* filename, R3Mesh* mesh, std::string* error);
 
 // The mean of the cloud's points, summed in vertex order.

@@ -42,8 +42,8 @@ void PrintUsage(FILE* fp) {
           "their faces, or of the mesh's vertices with their normals.\n"
           "Options:\n"
           "  -count n              number of points drawn from the surface; default 1000\n"
-          "  -vertices             the mesh's vertices (a cloud's points), in order, instead "
-          "of drawn points\n"
+          "  -vertices             the mesh's vertices, each position once (a cloud's points,\n"
+          "                        all of them), instead of drawn points\n"
           "  -seed s               seed of the drawing, 0 or more; the same seed gives the same "
           "points; default 0\n"
           "  -h, --help            print this text\n"
@@ -157,20 +157,17 @@ int RunPoints(int argc, char** argv) {
   R3Mesh& mesh = *owned_mesh;
   std::string message;
   if (!ReadRunInput(options.mesh_name, &mesh, &message)) {
-    if (!message.empty()) {
-      fputs(message.c_str(), stderr);
-      return 255;
-    }
-    // Readers are silent on a readable file that yields no triangle; files they cannot
-    // open, or memory they cannot get, they report themselves.
-    if ((mesh.NFaces() == 0) && !mesh.AllocationFailed() && (access(options.mesh_name, R_OK) == 0))
-      fprintf(stderr, "Mesh has no faces: %s\n", options.mesh_name);
+    fputs(message.c_str(), stderr);
     return 255;
   }
   if (!CheckVertices(mesh, options.mesh_name)) return 255;
 
   int written = 0;
   if (options.vertices) {
+    // Each position once: an STL file repeats the corners of every facet, whose copies would
+    // be points of one normal each instead of one point of the normal of all their faces. A
+    // cloud's points are written as they are, every one with its own normal.
+    if (!IsPointCloud(mesh)) mesh.MergeCoincidentVertices(0);
     written = WritePointsFile(options.points_name, mesh.NVertices(),
                               [&](int k) { return VertexPoint(mesh, k); });
   } else if (IsPointCloud(mesh)) {

@@ -41,14 +41,18 @@ def colours(distances):
 def write_ply(path, vertices, rgb, quality, faces=None, comment=""):
     """A binary little-endian PLY file of coloured vertices, and faces when given."""
     faces = np.zeros((0, 3), np.int32) if faces is None else np.asarray(faces)
-    vertex = np.zeros(len(vertices), [("xyz", "<f4", 3), ("rgb", "u1", 3), ("quality", "<f4")])
+    vertices = np.asarray(vertices, np.float64)
+    # Float properties only when they hold every coordinate exactly.
+    exact = np.array_equal(vertices.astype(np.float32).astype(np.float64), vertices)
+    xyz_type, xyz_name = ("<f4", "float") if exact else ("<f8", "double")
+    vertex = np.zeros(len(vertices), [("xyz", xyz_type, 3), ("rgb", "u1", 3), ("quality", "<f4")])
     vertex["xyz"], vertex["rgb"], vertex["quality"] = vertices, rgb, quality
     face = np.zeros(len(faces), [("n", "u1"), ("corners", "<i4", 3)])
     face["n"], face["corners"] = 3, faces
     header = ["ply", "format binary_little_endian 1.0"]
     header += [f"comment {comment}"] if comment else []
     header += [f"element vertex {len(vertices)}"]
-    header += [f"property float {axis}" for axis in "xyz"]
+    header += [f"property {xyz_name} {axis}" for axis in "xyz"]
     header += [f"property uchar {c}" for c in ("red", "green", "blue")]
     header += ["property float quality", f"element face {len(faces)}",
                "property list uchar int vertex_indices", "end_header"]

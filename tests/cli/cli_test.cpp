@@ -42,6 +42,7 @@ TEST(CommandLine, FailuresGiveTheirMessageChannelAndStatus) {
   ScratchDir dir;
   WriteBytes(dir.Path("empty.pts"), "");
   WriteBytes(dir.Path("empty.off"), "");
+  WriteBytes(dir.Path("syntax.obj"), "v 0 0 0\nv 1 0\n");
   float nan_point[6] = {NAN, 0, 0, 0, 0, 1};
   WriteBytes(dir.Path("nan.pts"), std::string((const char*)nan_point, sizeof(nan_point)));
   // Declares a face it does not hold: vertices alone, without "0 faces", are no cloud.
@@ -104,8 +105,22 @@ TEST(CommandLine, FailuresGiveTheirMessageChannelAndStatus) {
       {"nan sigma", {"@knot", "@dir/out.shd", "-sigma", "nan"}, 1, "", "*"},
       {"negative scale", {"@knot", "@dir/out.shd", "-scale", "-1"}, 1, "", "*"},
       {"infinite center", {"@knot", "@dir/out.shd", "-center", "inf", "0", "0"}, 1, "", "*"},
-      {"unreadable mesh", {"@dir/missing.off", "@dir/out.shd"}, 255, "", "*"},
-      {"mesh is a directory", {"@dir/meshdir.off", "@dir/out.shd"}, 255, "", "*"},
+      {"unreadable mesh",
+       {"@dir/missing.off", "@dir/out.shd"},
+       255,
+       "",
+       "Unable to open file " + dir.Path("missing.off") + "\n"},
+      {"mesh is a directory",
+       {"@dir/meshdir.off", "@dir/out.shd"},
+       255,
+       "",
+       "TALM ERROR\nNot a regular file: " + dir.Path("meshdir.off") + "\n"},
+      // The reader's own message is the whole story: no system text, no "no faces".
+      {"mesh with a syntax error",
+       {"@dir/syntax.obj", "@dir/out.shd"},
+       255,
+       "",
+       "TALM ERROR\nSyntax error on line 2 in file " + dir.Path("syntax.obj") + "\n"},
       {"mesh without faces",
        {"@dir/noface.off", "@dir/out.shd"},
        255,

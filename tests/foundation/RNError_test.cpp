@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "foundation/RNBasics.h"
 
@@ -23,9 +24,9 @@ class RNErrorTest : public ::testing::Test {
   }
 };
 
-std::string Emit(Report report, const char* fmt, const char* arg) {
+std::string Emit(Report report, const char* fmt, const char* arg, int error = EINVAL) {
   testing::internal::CaptureStderr();
-  errno = EINVAL;
+  errno = error;
   if (report == kWarning)
     RNWarning(fmt, arg);
   else
@@ -60,6 +61,36 @@ TEST_F(RNErrorTest, ReportsPrefixErrnoTextAndMessage) {
     RNSetErrorLevel(c.level);
     EXPECT_EQ(Emit(c.report, c.fmt, "x"), c.expected) << "level " << c.level << " fmt " << c.fmt;
   }
+}
+
+// Without a failed system call there is no cause to state: the prefix words alone, never
+// "Success".
+TEST_F(RNErrorTest, NoSystemTextWithoutAFailedSystemCall) {
+  EXPECT_EQ(Emit(kFail, "%s", "x", 0), "TALM ERROR\nx\n");
+  EXPECT_EQ(Emit(kWarning, "%s", "x", 0), "TALM WARNING\nx\n");
+  EXPECT_EQ(errno, 0);
+}
+
+// Captured reports are text for the caller, printed nowhere; only this thread's are taken.
+TEST_F(RNErrorTest, CapturedReportsAreTextWithTheirCause) {
+  std::string text;
+  RNCaptureReports(&text);
+  int before = RNFailureCount();
+  testing::internal::CaptureStderr();
+  errno = 0;
+  RNFail("Syntax error on line %d in file %s\n", 3, "m.off");
+  errno = ENOENT;
+  RNFail("Unable to open file %s", "n.off");
+  std::thread([] {
+    errno = 0;
+    RNFail("elsewhere");
+  }).join();
+  std::string printed = testing::internal::GetCapturedStderr();
+  RNCaptureReports(nullptr);
+  EXPECT_EQ(text, std::string("Syntax error on line 3 in file m.off\nUnable to open file n.off (") +
+                      strerror(ENOENT) + ")\n");
+  EXPECT_EQ(RNFailureCount(), before + 3);
+  EXPECT_EQ(printed, "TALM ERROR\nelsewhere\n");
 }
 
 TEST_F(RNErrorTest, NullFormatPrintsOnlyThePrefixLine) {
@@ -118,7 +149,7 @@ TEST_F(RNErrorTest, MessageGoesToErrorStreamAndPrefixToStandardError) {
 
 TEST(RNErrorDeathTest, AbortReportsAndEndsBySignal) {
   EXPECT_EXIT(RNAbort("boom %d", 3), testing::KilledBySignal(SIGABRT),
-              "TALM FATAL ERROR\\.  ABORTING:: .*\nboom 3\n");
+              "TALM FATAL ERROR\\.  ABORTING:(: .*)?\nboom 3\n");
 }
 
 TEST(RNErrorDeathTest, AbortWithoutErrorStreamIsSilentButStillAborts) {

@@ -87,6 +87,67 @@ int Components(R3Mesh& mesh) {
   return count;
 }
 
+// The triangles of each cell by the definition: bit n of the case when the level is above
+// corner n's value, crossings by R3Interpolate from the edge's first corner to its second.
+std::vector<R3Point> ReferenceTriangles(const R3Grid& grid, double level) {
+  std::vector<R3Point> points;
+  for (int k = 0; k + 1 < grid.ZResolution(); k++) {
+    for (int j = 0; j + 1 < grid.YResolution(); j++) {
+      for (int i = 0; i + 1 < grid.XResolution(); i++) {
+        R3Point corner[8];
+        double value[8];
+        int index = 0;
+        for (int n = 0; n < 8; n++) {
+          corner[n] = R3Point(i + kCorners[n][0], j + kCorners[n][1], k + kCorners[n][2]);
+          value[n] = grid.GridValue(i + kCorners[n][0], j + kCorners[n][1], k + kCorners[n][2]);
+          if (level > value[n]) index |= 1 << n;
+        }
+        for (const int* t = triTable[index]; *t != -1; t++) {
+          const int a = kEdges[*t][0], b = kEdges[*t][1];
+          points.push_back(R3Interpolate(corner[a], corner[b], value[a], value[b], level));
+        }
+      }
+    }
+  }
+  return points;
+}
+
+// Grids of small integers, where many samples equal an integer level: the case of each
+// cell depends on whether a sample equal to the level counts as below it (it does not).
+TEST(R3GridIsoSurface, SamplesAtTheLevelFollowTheCellDefinition) {
+  std::mt19937 random(29);
+  for (int trial = 0; trial < 12; trial++) {
+    R3Grid grid = SampledGrid(2 + trial % 4, 3 + trial % 3, 2 + trial % 5,
+                              [&](const R3Point&) { return static_cast<double>(random() % 4); });
+    for (double level : {0.0, 1.0, 2.0, 3.0, 1.5}) {
+      SCOPED_TRACE("trial " + std::to_string(trial) + " level " + std::to_string(level));
+      const std::vector<R3Point> expected = ReferenceTriangles(grid, level);
+      std::vector<R3Point> points(expected.size() + 15);
+      ASSERT_EQ(grid.GenerateIsoSurface(level, points.data(), (int)points.size()),
+                (int)expected.size());
+      for (size_t n = 0; n < expected.size(); n++) ASSERT_EQ(points[n], expected[n]) << n;
+
+      // The mesh has the same triangles, in the same order, each corner moved off a sample
+      // by at most 1/1024 of a voxel, and no two vertices in one place.
+      R3Mesh mesh;
+      ASSERT_EQ(grid.GenerateIsoSurface(level, &mesh), (int)expected.size() / 3);
+      for (int f = 0; f < mesh.NFaces(); f++) {
+        for (int c = 0; c < 3; c++) {
+          const R3Point& p = mesh.VertexPosition(mesh.VertexOnFace(mesh.Face(f), c));
+          ASSERT_LE(R3Distance(p, expected[3 * f + c]), 1.0 / 1024 + 1e-12) << "face " << f;
+        }
+        EXPECT_GT(mesh.FaceArea(mesh.Face(f)), 0) << "face " << f;
+      }
+      std::set<std::vector<double>> positions;
+      for (int v = 0; v < mesh.NVertices(); v++) {
+        const R3Point& p = mesh.VertexPosition(mesh.Vertex(v));
+        positions.insert({p.X(), p.Y(), p.Z()});
+      }
+      EXPECT_EQ((int)positions.size(), mesh.NVertices());
+    }
+  }
+}
+
 }  // namespace
 
 TEST(MarchingCubesTables, EdgeTableMarksTheEdgesWhoseCornersDiffer) {

@@ -245,6 +245,24 @@ TEST(BadGridInput, EveryBrokenFileFailsWithItsMessage) {
   }
 }
 
+// What a broken file shows is the reader's finding, never the text of a system call that did
+// not fail: a stale errno from before the read stays out of the prefix line, and no read of
+// these files fails in a system call.
+TEST(BadGridInput, MessagesCarryNoStaleSystemText) {
+  for (const BadFile& bad : BadFiles()) {
+    std::string path = fixtures::TempPath(bad.name);
+    fixtures::WriteBytes(path, bad.bytes);
+    R3Grid grid = Original();
+    std::string messages;
+    errno = ENOTTY;
+    EXPECT_EQ(ReadCapturing(&grid, path, &messages), 0) << bad.name;
+    EXPECT_EQ(messages.find(strerror(ENOTTY)), std::string::npos) << bad.name << ": " << messages;
+    EXPECT_EQ(messages.find("Success"), std::string::npos) << bad.name << ": " << messages;
+    EXPECT_EQ(messages.find("TALM ERROR:"), std::string::npos) << bad.name << ": " << messages;
+    remove(path.c_str());
+  }
+}
+
 // A count from the file must not drive an allocation: what a read of a broken file asks for
 // stays within a fixed allowance plus a multiple of the file's size (a double per byte of
 // text, with room to spare), whatever the header promises.

@@ -119,7 +119,8 @@ std::vector<BadFile> BadFiles() {
       {"empty.obj", "", nullptr},
       {"cut.obj", "v 0 0 0\nv 1 0 0\nv 0 1", "Syntax error on line 3"},
       {"index_high.obj", std::string(kObjVertices) + "f 1 2 4\n", "Syntax error on line 4"},
-      {"index_negative.obj", std::string(kObjVertices) + "f 1 -2 3\n", "Syntax error on line 4"},
+      // Negative indices count back from the last vertex; -4 of three names none.
+      {"index_negative.obj", std::string(kObjVertices) + "f 1 -4 3\n", "Syntax error on line 4"},
       {"index_2_31.obj", std::string(kObjVertices) + "f 1 2 2147483649\n",
        "Syntax error on line 4"},
       {"letters.obj", "v 0 y 0\n", "Syntax error on line 1"},

@@ -377,7 +377,7 @@ TEST(R3MeshFiles, MalformedFilesFailWithTheirMessage) {
       {"f1.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2\n", "Syntax error on line 4 in file %s", 3},
       {"f2.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\n", "Syntax error on line 4 in file %s", 3},
       {"f3.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4\n", "Syntax error on line 4 in file %s", 3},
-      {"f4.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf -1 -2 -3\n", "Syntax error on line 4 in file %s", 3},
+      {"f4.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf -1 -2 -4\n", "Syntax error on line 4 in file %s", 3},
       {"f5.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 /2 3\n", "Syntax error on line 4 in file %s", 3},
       // RAY
       {"v1.ray", "#vertex 0 0 0 0 0 0 0\n", "Unable to read vertex at command 1 in file %s", 0},
@@ -537,11 +537,29 @@ TEST(R3MeshOff, WriterOutputIsExact) {
                 "   vertex 1 0 0\n   vertex 0 1 0\n  endloop\nendfacet\nendsolid\n");
 }
 
-TEST(R3MeshObj, ReadsTheFirstThreeCornersOfEachFace) {
+// A polygon is fanned from its first corner: the quadrilateral gives both triangles, and the
+// triangle over the same corners that follows it is refused (and counted).
+TEST(R3MeshObj, ReadsEveryCornerOfEachFace) {
   R3Mesh mesh;
-  ASSERT_EQ(mesh.ReadFile(DataPath("mesh/text_quad.obj").c_str()), 2);
+  ASSERT_EQ(mesh.ReadFile(DataPath("mesh/text_quad.obj").c_str()), 3);
   EXPECT_EQ(mesh.NVertices(), 4);
   EXPECT_EQ(Triangles(mesh), (Tris{{0, 1, 2}, {0, 2, 3}}));
+}
+
+// Negative indices count back from the last vertex read so far, in every corner form, also
+// when the mesh held vertices before the file.
+TEST(R3MeshObj, NegativeIndicesAreRelativeToTheVerticesReadSoFar) {
+  const char* forms[] = {"f -1 -2 -3\n", "f -1/-1 -2/-1 -3/-1\n", "f -1//-1 -2//-1 -3//-1\n",
+                         "f -1/1/-1 -2/1/-1 -3/1/-1\n"};
+  for (const char* face : forms) {
+    R3Mesh mesh;
+    mesh.CreateVertex(R3Point(9, 9, 9));
+    std::string path = WriteTempFile("relative.obj", std::string("v 0 0 0\nv 1 0 0\nv 5 5 5\n"
+                                                                 "v 0 1 0\nvt 0 0\nvn 0 0 1\n") +
+                                                         "f 2 3 4\n" + face);
+    ASSERT_EQ(mesh.ReadFile(path.c_str()), 2) << face;
+    EXPECT_EQ(Triangles(mesh), (Tris{{1, 2, 3}, {4, 3, 2}})) << face;
+  }
 }
 
 TEST(R3MeshObj, RepeatedAndRefusedTrianglesCount) {

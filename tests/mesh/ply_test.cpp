@@ -363,16 +363,24 @@ void BuildMesh(R3Mesh* mesh) {
   f1->segment = 0;
 }
 
-void ExpectSameMesh(const R3Mesh& a, const R3Mesh& b, const std::string& what) {
+// b's positions are a's, or a's rounded to float when the file held floats.
+void ExpectSameMesh(const R3Mesh& a, const R3Mesh& b, const std::string& what,
+                    bool as_floats = true) {
   ASSERT_EQ(a.NVertices(), b.NVertices()) << what;
   for (int i = 0; i < a.NVertices(); i++) {
     const R3Point& p = a.VertexPosition(a.Vertex(i));
     const R3Point& q = b.VertexPosition(b.Vertex(i));
-    EXPECT_EQ(q.X(), static_cast<float>(p.X())) << what;
-    EXPECT_EQ(q.Y(), static_cast<float>(p.Y())) << what;
-    EXPECT_EQ(q.Z(), static_cast<float>(p.Z())) << what;
+    for (int d = 0; d < 3; d++)
+      EXPECT_EQ(q[d], as_floats ? static_cast<float>(p[d]) : p[d]) << what << " vertex " << i;
   }
   ExpectFaces(b, FaceList(a), what);
+}
+
+std::string WrittenHeader(const char* type) {
+  return std::string("ply\nformat ascii 1.0\nelement vertex 4\nproperty ") + type +
+         " x\nproperty " + type + " y\nproperty " + type +
+         " z\nelement face 2\nproperty list uchar int vertex_indices\n"
+         "property int material_id\nproperty int segment_id\nend_header\n";
 }
 
 TEST(R3MeshPly, WrittenFileHasTheHeaderAndReadsBack) {
@@ -381,16 +389,28 @@ TEST(R3MeshPly, WrittenFileHasTheHeaderAndReadsBack) {
   std::string path = TempPath("written.ply");
   ASSERT_EQ(mesh.WritePlyFile(path.c_str()), 2);
   std::string text = ReadBytes(path);
-  const char* header =
-      "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\n"
-      "property float z\nelement face 2\nproperty list uchar int vertex_indices\n"
-      "property int material_id\nproperty int segment_id\nend_header\n";
+  // 0.001 is no float: the coordinates are written as doubles.
+  const std::string header_text = WrittenHeader("double");
+  const char* header = header_text.c_str();
   ASSERT_EQ(text.compare(0, strlen(header), header), 0) << text;
+  EXPECT_NE(text.find("\n0.001 4.25 -7\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\n3 0 1 2 4 11\n"), std::string::npos) << text;
   R3Mesh copy;
   std::string messages;
   ASSERT_EQ(ReadPly(&copy, path, &messages), 2) << messages;
-  ExpectSameMesh(mesh, copy, "ascii");
+  ExpectSameMesh(mesh, copy, "ascii", false);
+  remove(path.c_str());
+
+  // Coordinates that are floats keep float properties, and read back as they were.
+  R3Mesh floats;
+  BuildMesh(&floats);
+  floats.SetVertexPosition(floats.Vertex(1), R3Point(0.1f, 4.25, -7));
+  ASSERT_EQ(floats.WritePlyFile(path.c_str()), 2);
+  text = ReadBytes(path);
+  EXPECT_EQ(text.compare(0, WrittenHeader("float").size(), WrittenHeader("float")), 0) << text;
+  R3Mesh float_copy;
+  ASSERT_EQ(ReadPly(&float_copy, path, &messages), 2) << messages;
+  ExpectSameMesh(floats, float_copy, "float ascii", false);
   remove(path.c_str());
 
   // A name without the extension gets it appended.
@@ -563,7 +583,7 @@ TEST(R3MeshPly, HostileFilesFailCleanly) {
   std::string huge_double =
       "ply\nformat binary_little_endian 1.0\nelement vertex 1\nproperty double x\n"
       "property double y\nproperty double z\nend_header\n" +
-      Pack(1e300, false) + Pack(0.0, false) + Pack(0.0, false);
+      Pack(HUGE_VAL, false) + Pack(0.0, false) + Pack(0.0, false);
   const HostileCase cases[] = {
       {"not a ply file", "plx\nformat ascii 1.0\nend_header\n", "Unable to read ply file"},
       {"no end of header", "ply\nformat ascii 1.0\n" + std::string(kXyz),
@@ -607,7 +627,10 @@ TEST(R3MeshPly, HostileFilesFailCleanly) {
       {"nan coordinate",
        AsciiHeader(std::string(kXyz) + kFace) + "0 0 0\nnan 0 0\n0 1 0\n3 0 1 2\n",
        "Bad coordinates for vertex 1"},
-      {"double beyond float range", huge_double, "Bad coordinates for vertex 0"},
+      {"infinite double", huge_double, "Bad coordinates for vertex 0"},
+      {"float property beyond float range",
+       AsciiHeader(std::string(kXyz) + kFace) + "1e300 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
+       "Bad coordinates for vertex 0"},
       {"index beyond the vertices", AsciiHeader(std::string(kXyz) + kFace) + vertices + "3 0 1 7\n",
        "Bad vertex index 7 in face 0"},
       {"negative index", AsciiHeader(std::string(kXyz) + kFace) + vertices + "3 0 -1 2\n",
@@ -644,11 +667,79 @@ TEST(R3MeshPly, MissingFileAndFacelessFileFail) {
 
   // Faces whose corner list has another name have no corners.
   WriteBytes(path, AsciiHeader(std::string(kXyz) +
-                               "element face 1\nproperty list uchar int vertex_index\n") +
+                               "element face 1\nproperty list uchar int corner_list\n") +
                        "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n");
   EXPECT_EQ(ReadPly(&mesh, path, &messages), 0) << messages;
   EXPECT_EQ(mesh.NVertices(), 3);
   remove(path.c_str());
+}
+
+// Double coordinates keep every bit, in both byte orders and in ASCII.
+TEST(R3MeshPly, DoubleCoordinatesReadExactly) {
+  const double xyz[3][3] = {
+      {4000000.456, 5000000.789, 0.1}, {1e-300, -1e300, 3}, {4000001.25, 5000000.5, -0.0}};
+  const char* header =
+      "element vertex 3\nproperty double x\nproperty double y\nproperty double z\n"
+      "element face 1\nproperty list uchar int vertex_indices\nend_header\n";
+  for (const char* format : {"binary_little_endian", "binary_big_endian", "ascii"}) {
+    const bool big = !strcmp(format, "binary_big_endian");
+    std::string bytes = std::string("ply\nformat ") + format + " 1.0\n" + header;
+    for (const auto& p : xyz) {
+      for (double v : p) {
+        char text[32];
+        snprintf(text, sizeof(text), "%.17g ", v);
+        bytes += strcmp(format, "ascii") ? Pack(v, big) : std::string(text);
+      }
+      if (!strcmp(format, "ascii")) bytes += "\n";
+    }
+    int corners[3] = {0, 1, 2};
+    if (strcmp(format, "ascii")) {
+      bytes += Pack(static_cast<unsigned char>(3), big);
+      for (int c : corners) bytes += Pack(c, big);
+    } else {
+      bytes += "3 0 1 2\n";
+    }
+    std::string path = TempPath("doubles.ply");
+    WriteBytes(path, bytes);
+    R3Mesh mesh;
+    std::string messages;
+    ASSERT_EQ(ReadPly(&mesh, path, &messages), 1) << format << messages;
+    for (int i = 0; i < 3; i++) {
+      const R3Point& p = mesh.VertexPosition(mesh.Vertex(i));
+      for (int d = 0; d < 3; d++) {
+        const double got = p[d];
+        EXPECT_EQ(memcmp(&got, &xyz[i][d], sizeof(double)), 0) << format << " " << got;
+      }
+    }
+    remove(path.c_str());
+  }
+}
+
+// Many exporters name the corner list vertex_index; with both names, vertex_indices wins.
+TEST(R3MeshPly, CornerListNamedVertexIndex) {
+  const struct {
+    const char* properties;
+    const char* face;
+    Corners corners;
+  } cases[] = {
+      {"property list uchar int vertex_index\n", "3 0 1 2\n", {{0, 1, 2}, -1, 0}},
+      {"property list uchar int vertex_index\nproperty list uchar int vertex_indices\n",
+       "3 0 1 3 3 0 2 1\n",
+       {{0, 2, 1}, -1, 0}},
+      {"property list uchar int vertex_indices\nproperty list uchar int vertex_index\n",
+       "3 0 2 1 3 0 1 3\n",
+       {{0, 2, 1}, -1, 0}},
+  };
+  for (const auto& c : cases) {
+    std::string path = TempPath("vertex_index.ply");
+    WriteBytes(path, AsciiHeader(std::string(kXyz) + "element face 1\n" + c.properties) +
+                         "0 0 0\n1 0 0\n0 1 0\n" + c.face);
+    R3Mesh mesh;
+    std::string messages;
+    ASSERT_EQ(ReadPly(&mesh, path, &messages), 1) << c.properties << messages;
+    ExpectFaces(mesh, {c.corners}, c.properties);
+    remove(path.c_str());
+  }
 }
 
 // A face of fewer than three corners makes nothing, whatever its corners name.

@@ -12,6 +12,7 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 KNOT = os.path.join(ROOT, "examples", "knot.off")
 SIGMESH = os.environ.get("SIGMESH_BINARY")
 SIGMESH_POINTS = os.environ.get("SIGMESH_POINTS_BINARY")
+SIGMESH_GRID = os.environ.get("SIGMESH_GRID_BINARY")
 
 
 def uv_sphere(nlat=8, nlon=12, radius=1.0, lumps=0.0, seed=0):

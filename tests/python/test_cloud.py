@@ -134,8 +134,10 @@ class CloudTest(ScratchTest):
              "the file holds at most 2\n"),
             ("short.off", "OFF\n4 0 0\n0 0 0\n1 1 1\n", "Point cloud {} holds 2 of the 4 points it "
              "declares\n"),
+            # The reader reports the short file itself; nothing is added to its report.
             ("huge.ply", "ply\nformat binary_little_endian 1.0\nelement vertex 2000000000\n"
-             "property float x\nproperty float y\nproperty float z\nend_header\n", None),
+             "property float x\nproperty float y\nproperty float z\nend_header\n",
+             "TALM ERROR\nUnable to read ply file: {}\n"),
         ]
         shd = self.path("out.shd")
         for name, text, message in cases + [(binary, None, None)]:
@@ -198,7 +200,9 @@ class CloudTest(ScratchTest):
 
     @unittest.skipUnless(open3d, "needs python3-open3d")
     def test_an_open3d_sampled_cloud(self):
-        vertices, faces = sigmesh.read_mesh(KNOT).vertices, sigmesh.read_mesh(KNOT).faces
+        knot = sigmesh.read_mesh(KNOT)
+        # The mesh's arrays are read-only copies; Open3D takes writable arrays only.
+        vertices, faces = np.array(knot.vertices), np.array(knot.faces)
         mesh = open3d.geometry.TriangleMesh(open3d.utility.Vector3dVector(vertices),
                                             open3d.utility.Vector3iVector(faces))
         mesh.compute_vertex_normals()
@@ -237,11 +241,11 @@ class CloudTest(ScratchTest):
 
     @unittest.skipUnless(os.path.exists(POND), "needs Debian's assimp test models")
     def test_a_truncated_ply_cloud_is_refused(self):
-        # pond.0.ply declares 70051 vertices of 31 bytes and holds 69 bytes fewer.
+        # pond.0.ply declares 70051 vertices of 31 bytes and holds 69 bytes fewer: the PLY
+        # reader says so, and nothing is added after its report.
         result = run([SIGMESH, POND, self.path("out.shd")])
-        self.assertEqual(result.returncode, 255)
-        self.assertTrue(result.stderr.endswith(
-            f"Point cloud {POND} holds 0 of the 70051 points it declares\n"), result.stderr)
+        self.assertEqual((result.returncode, result.stderr),
+                         (255, f"TALM ERROR\nUnable to read ply file: {POND}\n"))
 
 
 def _has_seed(mesh):

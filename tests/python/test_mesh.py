@@ -40,7 +40,13 @@ class MeshFromArraysTest(unittest.TestCase):
         vertices = np.array(TRIANGLE, dtype=np.float64)
         mesh = sigmesh.Mesh(vertices, [[0, 1, 2]])
         vertices[0, 0] = 5
-        mesh.vertices[1, 1] = 7
+        # The arrays the mesh gives say they are copies: a write that could change nothing
+        # is refused instead of lost.
+        for array in (mesh.vertices, mesh.faces, mesh.face_normals, mesh.bounding_box):
+            with self.assertRaisesRegex(ValueError, "read-only"):
+                array[:] *= 2
+        copy = np.array(mesh.vertices)
+        copy[1, 1] = 7
         np.testing.assert_array_equal(mesh.vertices, TRIANGLE)
 
     def test_pickles(self):

@@ -22,7 +22,8 @@ def read_ply(path):
     end = data.index(b"end_header\n") + len(b"end_header\n")
     header = data[:end].decode("ascii").splitlines()
     counts = {line.split()[1]: int(line.split()[2]) for line in header if line.startswith("element")}
-    vertex = np.dtype([("xyz", "<f4", 3), ("rgb", "u1", 3), ("quality", "<f4")])
+    xyz = "<f8" if "property double x" in header else "<f4"
+    vertex = np.dtype([("xyz", xyz, 3), ("rgb", "u1", 3), ("quality", "<f4")])
     vertices = np.frombuffer(data, vertex, counts["vertex"], end)
     face = np.dtype([("n", "u1"), ("corners", "<i4", 3)])
     faces = np.frombuffer(data, face, counts["face"], end + vertex.itemsize * counts["vertex"])
@@ -102,7 +103,9 @@ class SimilarTest(ScratchTest):
         self.assertEqual(similar.main([mesh_path, shd, "7", "-o", out, "--points", points]), 0)
         header, ply_vertices, ply_faces = read_ply(out)
         self.assertIn("property uchar red", header)
-        np.testing.assert_array_equal(ply_vertices["xyz"], mesh.vertices.astype(np.float32))
+        # The lumpy radii are no floats: the positions are written as doubles, exactly.
+        self.assertIn("property double x", header)
+        np.testing.assert_array_equal(ply_vertices["xyz"], mesh.vertices)
         np.testing.assert_array_equal(ply_faces["corners"], mesh.faces)
         descriptors = sigmesh.read_shd(shd).descriptors.astype(np.float64)
         distances = np.linalg.norm(descriptors - descriptors[7], axis=1)
