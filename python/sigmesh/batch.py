@@ -29,7 +29,6 @@ import numpy as np
 
 from . import _core
 from .descriptors import describe, options_of, run
-from .points import points_of_bytes
 from .shd import header_bytes, record_bytes
 
 MESH_EXTENSIONS = (".off", ".ply", ".obj", ".ray", ".stl", ".wrl", ".cat", ".ifs")
@@ -261,11 +260,11 @@ def program_identity():
     return _identity[0]
 
 
-def compute_part(mesh_name, mesh_data, points_name, points_data, start, stop, given,
-                 whole_box):
-    """A worker's task: the descriptors of points start..stop of a mesh given as bytes (and
-    its points file as bytes, or None for the default point) with describe's options
-    `given`, on the grid of all its points when whole_box. Returns a dict: values, radius,
+def compute_part(mesh_name, mesh, points, start, stop, given, whole_box):
+    """A worker's task: the descriptors of points start..stop of a mesh with describe's
+    options `given`, on the grid of all its points when whole_box. The mesh is the bytes of
+    its file, read here, or a Mesh read already; points are (positions, normals) as the
+    program reads its points file, or None for the default point. Returns a dict: values, radius,
     position (the default point's), or error, the message; and always started (the clock
     when the task began), seconds, program (program_identity) and warnings (their texts)."""
     started = time.time()
@@ -273,15 +272,15 @@ def compute_part(mesh_name, mesh_data, points_name, points_data, start, stop, gi
     _task.warnings = caught = []
     try:
         options = options_of(**given)
-        mesh = _read_from_bytes(mesh_name, mesh_data, _core.read_mesh, MeshFailure)
+        if not isinstance(mesh, _core.Mesh):
+            mesh = _read_from_bytes(mesh_name, mesh, _core.read_mesh, MeshFailure)
         radius = _core.run_radius(mesh, options, mesh_name)
         result = {"radius": radius}
-        if points_data is None:
+        if points is None:
             result["position"] = _core.default_position(mesh, options)
             values = run(mesh, None, None, options, name=mesh_name)
         else:
-            positions, normals = _read_from_bytes(points_name, points_data,
-                                                  _core.read_points_file, MeshFailure)
+            positions, normals = points
             box = np.stack([positions.min(0), positions.max(0)]) if whole_box else None
             values = run(mesh, positions[start:stop], normals[start:stop], options, box,
                          name=mesh_name)
@@ -298,6 +297,11 @@ def compute_part(mesh_name, mesh_data, points_name, points_data, start, stop, gi
 class _LocalEngine:
     """Threads of this process. The run releases the GIL, so they compute side by side,
     start in no time and take the meshes' bytes without copying them."""
+
+    # The library prints a reader's reasons on the process's standard streams, which only
+    # one thread at a time can catch: the loop that hands out the meshes reads them (the
+    # readers take turns anyway), and the threads are left to compute.
+    reads_meshes = True
 
     def __init__(self, workers):
         from concurrent.futures import ThreadPoolExecutor
@@ -328,6 +332,8 @@ class _LocalEngine:
 
 class _DaskEngine:
     """A distributed.Client's cluster, of one machine or many."""
+
+    reads_meshes = False
 
     def __init__(self, client):
         from distributed import as_completed
@@ -618,6 +624,13 @@ def _remove_parts(outdir, names):
                 os.unlink(os.path.join(outdir, entry))
 
 
+def _size(value):
+    """Bytes of a mesh file's contents or of a point set."""
+    if isinstance(value, tuple):
+        return sum(a.nbytes for a in value)
+    return len(value) if isinstance(value, bytes) else 0
+
+
 class _Batch:
     """The parts of the jobs on the engine: a bounded number in flight, so that the
     meshes' bytes reach the workers as they need them, not all at once."""
@@ -655,20 +668,30 @@ class _Batch:
             points_data = None
             if job.points:
                 points_data = read_regular_file(job.points)
-                job.header_points = points_of_bytes(points_data)
-                job.npoints = len(job.header_points[0])
         except OSError as error:
             message = f"{error.strerror}: {error.filename}" if error.filename else str(error)
             self.finish(job, job.outcome("failed", message))
             return []
         job.inputs = {"mesh": _digest(mesh_data),
                       "points": _digest(points_data) if points_data is not None else None}
+        mesh = mesh_data
+        try:
+            # The program's reader, for its messages; its points go to every part.
+            if points_data is not None:
+                job.header_points = _read_from_bytes(job.points, points_data,
+                                                     _core.read_points_file, MeshFailure)
+                job.npoints = len(job.header_points[0])
+            if self.engine.reads_meshes:
+                mesh = _read_from_bytes(job.mesh, mesh_data, _core.read_mesh, MeshFailure)
+        except MeshFailure as error:
+            self.finish(job, job.outcome("failed", str(error).strip()))
+            return []
         step = job.npoints
         if self.chunk_points and job.npoints > self.chunk_points:
             step = self.chunk_points
         bounds = list(range(0, job.npoints, step)) + [job.npoints] if job.npoints else [0, 0]
-        return [(job, k, [job.mesh, mesh_data, job.points, points_data, start, stop,
-                          self.options, len(bounds) > 2])
+        return [(job, k, [job.mesh, mesh, job.header_points, start, stop, self.options,
+                          len(bounds) > 2])
                 for k, (start, stop) in enumerate(zip(bounds, bounds[1:]))]
 
     def fill(self):
@@ -693,19 +716,19 @@ class _Batch:
             self.parts[future] = (job, k)
 
     def share_large(self, parts):
-        """Hands the large bytes (each mesh's or points file's once, however many parts
-        share it) to the engine ahead of the tasks."""
+        """Hands the large meshes and point sets (each once, however many parts share it)
+        to the engine ahead of the tasks."""
         large = {}
         for _, _, arguments in parts:
-            for index in (1, 3):
-                data = arguments[index]
-                if data is not None and len(data) > _SHARE_SIZE:
-                    large.setdefault(id(data), data)
+            for index in (1, 2):
+                value = arguments[index]
+                if value is not None and _size(value) > _SHARE_SIZE:
+                    large.setdefault(id(value), value)
         if not large:
             return
         shared = dict(zip(large, self.engine.share(list(large.values()))))
         for _, _, arguments in parts:
-            for index in (1, 3):
+            for index in (1, 2):
                 if arguments[index] is not None and id(arguments[index]) in shared:
                     arguments[index] = shared[id(arguments[index])]
 
