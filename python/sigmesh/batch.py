@@ -39,6 +39,10 @@ MANIFEST_NAME = "batch-manifest.jsonl"
 # inside the task graph, which the scheduler would carry and warn about.
 _SHARE_SIZE = 64 * 1024
 
+# Fewest points of a part the batch splits off by itself: a part builds its own distance
+# grid, which costs about as much as some tens of descriptors.
+_TAIL_PART_POINTS = 64
+
 
 def is_mesh_path(path):
     return os.path.splitext(path)[1].lower() in MESH_EXTENSIONS
@@ -689,6 +693,12 @@ class _Batch:
         step = job.npoints
         if self.chunk_points and job.npoints > self.chunk_points:
             step = self.chunk_points
+        elif self.chunk_points is None and len(self.waiting) < self.engine.workers:
+            # The last meshes go in smaller parts, so that the workers end together instead
+            # of one computing a whole mesh while the others wait: the smaller, the later.
+            parts = -(-self.engine.workers // (len(self.waiting) + 1))
+            parts = max(1, min(parts, job.npoints // _TAIL_PART_POINTS))
+            step = -(-job.npoints // parts)
         bounds = list(range(0, job.npoints, step)) + [job.npoints] if job.npoints else [0, 0]
         return [(job, k, [job.mesh, mesh, job.header_points, start, stop, self.options,
                           len(bounds) > 2])

@@ -111,6 +111,9 @@ class LocalClusterTest(ScratchTest):
                 expected = program_bytes(self, mesh, args + (["-header"] if header else []))
                 self.assertEqual(read_bytes(results[0]["output"]), expected)
 
+    def test_a_warning_on_a_worker_names_its_mesh_on_standard_error_and_in_the_log(self):
+        assert_warnings_reported(self, self.client)
+
     def test_a_points_folder_named_after_the_meshes(self):
         (ball, lump, _), _ = make_meshes(self)
         folder = self.path("points")
@@ -131,6 +134,36 @@ needs_program = unittest.skipUnless(SIGMESH, "needs the program")
 def read_log(outdir):
     with open(os.path.join(outdir, batch.LOG_NAME)) as f:
         return [json.loads(line) for line in f]
+
+
+def assert_warnings_reported(test, client):
+    """A run's warning reaches the caller with its mesh's name, on standard error and in the
+    log, every time, whether a thread or a worker process computed it."""
+    (ball, lump, _), _ = make_meshes(test)
+    points = test.path("far.pts")
+    sigmesh.write_points(points, [[0, 0, 0], [40, 40, 40]])
+    expected = {}
+    for mesh in (ball, lump):
+        program = run([SIGMESH, mesh, test.path("e.shd"), "-points", points] + SMALL)
+        test.assertEqual(program.returncode, 0)
+        test.assertIn("lie farther than the radius", program.stderr)
+        expected[mesh] = program.stderr.strip()
+    out = test.path("out")
+    for attempt in range(2):  # the same warning again is reported again
+        printed = io.StringIO()
+        with contextlib.redirect_stderr(printed):
+            results = batch.describe_collection([ball, lump], out, client, workers=2,
+                                                points=points, force=True, **SMALL_OPTIONS)
+        test.assertEqual(sorted(printed.getvalue().splitlines()),
+                         sorted(f"{m}: {text}" for m, text in expected.items()))
+        test.assertEqual([r["warnings"] for r in results], [[expected[ball]], [expected[lump]]])
+    log = read_log(out)
+    test.assertEqual([r["warnings"] for r in log], [[expected[r["mesh"]]] for r in log])
+    test.assertEqual(len(log), 4)
+    # The log keeps the time spent computing apart from the time spent waiting.
+    for record in log:
+        test.assertGreater(record["seconds"], 0)
+        test.assertGreaterEqual(record["wait_seconds"], 0)
 
 
 @needs_program
@@ -232,32 +265,20 @@ class ReuseTest(ScratchTest):
 @needs_program
 class ReportTest(ScratchTest):
     def test_a_warning_on_a_thread_names_its_mesh_on_standard_error_and_in_the_log(self):
-        (ball, lump, _), _ = make_meshes(self)
-        points = self.path("far.pts")
-        sigmesh.write_points(points, [[0, 0, 0], [40, 40, 40]])
-        expected = {}
-        for mesh in (ball, lump):
-            program = run([SIGMESH, mesh, self.path("e.shd"), "-points", points] + SMALL)
-            self.assertEqual(program.returncode, 0)
-            self.assertIn("lie farther than the radius", program.stderr)
-            expected[mesh] = program.stderr.strip()
-        out = self.path("out")
-        for attempt in range(2):  # the same warning again is reported again
-            printed = io.StringIO()
-            with contextlib.redirect_stderr(printed):
-                results = batch.describe_collection([ball, lump], out, workers=2, points=points,
-                                                    force=True, **SMALL_OPTIONS)
-            self.assertEqual(sorted(printed.getvalue().splitlines()),
-                             sorted(f"{m}: {text}" for m, text in expected.items()))
-            self.assertEqual([r["warnings"] for r in results],
-                             [[expected[ball]], [expected[lump]]])
-        log = read_log(out)
-        self.assertEqual([r["warnings"] for r in log], [[expected[r["mesh"]]] for r in log])
-        self.assertEqual(len(log), 4)
-        # The log keeps the time spent computing apart from the time spent waiting.
-        for record in log:
-            self.assertGreater(record["seconds"], 0)
-            self.assertGreaterEqual(record["wait_seconds"], 0)
+        assert_warnings_reported(self, None)
+
+    def test_the_last_meshes_go_in_parts_that_join_into_the_programs_files(self):
+        (ball, lump, ball_obj), _ = make_meshes(self)
+        points = self.path("points.bin")
+        sigmesh.write_points(points, *sigmesh.sample_surface(sigmesh.read_mesh(lump), 300,
+                                                             seed=2))
+        results = batch.describe_collection([ball, lump, ball_obj], self.path("out"), workers=4,
+                                            points=points, header=True, **SMALL_OPTIONS)
+        # Fewer meshes than workers left: the later, the more parts.
+        self.assertEqual([r["parts"] for r in results], [2, 2, 4])
+        for mesh, result in zip((ball, lump, ball_obj), results):
+            self.assertEqual(read_bytes(result["output"]),
+                             program_bytes(self, mesh, SMALL + ["-points", points, "-header"]))
 
     def test_what_is_not_a_regular_file_fails_without_being_opened(self):
         (ball, _, _), _ = make_meshes(self)
