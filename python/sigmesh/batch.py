@@ -29,6 +29,7 @@ import numpy as np
 
 from . import _core
 from .descriptors import describe, options_of, run
+from .points import RECORD_SIZE
 from .shd import header_bytes, record_bytes
 
 MESH_EXTENSIONS = (".off", ".ply", ".obj", ".ray", ".stl", ".wrl", ".cat", ".ifs")
@@ -378,7 +379,12 @@ class _Job:
 
     def outcome(self, status, message=None, **more):
         results = list(self.results.values())
-        seconds = sum(r.get("seconds", 0.0) for r in results)
+        seconds = sum((r.get("seconds", 0.0) for r in results), 0.0)
+        if self.points and self.header_points is None:  # not read: what its size says
+            with contextlib.suppress(OSError):
+                found = os.stat(self.points)
+                if stat.S_ISREG(found.st_mode):
+                    self.npoints = found.st_size // RECORD_SIZE
         wait = 0.0
         if results and self.submitted is not None:
             wait = max(0.0, min(r["started"] for r in results) - self.submitted)

@@ -67,6 +67,7 @@ class LocalCommandTest(ScratchTest):
         self.assertEqual(len(log), count)
         self.assertEqual(sorted(r["status"] for r in log),
                          ["done"] * finished + ["interrupted"] * (count - finished))
+        self.assertEqual({r["points"] for r in log}, {1000})  # also of the meshes not read
         self.assertLess(finished, count)
         rerun = batch_command(args)
         self.assertEqual(rerun.returncode, 0, rerun.stderr)
