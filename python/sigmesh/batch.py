@@ -201,8 +201,8 @@ def _read_from_bytes(name, data, reader, error_type):
     """reader(path) of a temporary copy of `data` under the base name of `name`; the
     reader's own messages (or the exception's) become error_type's, with `name` for the
     temporary path."""
-    with tempfile.TemporaryDirectory(prefix="sigmesh-batch-", dir=_SCRATCH) as folder:
-        path = os.path.join(folder, os.path.basename(name))
+    path = os.path.join(_scratch_folder(), os.path.basename(name))
+    try:
         with open(path, "wb") as f:
             f.write(data)
         with _captured_output() as printed:
@@ -210,12 +210,26 @@ def _read_from_bytes(name, data, reader, error_type):
                 return reader(path)
             except (RuntimeError, ValueError, OSError) as error:
                 failure = error
-        message = (printed[0].strip() or str(failure)).replace(path, name)
-        raise error_type(message)
+    finally:
+        with contextlib.suppress(OSError):
+            os.unlink(path)
+    message = (printed[0].strip() or str(failure)).replace(path, name)
+    raise error_type(message)
 
 
 # Copies the readers read live in memory where the system offers it.
 _SCRATCH = "/dev/shm" if os.access("/dev/shm", os.W_OK | os.X_OK) else None
+_scratch = threading.local()
+
+
+def _scratch_folder():
+    """A folder of this thread's own for the copies it reads, one at a time; removed when
+    the thread ends, or at exit."""
+    folder = getattr(_scratch, "folder", None)
+    if folder is None:
+        folder = _scratch.folder = tempfile.TemporaryDirectory(prefix="sigmesh-batch-",
+                                                               dir=_SCRATCH)
+    return folder.name
 
 
 class MeshFailure(Exception):
