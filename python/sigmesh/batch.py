@@ -911,8 +911,10 @@ def main(argv=None):
         if scheduler:
             import logging
             from distributed import Client
-            # The cluster's own chatter (connections, closing) is not the batch's news.
-            logging.getLogger("distributed").setLevel(logging.CRITICAL)
+            # The cluster's own chatter (connections, closing, the timeouts of its event
+            # loop's internal calls) is not the batch's news.
+            for name in ("distributed", "asyncio"):
+                logging.getLogger(name).setLevel(logging.CRITICAL)
             client = Client(scheduler, timeout=30)
         results = describe_collection(inputs, outdir, client, workers=workers,
                                       progress=sys.stderr.isatty(), **arguments)
