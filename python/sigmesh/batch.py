@@ -67,6 +67,20 @@ def _open_regular(path):
     return f
 
 
+def _open_to_append(path):
+    """A text file opened to append to, made when missing; OSError ("Not a regular file")
+    for a FIFO, whose opening would wait for a reader, a device or a folder."""
+    with contextlib.suppress(FileNotFoundError):
+        if not stat.S_ISREG(os.stat(path).st_mode):
+            raise _not_regular(path)
+    fd = os.open(path, os.O_WRONLY | os.O_APPEND | os.O_CREAT | os.O_NONBLOCK | os.O_CLOEXEC,
+                 0o666)
+    if not stat.S_ISREG(os.fstat(fd).st_mode):
+        os.close(fd)
+        raise _not_regular(path)
+    return os.fdopen(fd, "a")
+
+
 def read_regular_file(path):
     """The bytes of a regular file; OSError for what is not one (see _open_regular)."""
     with _open_regular(path) as f:
@@ -480,7 +494,7 @@ class _Manifest:
                         self.entries[str(entry["output"])] = entry
         if lines > len(self.entries):
             self._rewrite()
-        self.file = open(path, "a")
+        self.file = _open_to_append(path)
         self.lock = threading.Lock()
 
     def _rewrite(self):
@@ -841,7 +855,7 @@ class _Outcomes(dict):
 
     def __init__(self, path):
         super().__init__()
-        self.log = open(path, "a")
+        self.log = _open_to_append(path)
 
     def __setitem__(self, output, record):
         super().__setitem__(output, record)

@@ -93,6 +93,15 @@ class LocalCommandTest(ScratchTest):
         # --force computes again what is up to date.
         again = batch_command([self.path("a"), "-o", self.path("out"), "--force"] + SMALL)
         self.assertIn("4 meshes: 2 done, 0 skipped, 2 failed", again.stdout)
+        # The batch's own files in OUTDIR: a FIFO there ends the command, unopened.
+        for name in (batch.LOG_NAME, batch.MANIFEST_NAME):
+            with self.subTest(name):
+                out = self.path("fifo-" + name)
+                os.makedirs(out)
+                os.mkfifo(os.path.join(out, name))
+                refused = batch_command([ball, "-o", out] + SMALL)
+                self.assertEqual((refused.returncode, refused.stderr),
+                                 (1, f"Not a regular file: {out}/{name}\n"))
 
 
 @needs_program
