@@ -297,9 +297,9 @@ def compute_part(mesh_name, mesh, points, start, stop, given, whole_box):
     """A worker's task: the descriptors of points start..stop of a mesh with describe's
     options `given`, on the grid of all its points when whole_box. The mesh is the bytes of
     its file, read here, or a Mesh read already; points are (positions, normals) as the
-    program reads its points file, or None for the default point. Returns a dict: values, radius,
-    position (the default point's), or error, the message; and always started (the clock
-    when the task began), seconds, program (program_identity) and warnings (their texts)."""
+    program reads its points file, or None for the default point. Returns a dict: values,
+    radius, position (the default point's), or error, the message; and always started (the
+    clock when the task began), seconds, program (program_identity) and warnings."""
     started = time.time()
     _collect_task_warnings()
     _task.warnings = caught = []
@@ -329,7 +329,7 @@ def compute_part(mesh_name, mesh, points, start, stop, given, whole_box):
 
 class _LocalEngine:
     """Threads of this process. The run releases the GIL, so they compute side by side,
-    start in no time and take the meshes' bytes without copying them."""
+    start in no time and take the meshes and points as they are, without copies."""
 
     # The library prints a reader's reasons on the process's standard streams, which only
     # one thread at a time can catch: the loop that hands out the meshes reads them (the
