@@ -779,9 +779,9 @@ class _Batch:
     def run(self, options, header, nvalues):
         from concurrent.futures import ThreadPoolExecutor
         # Files are joined and written beside the loop that hands out the parts, which
-        # would otherwise keep the workers waiting while it writes.
-        self.writer = ThreadPoolExecutor(min(4, self.engine.workers),
-                                         thread_name_prefix="sigmesh-batch-write")
+        # would otherwise keep the workers waiting while it writes; by one thread, as more
+        # would only take turns at the GIL with the loop.
+        self.writer = ThreadPoolExecutor(1, thread_name_prefix="sigmesh-batch-write")
         self.writes = []
         try:
             self.fill()
