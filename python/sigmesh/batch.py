@@ -212,12 +212,13 @@ def _captured_output():
 
 
 def _read_from_bytes(name, data, reader, error_type):
-    """reader(path) of a temporary copy of `data` under the base name of `name`; the
-    reader's own messages (or the exception's) become error_type's, with `name` for the
-    temporary path."""
-    path = os.path.join(_scratch_folder(), os.path.basename(name))
+    """reader(path) of a temporary copy of `data` whose name ends in the base name of
+    `name` (the readers go by its extension); the reader's own messages (or the
+    exception's) become error_type's, with `name` for the temporary path."""
+    fd, path = tempfile.mkstemp(prefix="sigmesh-batch-", suffix="-" + os.path.basename(name),
+                                dir=_SCRATCH)
     try:
-        with open(path, "wb") as f:
+        with os.fdopen(fd, "wb") as f:
             f.write(data)
         with _captured_output() as printed:
             try:
@@ -233,17 +234,6 @@ def _read_from_bytes(name, data, reader, error_type):
 
 # Copies the readers read live in memory where the system offers it.
 _SCRATCH = "/dev/shm" if os.access("/dev/shm", os.W_OK | os.X_OK) else None
-_scratch = threading.local()
-
-
-def _scratch_folder():
-    """A folder of this thread's own for the copies it reads, one at a time; removed when
-    the thread ends, or at exit."""
-    folder = getattr(_scratch, "folder", None)
-    if folder is None:
-        folder = _scratch.folder = tempfile.TemporaryDirectory(prefix="sigmesh-batch-",
-                                                               dir=_SCRATCH)
-    return folder.name
 
 
 class MeshFailure(Exception):
