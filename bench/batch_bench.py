@@ -1,19 +1,21 @@
 #!/usr/bin/env python3
-"""sigmesh.batch on a local Dask cluster against the program run on every mesh, all cores.
+"""sigmesh.batch against the program run on every mesh: N at a time by `xargs -P N`, and one
+after another, in the same run.
 
-    PYTHONPATH=build/python python3 bench/batch_bench.py [build/sigmesh] [--meshes 200]
-                                   [--triangles 2000] [--points 20] [--workers N]
+    PYTHONPATH=build/python python3 bench/batch_bench.py [build/sigmesh] [--meshes 100]
+                [--triangles 2000] [--points 0,1000] [--workers N] [--repeats 3]
 
-Generates many small knot tubes (each with points on its surface) and computes their SHD
-files twice with the same options: by running the program once per mesh, N at a time
-(-threads 1 each), and by `python3 -m sigmesh.batch --workers N`, which starts its cluster
-within the time measured. Prints both throughputs (meshes and descriptors per second), the
-batch's overhead per mesh, and checks that the files are equal.
+Generates many small knot tubes and computes their SHD files at the program's default
+options, for every point count of --points (0: the default point; otherwise a points file
+per mesh, on its surface): by `xargs -P N` of the program (-threads 1 each), by a serial
+loop of the program, and by `python3 -m sigmesh.batch --workers N`, each into a fresh
+folder. Prints the median seconds of each, the batch's speed against xargs (above 1: the
+batch is faster) and whether every file equals the program's.
 """
 
-import concurrent.futures
 import filecmp
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -22,86 +24,91 @@ import time
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tool_bench import knot_tube, tool_parser, write_off  # noqa: E402
+from tool_bench import knot_tube, median, tool_parser, write_off  # noqa: E402
 
 import sigmesh  # noqa: E402
 
 
+def timed(command, **kwargs):
+    start = time.perf_counter()
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, **kwargs)
+    return time.perf_counter() - start
+
+
 def main():
     parser = tool_parser()
-    parser.add_argument("--meshes", type=int, default=200)
+    parser.add_argument("--meshes", type=int, default=100)
     parser.add_argument("--triangles", type=int, default=2000)
-    parser.add_argument("--points", type=int, default=20)
+    parser.add_argument("--points", default="0,1000",
+                        help="points per mesh, comma-separated; 0 for the default point")
     parser.add_argument("--workers", type=int, default=len(os.sched_getaffinity(0)))
+    parser.add_argument("--repeats", type=int, default=3)
     options = parser.parse_args()
-    args = ["-nshells", "16", "-bandwidth", "8"]
+    workers = str(options.workers)
 
     with tempfile.TemporaryDirectory() as work:
-        meshes, points = os.path.join(work, "meshes"), os.path.join(work, "points")
+        meshes = os.path.join(work, "meshes")
         os.makedirs(meshes)
-        os.makedirs(points)
         rng = np.random.default_rng(1)
-        for k in range(options.meshes):
+        names = [f"m{k:04d}" for k in range(options.meshes)]
+        for name in names:
             vertices, faces, _ = knot_tube(options.triangles)
-            vertices = vertices * rng.uniform(0.5, 2.0, 3)
-            path = os.path.join(meshes, f"m{k:04d}.off")
-            write_off(path, vertices, faces)
-            sigmesh.write_points(os.path.join(points, f"m{k:04d}.pts"),
-                                 *sigmesh.sample_surface(sigmesh.read_mesh(path), options.points,
-                                                         seed=k))
-        names = sorted(os.listdir(meshes))
-        program_out = os.path.join(work, "program")
-        os.makedirs(program_out)
+            write_off(os.path.join(meshes, name + ".off"), vertices * rng.uniform(0.5, 2.0, 3),
+                      faces)
+        print(f"{options.meshes} meshes of {options.triangles} triangles; {workers} workers; "
+              f"load average {os.getloadavg()[0]:.1f}")
+        print(f"{'points':>6} {'xargs -P ' + workers:>12} {'serial':>8} {'batch':>8} "
+              f"{'xargs/batch':>12}  files")
+        for count in (int(c) for c in options.points.split(",")):
+            points = None
+            if count:
+                points = os.path.join(work, f"points{count}")
+                os.makedirs(points)
+                for k, name in enumerate(names):
+                    mesh = sigmesh.read_mesh(os.path.join(meshes, name + ".off"))
+                    sigmesh.write_points(os.path.join(points, name + ".pts"),
+                                         *sigmesh.sample_surface(mesh, count, seed=k))
+            lines = "".join(
+                f"{os.path.join(meshes, n + '.off')} {{out}}/{n}.shd"
+                + (f" -points {os.path.join(points, n + '.pts')}" if points else "") + "\n"
+                for n in names)
 
-        def one(name):
-            stem = name[:-4]
-            subprocess.run([options.tool, os.path.join(meshes, name),
-                            os.path.join(program_out, stem + ".shd"), "-threads", "1",
-                            "-points", os.path.join(points, stem + ".pts")] + args, check=True)
+            def folder(label):
+                path = os.path.join(work, label)
+                shutil.rmtree(path, ignore_errors=True)
+                os.makedirs(path)
+                return path
 
-        start = time.perf_counter()
-        with concurrent.futures.ThreadPoolExecutor(options.workers) as pool:
-            list(pool.map(one, names))
-        program = time.perf_counter() - start
+            def xargs():
+                listing = lines.replace("{out}", folder("xargs"))
+                return timed(["xargs", "-P", workers, "-L", "1", options.tool, "-threads", "1"],
+                             input=listing.encode())
 
-        batch_out = os.path.join(work, "batch")
-        start = time.perf_counter()
-        subprocess.run([sys.executable, "-m", "sigmesh.batch", meshes, "-o", batch_out,
-                        "-points", points, "--workers", str(options.workers)] + args,
-                       check=True, stdout=subprocess.DEVNULL)
-        batch = time.perf_counter() - start
+            def serial():
+                out = folder("serial")
+                start = time.perf_counter()
+                for n in names:
+                    subprocess.run([options.tool, os.path.join(meshes, n + ".off"),
+                                    os.path.join(out, n + ".shd"), "-threads", "1"]
+                                   + (["-points", os.path.join(points, n + ".pts")]
+                                      if points else []), check=True)
+                return time.perf_counter() - start
 
-        # The same on a cluster started beforehand: the engine's cost per mesh alone.
-        import distributed
-        from sigmesh import batch as sigmesh_batch
-        start = time.perf_counter()
-        cluster = distributed.LocalCluster(n_workers=options.workers, threads_per_worker=1,
-                                           dashboard_address=None, silence_logs=40)
-        client = distributed.Client(cluster)
-        startup = time.perf_counter() - start
-        start = time.perf_counter()
-        sigmesh_batch.describe_collection([meshes], os.path.join(work, "steady"), client,
-                                          points=points, nshells=16, bandwidth=8)
-        steady = time.perf_counter() - start
-        client.close()
-        cluster.close()
+            def batch():
+                out = folder("batch")
+                return timed([sys.executable, "-m", "sigmesh.batch", meshes, "-o", out,
+                              "--workers", workers] + (["-points", points] if points else []))
 
-        same = all(filecmp.cmp(os.path.join(program_out, n[:-4] + ".shd"),
-                               os.path.join(batch_out, n[:-4] + ".shd"), shallow=False)
-                   for n in names)
-        count = options.meshes
-        print(f"{count} meshes of {options.triangles} triangles, {options.points} points each; "
-              f"{options.workers} workers; load average {os.getloadavg()[0]:.1f}")
-        for label, seconds in (("program per mesh", program), ("sigmesh.batch", batch),
-                               ("started cluster", steady)):
-            print(f"{label:>17}: {seconds:7.2f} s  {count / seconds:8.1f} meshes/s  "
-                  f"{count * options.points / seconds:9.1f} descriptors/s")
-        print(f"batch / program: {batch / program:.2f}; overhead per mesh "
-              f"{1000 * (batch - program) * options.workers / count:.1f} ms of a worker; "
-              f"files {'equal' if same else 'DIFFER'}")
-        print(f"on a started cluster: batch / program {steady / program:.2f}, overhead per mesh "
-              f"{1000 * (steady - program) * options.workers / count:.1f} ms of a worker; "
-              f"starting {options.workers} workers took {startup:.2f} s")
+            seconds = {"xargs": [], "serial": [], "batch": []}
+            for _ in range(options.repeats):  # interleaved, so that load changes hit all three
+                for label, measure in (("xargs", xargs), ("serial", serial), ("batch", batch)):
+                    seconds[label].append(measure())
+            same = all(filecmp.cmp(os.path.join(work, "xargs", n + ".shd"),
+                                   os.path.join(work, label, n + ".shd"), shallow=False)
+                       for n in names for label in ("serial", "batch"))
+            x, s, b = (median(seconds[k]) for k in ("xargs", "serial", "batch"))
+            print(f"{count:>6} {x:>10.3f} s {s:>6.3f} s {b:>6.3f} s {x / b:>12.2f}  "
+                  f"{'equal' if same else 'DIFFER'}")
 
 
 if __name__ == "__main__":

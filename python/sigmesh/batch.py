@@ -1,7 +1,7 @@
-"""Descriptors of whole mesh collections, on a Dask cluster (one machine or many).
+"""Descriptors of whole mesh collections: threads of this process, or a Dask cluster.
 
     python3 -m sigmesh.batch INPUTS... -o OUTDIR [sigmesh options]
-                             [--scheduler ADDRESS | --workers N] [--chunk-points K]
+                             [--scheduler ADDRESS | --workers N] [--chunk-points K] [--force]
 
 INPUTS are mesh files, folders (searched, with their subfolders, for every mesh extension
 the library reads) and text files that list paths, one per line. Every mesh gets one SHD
@@ -11,25 +11,89 @@ From Python: describe_collection(paths, outdir, client=None, **options).
 
 import argparse
 import contextlib
+import errno
+import glob
+import hashlib
 import json
 import os
+import queue
+import signal
+import stat
 import sys
 import tempfile
+import threading
 import time
+import warnings
 
 import numpy as np
 
 from . import _core
-from .descriptors import options_of, run
-from .points import RECORD_SIZE, points_of_bytes
-from .shd import file_size, header_bytes, record_bytes
+from .descriptors import describe, options_of, run
+from .points import RECORD_SIZE
+from .shd import header_bytes, record_bytes
 
 MESH_EXTENSIONS = (".off", ".ply", ".obj", ".ray", ".stl", ".wrl", ".cat", ".ifs")
 LOG_NAME = "batch-log.jsonl"
+MANIFEST_NAME = "batch-manifest.jsonl"
+
+# Arguments larger than this go to a Dask cluster ahead of their tasks, once, instead of
+# inside the task graph, which the scheduler would carry and warn about.
+_SHARE_SIZE = 64 * 1024
+
+# Fewest points of a part the batch splits off by itself: a part builds its own distance
+# grid, which costs about as much as some tens of descriptors.
+_TAIL_PART_POINTS = 64
 
 
 def is_mesh_path(path):
     return os.path.splitext(path)[1].lower() in MESH_EXTENSIONS
+
+
+def _not_regular(path):
+    return OSError(errno.EINVAL, "Not a regular file", path)
+
+
+def _open_regular(path):
+    """The open file of a regular file, refused (OSError, "Not a regular file") before it is
+    opened when it is a FIFO, a device, a socket or a folder: opening a FIFO blocks and a
+    device may never end. Checked again on the open file, in case the name changed."""
+    if not stat.S_ISREG(os.stat(path).st_mode):
+        raise _not_regular(path)
+    fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | os.O_NOCTTY | os.O_CLOEXEC)
+    f = os.fdopen(fd, "rb")
+    if not stat.S_ISREG(os.fstat(fd).st_mode):
+        f.close()
+        raise _not_regular(path)
+    return f
+
+
+def _open_to_append(path):
+    """A text file opened to append to, made when missing; OSError ("Not a regular file")
+    for a FIFO, whose opening would wait for a reader, a device or a folder."""
+    with contextlib.suppress(FileNotFoundError):
+        if not stat.S_ISREG(os.stat(path).st_mode):
+            raise _not_regular(path)
+    fd = os.open(path, os.O_WRONLY | os.O_APPEND | os.O_CREAT | os.O_NONBLOCK | os.O_CLOEXEC,
+                 0o666)
+    if not stat.S_ISREG(os.fstat(fd).st_mode):
+        os.close(fd)
+        raise _not_regular(path)
+    return os.fdopen(fd, "a")
+
+
+def read_regular_file(path):
+    """The bytes of a regular file; OSError for what is not one (see _open_regular)."""
+    with _open_regular(path) as f:
+        return f.read()
+
+
+def _digest(data):
+    return hashlib.sha256(data).hexdigest()
+
+
+def _file_digest(path):
+    with _open_regular(path) as f:
+        return hashlib.file_digest(f, "sha256").hexdigest()
 
 
 def find_meshes(inputs):
@@ -37,7 +101,7 @@ def find_meshes(inputs):
     (sorted, with their subfolders), and list files (any other file) read as one path a
     line, relative paths taken from the list's folder; blank lines and lines starting with
     '#' are skipped. A folder in a list is searched too. OSError for an input that is not
-    there."""
+    there, or a list that is not a regular file."""
     found, seen = [], set()
 
     def add(path):
@@ -55,10 +119,10 @@ def find_meshes(inputs):
                         add(os.path.join(folder, name))
         elif is_mesh_path(path) or listed:
             add(path)  # a listed path is a mesh, whatever its name; a missing one fails alone
-        elif os.path.isfile(path):
+        elif os.path.exists(path):
             base = os.path.dirname(path)
-            with open(path) as f:
-                for line in f:
+            with _open_regular(path) as f:
+                for line in f.read().decode(errors="surrogateescape").splitlines():
                     line = line.strip()
                     if line and not line.startswith("#"):
                         visit(os.path.join(base, line), True)
@@ -85,17 +149,39 @@ def output_names(meshes):
     return names
 
 
+class _PointsFolder:
+    """The points files of a folder by the name of their mesh, listed once."""
+
+    def __init__(self, folder):
+        self.folder, self.files = folder, {}
+        for name in sorted(os.listdir(folder)):
+            if not os.path.isdir(os.path.join(folder, name)):
+                self.files.setdefault(os.path.splitext(name)[0], name)
+
+    def of(self, mesh_path):
+        name = self.files.get(os.path.splitext(os.path.basename(mesh_path))[0])
+        return os.path.join(self.folder, name) if name else None
+
+
 def points_for(mesh_path, points):
     """The points file of a mesh: `points` itself when it is a file; in a folder, the file
-    whose name without extension is the mesh's; None for the default point."""
+    whose name without extension is the mesh's (a FIFO or device there is the mesh's, to be
+    refused, not passed over); None for the default point."""
     if points is None:
         return None
+    if isinstance(points, _PointsFolder):
+        return points.of(mesh_path)
     if not os.path.isdir(points):
         return points
-    stem = os.path.splitext(os.path.basename(mesh_path))[0]
-    matches = sorted(n for n in os.listdir(points)
-                     if os.path.splitext(n)[0] == stem and os.path.isfile(os.path.join(points, n)))
-    return os.path.join(points, matches[0]) if matches else None
+    return _PointsFolder(points).of(mesh_path)
+
+
+# Redirecting the standard streams is for the whole process: one capture at a time, and
+# the batch's own terminal output (progress bar, warnings) waits for it to end.
+_output_lock = threading.RLock()
+
+
+_capture = []
 
 
 @contextlib.contextmanager
@@ -103,7 +189,12 @@ def _captured_output():
     """What the library prints on standard output and error meanwhile, as text: readers
     report their reasons there."""
     text = []
-    with tempfile.TemporaryFile() as capture:
+    with _output_lock:
+        if not _capture:  # one file for the process, nameless, emptied for every use
+            _capture.append(tempfile.TemporaryFile(dir=_SCRATCH))
+        capture = _capture[0]
+        capture.seek(0)
+        capture.truncate()
         sys.stdout.flush()
         sys.stderr.flush()
         saved = [os.dup(1), os.dup(2)]
@@ -121,20 +212,24 @@ def _captured_output():
 
 
 def _read_from_bytes(name, data, reader, error_type):
-    """reader(path) of a temporary copy of `data` under the base name of `name`; the
-    reader's own messages (or the exception's) become error_type's, with `name` for the
-    temporary path."""
-    with tempfile.TemporaryDirectory(prefix="sigmesh-batch-", dir=_SCRATCH) as folder:
-        path = os.path.join(folder, os.path.basename(name))
-        with open(path, "wb") as f:
+    """reader(path) of a temporary copy of `data` whose name ends in the base name of
+    `name` (the readers go by its extension); the reader's own messages (or the
+    exception's) become error_type's, with `name` for the temporary path."""
+    fd, path = tempfile.mkstemp(prefix="sigmesh-batch-", suffix="-" + os.path.basename(name),
+                                dir=_SCRATCH)
+    try:
+        with os.fdopen(fd, "wb") as f:
             f.write(data)
         with _captured_output() as printed:
             try:
                 return reader(path)
             except (RuntimeError, ValueError, OSError) as error:
                 failure = error
-        message = (printed[0].strip() or str(failure)).replace(path, name)
-        raise error_type(message)
+    finally:
+        with contextlib.suppress(OSError):
+            os.unlink(path)
+    message = (printed[0].strip() or str(failure)).replace(path, name)
+    raise error_type(message)
 
 
 # Copies the readers read live in memory where the system offers it.
@@ -145,51 +240,151 @@ class MeshFailure(Exception):
     """A mesh that cannot be computed, with the program's message."""
 
 
-def compute_part(mesh_name, mesh_data, points_name, points_data, start, stop, given,
-                 whole_box):
-    """A worker's task: the descriptors of points start..stop of a mesh given as bytes (and
-    its points file as bytes, or None for the default point) with describe's options
-    `given`, on the grid of all its points when whole_box. Returns a dict: values, radius, position (the default point's), seconds;
-    or error, the message."""
-    began = time.time()
+_task = threading.local()
+_warning_hook_lock = threading.Lock()
+_warning_hook = []
+
+
+def _collect_task_warnings():
+    """Routes the warnings raised in a task to that task's list (each thread computes one
+    task at a time), so that they reach the client with their mesh; others are shown as
+    before. Installed once per process."""
+    with _warning_hook_lock:
+        if _warning_hook:
+            return
+        shown = warnings.showwarning
+
+        def show(message, category, filename, lineno, file=None, line=None):
+            caught = getattr(_task, "warnings", None)
+            if caught is None:
+                shown(message, category, filename, lineno, file, line)
+            else:
+                caught.append(str(message))
+
+        warnings.showwarning = show
+        # The same warning of another mesh is news too, not a repeat at the same line.
+        warnings.filterwarnings("always", module=r"sigmesh\.")
+        _warning_hook.append(show)
+
+
+_identity = []
+
+
+def program_identity():
+    """A digest of the code that makes an SHD file's bytes here: the compiled module and
+    the package's sources. An output made by another build is not reused."""
+    if not _identity:
+        digest = hashlib.sha256()
+        folder = os.path.dirname(os.path.abspath(__file__))
+        for path in [_core.__file__] + sorted(glob.glob(os.path.join(folder, "*.py"))):
+            with open(path, "rb") as f:
+                digest.update(hashlib.file_digest(f, "sha256").digest())
+        _identity.append(digest.hexdigest())
+    return _identity[0]
+
+
+def compute_part(mesh_name, mesh, points, start, stop, given, whole_box):
+    """A worker's task: the descriptors of points start..stop of a mesh with describe's
+    options `given`, on the grid of all its points when whole_box. The mesh is the bytes of
+    its file, read here, or a Mesh read already; points are (positions, normals) as the
+    program reads its points file, or None for the default point. Returns a dict: values,
+    radius, position (the default point's), or error, the message; and always started (the
+    clock when the task began), seconds, program (program_identity) and warnings."""
+    started = time.time()
+    _collect_task_warnings()
+    _task.warnings = caught = []
     try:
         options = options_of(**given)
-        mesh = _read_from_bytes(mesh_name, mesh_data, _core.read_mesh, MeshFailure)
+        if not isinstance(mesh, _core.Mesh):
+            mesh = _read_from_bytes(mesh_name, mesh, _core.read_mesh, MeshFailure)
         radius = _core.run_radius(mesh, options, mesh_name)
         result = {"radius": radius}
-        if points_data is None:
+        if points is None:
             result["position"] = _core.default_position(mesh, options)
             values = run(mesh, None, None, options, name=mesh_name)
         else:
-            positions, normals = _read_from_bytes(points_name, points_data,
-                                                  _core.read_points_file, MeshFailure)
+            positions, normals = points
             box = np.stack([positions.min(0), positions.max(0)]) if whole_box else None
             values = run(mesh, positions[start:stop], normals[start:stop], options, box,
                          name=mesh_name)
         result["values"] = values
     except (MeshFailure, RuntimeError, ValueError, MemoryError) as error:
         result = {"error": str(error).strip() or type(error).__name__}
-    result["seconds"] = time.time() - began
+    finally:
+        _task.warnings = None
+    result.update(started=started, seconds=time.time() - started, program=program_identity(),
+                  warnings=caught)
     return result
 
 
-def _default_client(workers):
-    """A local cluster of `workers` processes of one thread (every core by default); its
-    workers import this package from where the client does."""
-    from distributed import Client, LocalCluster
-    import logging
-    package_parent = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-    path = os.environ.get("PYTHONPATH", "")
-    if package_parent not in path.split(os.pathsep):
-        os.environ["PYTHONPATH"] = os.pathsep.join(p for p in (package_parent, path) if p)
-    workers = workers or len(os.sched_getaffinity(0))
-    cluster = LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
-                           dashboard_address=None, silence_logs=logging.ERROR)
-    return Client(cluster)
+class _LocalEngine:
+    """Threads of this process. The run releases the GIL, so they compute side by side,
+    start in no time and take the meshes and points as they are, without copies."""
+
+    # The library prints a reader's reasons on the process's standard streams, which only
+    # one thread at a time can catch: the loop that hands out the meshes reads them (the
+    # readers take turns anyway), and the threads are left to compute.
+    reads_meshes = True
+
+    def __init__(self, workers):
+        from concurrent.futures import ThreadPoolExecutor
+        self.workers = workers or len(os.sched_getaffinity(0))
+        self.pool = ThreadPoolExecutor(self.workers, thread_name_prefix="sigmesh-batch")
+        self.finished = queue.SimpleQueue()
+
+    def share(self, values):
+        return values
+
+    def submit(self, function, argument_lists):
+        futures = [self.pool.submit(function, *arguments) for arguments in argument_lists]
+        for future in futures:
+            future.add_done_callback(self.finished.put)
+        return futures
+
+    def next_finished(self):
+        future = self.finished.get()
+        if future.cancelled():
+            return future, None
+        error = future.exception()
+        return future, (error if error is not None else future.result())
+
+    def close(self, interrupted):
+        # Tasks already running end on their own; the process waits for them at exit.
+        self.pool.shutdown(wait=not interrupted, cancel_futures=True)
+
+
+class _DaskEngine:
+    """A distributed.Client's cluster, of one machine or many."""
+
+    reads_meshes = False
+
+    def __init__(self, client):
+        from distributed import as_completed
+        self.client = client
+        # Results come with the futures, gathered by the collection's own loop.
+        self.completed = as_completed(with_results=True, raise_errors=False)
+        self.workers = max(1, len(client.scheduler_info().get("workers", {})))
+
+    def share(self, values):
+        return self.client.scatter(values, hash=False)
+
+    def submit(self, function, argument_lists):
+        futures = self.client.map(function, *zip(*argument_lists), pure=False)
+        self.completed.update(futures)
+        return futures
+
+    def next_finished(self):
+        return next(self.completed)
+
+    def close(self, interrupted):
+        if interrupted:
+            with contextlib.suppress(Exception):
+                self.client.cancel(list(self.completed.futures))
 
 
 class _Job:
-    """One mesh of the batch: where its file goes and the state of its parts."""
+    """One mesh of the batch: where its file goes, what it is made from and the state of
+    its parts."""
 
     def __init__(self, mesh, name, points, outdir):
         self.mesh, self.name, self.points = mesh, name, points
@@ -197,15 +392,30 @@ class _Job:
         self.futures, self.results = [], {}
         self.npoints = 1
         self.header_points = None
-        self.began = time.time()
+        self.inputs = None  # digests of the mesh and points bytes sent to the workers
+        self.submitted = None
 
     def outcome(self, status, message=None, **more):
+        results = list(self.results.values())
+        seconds = sum((r.get("seconds", 0.0) for r in results), 0.0)
+        if self.points and self.header_points is None:  # not read: what its size says
+            with contextlib.suppress(OSError):
+                found = os.stat(self.points)
+                if stat.S_ISREG(found.st_mode):
+                    self.npoints = found.st_size // RECORD_SIZE
+        wait = 0.0
+        if results and self.submitted is not None:
+            wait = max(0.0, min(r["started"] for r in results) - self.submitted)
         record = {"mesh": self.mesh, "output": self.output, "status": status,
-                  "points": self.npoints, "seconds": round(time.time() - self.began, 6)}
+                  "points": self.npoints, "seconds": round(seconds, 6),
+                  "wait_seconds": round(wait, 6)}
         if self.points:
             record["points_file"] = self.points
         if message:
             record["message"] = message
+        warned = [w for r in results for w in r.get("warnings", ())]
+        if warned:
+            record["warnings"] = warned
         record.update(more)
         return record
 
@@ -216,14 +426,24 @@ def _umask():
     return mask
 
 
-def _write_output(job, options, header, nvalues):
+def _write_output(job, options, header, nvalues, manifest, made_from):
     """Joins the job's parts in order into its SHD file: a temporary file in OUTDIR, renamed
-    when whole."""
+    when whole. Its entry in the manifest comes first: an entry without its file, or with
+    another file, only makes the next run compute the mesh again."""
     first = job.results[0]
     folder = os.path.dirname(job.output)
-    fd, temporary = tempfile.mkstemp(dir=folder, prefix="." + job.name + ".", suffix=".part")
+    temporary = os.path.join(folder, f".{job.name}.{os.getpid()}.part")
+    with contextlib.suppress(FileNotFoundError):
+        os.unlink(temporary)  # left by a run of another batch process of this number
+    # Made with the mode a file of the user's gets, as the renamed file keeps it.
+    fd = os.open(temporary, os.O_WRONLY | os.O_CREAT | os.O_EXCL | os.O_CLOEXEC, 0o666)
+    written = hashlib.sha256()
     try:
         with os.fdopen(fd, "wb") as f:
+            def put(data):
+                written.update(data)
+                f.write(data)
+
             if header:
                 if job.header_points is None:
                     positions, normals = first["position"], None
@@ -235,10 +455,10 @@ def _write_output(job, options, header, nvalues):
                 fields = {"descriptor_type": options.descriptor, "radius": first["radius"],
                           "radius_scale": options.scale, "nshells": options.nshells,
                           "bandwidth": options.bandwidth, "sigma": options.sigma}
-                f.write(header_bytes(fields, positions, normals, nvalues, job.npoints))
+                put(header_bytes(fields, positions, normals, nvalues, job.npoints))
             for k in range(len(job.results)):
-                f.write(record_bytes(job.results[k]["values"]))
-        os.chmod(temporary, 0o666 & ~_umask())
+                put(record_bytes(job.results[k]["values"]))
+        manifest.record(job.name, made_from, written.hexdigest(), job.npoints)
         os.replace(temporary, job.output)
     except BaseException:
         with contextlib.suppress(OSError):
@@ -246,17 +466,113 @@ def _write_output(job, options, header, nvalues):
         raise
 
 
+class _Manifest:
+    """What each SHD file of OUTDIR was made from: one JSON line per file written (output
+    name, the digest of its bytes, points, and made_from: the digests of the mesh and points
+    bytes, the options that shape the bytes, the program's identity); a name's last line
+    counts. The file is rewritten without the lines that no longer count."""
+
+    def __init__(self, path):
+        self.path, self.entries = path, {}
+        lines = 0
+        with contextlib.suppress(FileNotFoundError):
+            for line in read_regular_file(path).decode(errors="replace").splitlines(True):
+                lines += 1
+                with contextlib.suppress(ValueError, KeyError, TypeError):
+                    if line.endswith("\n"):  # a line a killed run cut short does not count
+                        entry = json.loads(line)
+                        self.entries[str(entry["output"])] = entry
+        if lines > len(self.entries):
+            self._rewrite()
+        self.file = _open_to_append(path)
+        self.lock = threading.Lock()
+
+    def _rewrite(self):
+        fd, temporary = tempfile.mkstemp(dir=os.path.dirname(self.path), prefix=".manifest.",
+                                         suffix=".part")
+        try:
+            with os.fdopen(fd, "w") as f:
+                f.writelines(json.dumps(e) + "\n" for e in self.entries.values())
+            os.chmod(temporary, 0o666 & ~_umask())
+            os.replace(temporary, self.path)
+        except BaseException:
+            with contextlib.suppress(OSError):
+                os.unlink(temporary)
+            raise
+
+    def reusable(self, job, made_from):
+        """The entry of the job's SHD file when that file is the one the batch wrote, from
+        the same mesh and points bytes with the same options and program; None otherwise."""
+        entry = self.entries.get(job.name)
+        if not entry:
+            return None
+        recorded = entry.get("made_from", {})
+        if any(recorded.get(k) != v for k, v in made_from.items()):
+            return None
+        try:
+            inputs = {"mesh": _file_digest(job.mesh),
+                      "points": _file_digest(job.points) if job.points else None}
+            if any(recorded.get(k) != v for k, v in inputs.items()):
+                return None
+            if _file_digest(job.output) != entry.get("sha256"):
+                return None
+        except OSError:
+            return None
+        return entry
+
+    def record(self, name, made_from, digest, npoints):
+        entry = {"output": name, "sha256": digest, "points": npoints, "made_from": made_from}
+        line = json.dumps(entry) + "\n"
+        with self.lock:  # files are written on several threads
+            self.entries[name] = entry
+            self.file.write(line)
+            self.file.flush()
+
+    def close(self):
+        self.file.close()
+
+
+def _options_record(options, header):
+    """The options that shape an SHD file's bytes, as JSON values: describe's defaults with
+    the given ones, without those that only change how it is computed."""
+    given = dict(describe.__kwdefaults__)
+    given.update(options)
+    record = {"header": bool(header)}
+    for key, value in sorted(given.items()):
+        if key in ("threads", "verbose", "grid_box"):
+            continue
+        if value is None or isinstance(value, bool):
+            record[key] = value
+        elif isinstance(value, (int, np.integer)):
+            record[key] = int(value)
+        elif isinstance(value, (float, np.floating)):
+            record[key] = float(value)
+        else:
+            record[key] = [float(c) for c in value]
+    return record
+
+
+class BatchInterrupted(KeyboardInterrupt):
+    """The batch was interrupted; `results` holds every mesh's outcome, "interrupted" for
+    those not finished."""
+
+    def __init__(self, results):
+        super().__init__()
+        self.results = results
+
+
 def describe_collection(paths, outdir, client=None, *, points=None, header=False,
                         chunk_points=None, workers=None, progress=False, verbose=False,
-                        **options):
-    """Computes the SHD file of every mesh of `paths` into `outdir` on a Dask cluster.
+                        force=False, **options):
+    """Computes the SHD file of every mesh of `paths` into `outdir`.
 
     paths:   mesh files, folders and list files, as the command takes them (find_meshes).
-    outdir:  the folder of the SHD files (made when missing) and of the log, batch-log.jsonl,
-             to which every run appends one JSON line per mesh.
-    client:  a distributed.Client; None starts a local cluster of `workers` processes
-             (every core by default) for the call. Workers need this package importable,
-             not the meshes: each mesh's bytes (and its points) are sent to them.
+    outdir:  the folder of the SHD files (made when missing), of the log, batch-log.jsonl,
+             to which every run appends one JSON line per mesh, and of the manifest,
+             batch-manifest.jsonl, which records what every file there was made from.
+    client:  a distributed.Client; None computes on `workers` threads of this process
+             (every core by default). Dask workers need this package importable, not the
+             meshes: each mesh's bytes (and its points) are sent to them.
     points:  a points file for every mesh, or a folder of points files named after the
              meshes (knot.off takes knot.bin, knot.pts, ...); a mesh without one gets the
              program's default point (center=..., or the mesh's centroid).
@@ -264,83 +580,110 @@ def describe_collection(paths, outdir, client=None, *, points=None, header=False
     chunk_points: split a mesh of more than this many points into parts of this many,
              computed on different workers on the grid of the whole point set and joined in
              order: the file is the same as without.
+    force:   compute every mesh, also those whose file is up to date.
     options: describe's keyword arguments (descriptor, nshells, bandwidth, scale, sigma,
-             max_resolution, normalize, center, threads); threads defaults to 1 here, as
-             every worker computes one part at a time.
+             max_resolution, normalize, center, radius, mesh_grid, threads); threads
+             defaults to 1 here, as every worker computes one part at a time.
 
-    A mesh whose SHD file is there with the size these options give is skipped; files are
-    written under a temporary name and renamed when whole. A mesh that fails does not stop
-    the others. Returns one dict per mesh, in order: mesh, output, status ("done",
-    "skipped" or "failed"), points, seconds, and message for a failure.
+    A mesh is skipped when its SHD file is the one a batch wrote there from the same mesh
+    and points bytes, with the same options, by the same program; any other file under its
+    name is replaced. Files are written under a temporary name and renamed when whole. A
+    mesh that fails does not stop the others; files that are not regular files (FIFOs,
+    devices) fail without being opened. Returns one dict per mesh, in order: mesh, output,
+    status ("done", "skipped" or "failed"), points, seconds (computing), wait_seconds (in
+    the queue), message for a failure, warnings when the run gave any. Interrupted
+    (KeyboardInterrupt), it raises BatchInterrupted, whose results mark the meshes not
+    finished "interrupted".
     """
     options.setdefault("threads", 1)
     checked = options_of(**options)
     if chunk_points is not None and chunk_points < 1:
         raise ValueError(f"Invalid number of points per chunk: {chunk_points} (use at least 1)")
+    if workers is not None and workers < 1:
+        raise ValueError(f"Invalid number of workers: {workers} (use at least 1)")
     meshes = find_meshes(paths)
     os.makedirs(outdir, exist_ok=True)
     nvalues = checked.nshells * _core.descriptor_values_per_shell(checked.descriptor,
                                                                   checked.bandwidth)
+    if points is not None and os.path.isdir(points):
+        points = _PointsFolder(points)
     jobs = [_Job(m, n, points_for(m, points), outdir) for m, n in zip(meshes, output_names(meshes))]
+    _remove_parts(outdir, {job.name for job in jobs})
+    made_from = {"options": _options_record(options, header), "program": program_identity()}
+    manifest = _Manifest(os.path.join(outdir, MANIFEST_NAME))
     outcomes = _Outcomes(os.path.join(outdir, LOG_NAME))
-    own_client = client is None
+    engine, interrupted = None, False
     try:
-        todo = [job for job in jobs if not _is_done(job, nvalues, header, outcomes)]
+        todo = []
+        for job in jobs:
+            entry = None if force else manifest.reusable(job, made_from)
+            if entry:
+                job.npoints = entry.get("points", job.npoints)
+                outcomes[job.output] = job.outcome("skipped")
+            else:
+                todo.append(job)
         if todo:
-            if own_client:
-                client = _default_client(workers)
-            _Batch(client, todo, outcomes, options, chunk_points, progress, verbose).run(
-                checked, header, nvalues)
+            engine = _LocalEngine(workers) if client is None else _DaskEngine(client)
+            _Batch(engine, todo, outcomes, manifest, made_from, options, chunk_points,
+                   progress, verbose).run(checked, header, nvalues)
+    except KeyboardInterrupt:
+        interrupted = True
     finally:
         for job in jobs:
             if job.output not in outcomes:
-                outcomes[job.output] = job.outcome("failed", "not computed")
+                outcomes[job.output] = (job.outcome("interrupted") if interrupted
+                                        else job.outcome("failed", "not computed"))
         outcomes.close()
-        if own_client and client is not None:
-            cluster = client.cluster
-            client.close()
-            cluster.close()
-    return [outcomes[job.output] for job in jobs]
+        manifest.close()
+        if engine is not None:
+            engine.close(interrupted)
+    results = [outcomes[job.output] for job in jobs]
+    if interrupted:
+        raise BatchInterrupted(results)
+    return results
 
 
-def _is_done(job, nvalues, header, outcomes):
-    """Whether the job's SHD file is there, whole; records it skipped then. Counts the
-    job's points and removes what an interrupted run left of its file."""
-    folder = os.path.dirname(job.output)
-    for stale in os.listdir(folder):
-        if stale.startswith("." + job.name + ".") and stale.endswith(".part"):
+def _remove_parts(outdir, names):
+    """Removes what an interrupted run left of the files of these names."""
+    for entry in os.listdir(outdir):
+        if entry.startswith(".") and entry.endswith(".part") and \
+                entry[1:-5].rpartition(".")[0] in names:
             with contextlib.suppress(OSError):
-                os.unlink(os.path.join(folder, stale))
-    if job.points:
-        with contextlib.suppress(OSError):
-            job.npoints = os.path.getsize(job.points) // RECORD_SIZE
-    with contextlib.suppress(OSError):
-        if job.npoints and os.path.getsize(job.output) == file_size(job.npoints, nvalues,
-                                                                    header):
-            outcomes[job.output] = job.outcome("skipped")
-            return True
-    return False
+                os.unlink(os.path.join(outdir, entry))
+
+
+def _size(value):
+    """Bytes of a mesh file's contents or of a point set."""
+    if isinstance(value, tuple):
+        return sum(a.nbytes for a in value)
+    return len(value) if isinstance(value, bytes) else 0
 
 
 class _Batch:
-    """The parts of the jobs on the cluster: a bounded number in flight, so that the
-    meshes' bytes reach the cluster as it needs them, not all at once."""
+    """The parts of the jobs on the engine: a bounded number in flight, so that the
+    meshes' bytes reach the workers as they need them, not all at once."""
 
-    def __init__(self, client, jobs, outcomes, options, chunk_points, progress, verbose):
-        from distributed import as_completed
-        self.client, self.outcomes, self.options = client, outcomes, options
+    def __init__(self, engine, jobs, outcomes, manifest, made_from, options, chunk_points,
+                 progress, verbose):
+        self.engine, self.outcomes, self.options = engine, outcomes, options
+        self.manifest, self.made_from = manifest, made_from
         self.chunk_points, self.verbose = chunk_points, verbose
         self.waiting = list(reversed(jobs))
         self.parts = {}
-        # Results come with the futures, gathered by the collection's own loop.
-        self.completed = as_completed(with_results=True, raise_errors=False)
-        nworkers = max(1, len(client.scheduler_info().get("workers", {})))
-        self.window = 8 * nworkers
+        self.window = 8 * engine.workers
         self.bar = None
         if progress:
             with contextlib.suppress(ImportError):
                 from tqdm import tqdm
                 self.bar = tqdm(total=len(jobs), unit="mesh", file=sys.stderr)
+
+    def say(self, text):
+        """A line on standard error that leaves the progress bar whole."""
+        with _output_lock:
+            if self.bar:
+                self.bar.write(text, file=sys.stderr)
+            else:
+                print(text, file=sys.stderr, flush=True)
 
     def next_parts(self):
         """The next job's parts as compute_part's arguments; [] when it failed on the client
@@ -349,33 +692,45 @@ class _Batch:
             return None
         job = self.waiting.pop()
         try:
-            with open(job.mesh, "rb") as f:
-                mesh_data = f.read()
+            mesh_data = read_regular_file(job.mesh)
             points_data = None
             if job.points:
-                with open(job.points, "rb") as f:
-                    points_data = f.read()
-                job.header_points = points_of_bytes(points_data)
-                job.npoints = len(job.header_points[0])
+                points_data = read_regular_file(job.points)
         except OSError as error:
-            self.finish(job, job.outcome("failed", f"{error.strerror}: {error.filename}"))
+            message = f"{error.strerror}: {error.filename}" if error.filename else str(error)
+            self.finish(job, job.outcome("failed", message))
+            return []
+        job.inputs = {"mesh": _digest(mesh_data),
+                      "points": _digest(points_data) if points_data is not None else None}
+        mesh = mesh_data
+        try:
+            # The program's reader, for its messages; its points go to every part.
+            if points_data is not None:
+                job.header_points = _read_from_bytes(job.points, points_data,
+                                                     _core.read_points_file, MeshFailure)
+                job.npoints = len(job.header_points[0])
+            if self.engine.reads_meshes:
+                mesh = _read_from_bytes(job.mesh, mesh_data, _core.read_mesh, MeshFailure)
+        except MeshFailure as error:
+            self.finish(job, job.outcome("failed", str(error).strip()))
             return []
         step = job.npoints
         if self.chunk_points and job.npoints > self.chunk_points:
             step = self.chunk_points
+        elif self.chunk_points is None and len(self.waiting) < self.engine.workers:
+            # The last meshes go in smaller parts, so that the workers end together instead
+            # of one computing a whole mesh while the others wait: the smaller, the later.
+            parts = -(-self.engine.workers // (len(self.waiting) + 1))
+            parts = max(1, min(parts, job.npoints // _TAIL_PART_POINTS))
+            step = -(-job.npoints // parts)
         bounds = list(range(0, job.npoints, step)) + [job.npoints] if job.npoints else [0, 0]
-        if len(bounds) > 2:
-            # The parts share the bytes, sent to the cluster once.
-            mesh_data = self.client.scatter(mesh_data, hash=False)
-            if points_data is not None:
-                points_data = self.client.scatter(points_data, hash=False)
-        return [(job, k, (job.mesh, mesh_data, job.points, points_data, start, stop,
-                          self.options, len(bounds) > 2))
+        return [(job, k, [job.mesh, mesh, job.header_points, start, stop, self.options,
+                          len(bounds) > 2])
                 for k, (start, stop) in enumerate(zip(bounds, bounds[1:]))]
 
     def fill(self):
-        """Sends parts until the window is full, in one call: every call to the client
-        costs a round trip and a look at the caller's code."""
+        """Sends parts until the window is full, in one call: every call to a cluster costs
+        a round trip."""
         if len(self.parts) > self.window // 2:
             return
         parts = []
@@ -386,51 +741,103 @@ class _Batch:
             parts += more
         if not parts:
             return
-        arguments = list(zip(*(a for _, _, a in parts)))
-        futures = self.client.map(compute_part, *arguments, pure=False)
+        self.share_large(parts)
+        now = time.time()
+        futures = self.engine.submit(compute_part, [a for _, _, a in parts])
         for (job, k, _), future in zip(parts, futures):
+            job.submitted = job.submitted or now
             job.futures.append(future)
             self.parts[future] = (job, k)
-            self.completed.add(future)
+
+    def share_large(self, parts):
+        """Hands the large meshes and point sets (each once, however many parts share it)
+        to the engine ahead of the tasks."""
+        large = {}
+        for _, _, arguments in parts:
+            for index in (1, 2):
+                value = arguments[index]
+                if value is not None and _size(value) > _SHARE_SIZE:
+                    large.setdefault(id(value), value)
+        if not large:
+            return
+        shared = dict(zip(large, self.engine.share(list(large.values()))))
+        for _, _, arguments in parts:
+            for index in (1, 2):
+                if arguments[index] is not None and id(arguments[index]) in shared:
+                    arguments[index] = shared[id(arguments[index])]
 
     def run(self, options, header, nvalues):
-        self.fill()
-        for future, result in self.completed:
-            job, k = self.parts.pop(future)
-            if job.output not in self.outcomes:
-                self.receive(job, k, result, options, header, nvalues)
+        from concurrent.futures import ThreadPoolExecutor
+        # Files are joined and written beside the loop that hands out the parts, which
+        # would otherwise keep the workers waiting while it writes; by one thread, as more
+        # would only take turns at the GIL with the loop.
+        self.writer = ThreadPoolExecutor(1, thread_name_prefix="sigmesh-batch-write")
+        self.writes = []
+        try:
             self.fill()
-        if self.bar:
-            self.bar.close()
+            while self.parts:
+                future, result = self.engine.next_finished()
+                if future in self.parts:
+                    job, k = self.parts.pop(future)
+                    if job.output not in self.outcomes:
+                        self.receive(job, k, result, options, header, nvalues)
+                self.collect_writes()
+                self.fill()
+        finally:
+            # Files being written are whole, and in the manifest, whatever happens.
+            self.writer.shutdown(wait=True)
+            self.collect_writes()
+            if self.bar:
+                with _output_lock:
+                    self.bar.close()
 
     def receive(self, job, k, result, options, header, nvalues):
         if not isinstance(result, dict):  # a worker lost, a task that could not run
             error = result[1] if isinstance(result, tuple) and len(result) > 1 else result
             result = {"error": f"{type(error).__name__}: {error}"}
+        for text in result.get("warnings", ()):
+            self.say(f"{job.mesh}: {text}")
+        job.results[k] = result
         if "error" in result:
             for other in job.futures:
                 other.cancel()
             self.finish(job, job.outcome("failed", result["error"]))
             return
-        job.results[k] = result
         if len(job.results) < len(job.futures):
             return
-        try:
-            _write_output(job, options, header, nvalues)
-            seconds = sum(r["seconds"] for r in job.results.values())
-            record = job.outcome("done", parts=len(job.futures), compute_seconds=round(seconds, 6))
-        except (OSError, MeshFailure, ValueError) as error:
-            record = job.outcome("failed", str(error))
-        self.finish(job, record)
+        programs = {r.get("program") for r in job.results.values()}
+        made_from = dict(self.made_from, **job.inputs,
+                         program=programs.pop() if len(programs) == 1 else None)
+        self.writes.append((job, self.writer.submit(_write_output, job, options, header,
+                                                    nvalues, self.manifest, made_from)))
+
+    def collect_writes(self):
+        """Records the outcome of every file written by now."""
+        pending = []
+        for job, write in self.writes:
+            if not write.done():
+                pending.append((job, write))
+                continue
+            error = write.exception()
+            if error is None:
+                record = job.outcome("done", parts=len(job.futures))
+            elif isinstance(error, (OSError, MeshFailure, ValueError)):
+                record = job.outcome("failed", str(error))
+            else:
+                raise error
+            self.finish(job, record)
+        self.writes = pending
 
     def finish(self, job, record):
         self.outcomes[job.output] = record
         job.results, job.futures = {}, []
         if self.bar:
-            self.bar.update(1)
+            with _output_lock:
+                self.bar.update(1)
         if self.verbose:
-            print(f"{record['status']}: {job.mesh} -> {job.output}"
-                  + (f": {record['message']}" if "message" in record else ""), flush=True)
+            with _output_lock:
+                print(f"{record['status']}: {job.mesh} -> {job.output}"
+                      + (f": {record['message']}" if "message" in record else ""), flush=True)
 
 
 class _Outcomes(dict):
@@ -438,7 +845,7 @@ class _Outcomes(dict):
 
     def __init__(self, path):
         super().__init__()
-        self.log = open(path, "a")
+        self.log = _open_to_append(path)
 
     def __setitem__(self, output, record):
         super().__setitem__(output, record)
@@ -460,8 +867,8 @@ class _Parser(argparse.ArgumentParser):
 def _parser():
     parser = _Parser(
         prog="python3 -m sigmesh.batch", allow_abbrev=False,
-        description="Computes the SHD file of every mesh of INPUTS into OUTDIR on a Dask "
-                    "cluster: a local one, or the scheduler at --scheduler.")
+        description="Computes the SHD file of every mesh of INPUTS into OUTDIR: on threads "
+                    "of this process, or on the Dask scheduler at --scheduler.")
     parser.add_argument("inputs", nargs="+", metavar="INPUTS",
                         help="mesh files, folders of meshes, files listing paths")
     parser.add_argument("-o", dest="outdir", required=True, metavar="OUTDIR")
@@ -484,9 +891,11 @@ def _parser():
     where.add_argument("--scheduler", metavar="ADDRESS",
                        help="a running Dask scheduler, e.g. tcp://host:8786")
     where.add_argument("--workers", type=int, metavar="N",
-                       help="worker processes of the local cluster (default: the cores)")
+                       help="threads computing at once here (default: the cores)")
     parser.add_argument("--chunk-points", type=int, metavar="K",
                         help="compute meshes of more than K points in parts of K points")
+    parser.add_argument("--force", action="store_true",
+                        help="compute every mesh again, also those whose file is up to date")
     return parser
 
 
@@ -498,26 +907,45 @@ def main(argv=None):
         print(f"Invalid number of workers: {workers} (use at least 1)", file=sys.stderr)
         return 1
     client = None
+    began = time.time()
     try:
         options_of(**{k: v for k, v in arguments.items()
-                      if k not in ("points", "header", "verbose", "chunk_points")})
+                      if k not in ("points", "header", "verbose", "chunk_points", "force")})
         find_meshes(inputs)
         if scheduler:
+            import logging
             from distributed import Client
+            # The cluster's own chatter (connections, closing, the timeouts of its event
+            # loop's internal calls) is not the batch's news.
+            for name in ("distributed", "asyncio"):
+                logging.getLogger(name).setLevel(logging.CRITICAL)
             client = Client(scheduler, timeout=30)
-        began = time.time()
         results = describe_collection(inputs, outdir, client, workers=workers,
                                       progress=sys.stderr.isatty(), **arguments)
+    except BatchInterrupted as interruption:
+        # A second Ctrl-C ends the process at once, not waiting for the running meshes.
+        signal.signal(signal.SIGINT, signal.SIG_DFL)
+        finished = sum(r["status"] in ("done", "skipped") for r in interruption.results)
+        with _output_lock:
+            print(f"Interrupted: {finished} of {len(interruption.results)} meshes done; the "
+                  "same command again computes the others", file=sys.stderr, flush=True)
+        return 130
+    except KeyboardInterrupt:
+        signal.signal(signal.SIGINT, signal.SIG_DFL)
+        print("Interrupted before any mesh was computed", file=sys.stderr, flush=True)
+        return 130
     except (ValueError, TypeError, OSError) as error:
-        print(error, file=sys.stderr)
+        print(f"{error.strerror}: {error.filename}" if isinstance(error, OSError) and
+              error.filename else error, file=sys.stderr)
         return 1
     except ImportError as error:
-        print(f"sigmesh.batch needs Dask distributed (Debian: python3-distributed): {error}",
-              file=sys.stderr)
+        print(f"sigmesh.batch --scheduler needs Dask distributed (Debian: python3-distributed): "
+              f"{error}", file=sys.stderr)
         return 1
     finally:
         if client is not None:
-            client.close()
+            with contextlib.suppress(Exception):
+                client.close()
     for record in results:
         if record["status"] == "failed":
             print(f"{record['mesh']}: {record['message']}", file=sys.stderr)
@@ -532,4 +960,7 @@ def main(argv=None):
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    # The tasks must name this module's functions, not those of __main__, which a cluster's
+    # workers would get as copies with the locks of this process.
+    from sigmesh import batch
+    sys.exit(batch.main())
