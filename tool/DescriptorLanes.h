@@ -221,35 +221,46 @@ inline void CornerPairs(const Sample* const base[W], int offset, typename Lanes<
   }
 }
 
-// The four corners (0, 0), (1, 0), (0, 1), (1, 1) of a sheet for eight lanes of floats. Each
-// lane's two pairs go into one register with two loads, and two permutes of four lanes'
-// registers pick out every corner: fewer shuffles than pair by pair, which bound the lookups.
-template <typename Sample>
-inline void FloatSheetCorners(const Sample* const base[8], int offset, int row, Lanes<8>::D* c00,
-                              Lanes<8>::D* c10, Lanes<8>::D* c01, Lanes<8>::D* c11) {
+// The eight corners of eight lanes of floats, lane l's first corner at values[index[l]]. Each
+// lane's four corners of a sheet go into one register with two loads, and permutes of four
+// lanes' registers pick out every corner: fewer shuffles than pair by pair, and one address
+// live at a time.
+inline void FloatCorners(const float* values, const int index[8], int row, int sheet,
+                         Lanes<8>::D* c000, Lanes<8>::D* c100, Lanes<8>::D* c010, Lanes<8>::D* c110,
+                         Lanes<8>::D* c001, Lanes<8>::D* c101, Lanes<8>::D* c011,
+                         Lanes<8>::D* c111) {
   typedef Lanes<8>::D D;
-  auto corners = [&](int l) {
-    const Sample* at = base[l] + offset;
+  auto corners = [](const float* at, int row_size) {
     const __m128 pair = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)));
-    return _mm_loadh_pi(pair, reinterpret_cast<const __m64*>(at + row));
+    return _mm_loadh_pi(pair, reinterpret_cast<const __m64*>(at + row_size));
   };
-  auto four = [&](int l) {
-    __m512 v = _mm512_castps128_ps512(corners(l));
-    v = _mm512_insertf32x4(v, corners(l + 1), 1);
-    v = _mm512_insertf32x4(v, corners(l + 2), 2);
-    return _mm512_insertf32x4(v, corners(l + 3), 3);
-  };
-  const __m512 low = four(0), high = four(4);
-  // Corner c of lane l is float 4 l + c of the pair (low, high).
+  __m512 near[2], far[2];
+  for (int half = 0; half < 2; half++) {
+    const float* at = values + index[4 * half];
+    near[half] = _mm512_castps128_ps512(corners(at, row));
+    far[half] = _mm512_castps128_ps512(corners(at + sheet, row));
+    at = values + index[4 * half + 1];
+    near[half] = _mm512_insertf32x4(near[half], corners(at, row), 1);
+    far[half] = _mm512_insertf32x4(far[half], corners(at + sheet, row), 1);
+    at = values + index[4 * half + 2];
+    near[half] = _mm512_insertf32x4(near[half], corners(at, row), 2);
+    far[half] = _mm512_insertf32x4(far[half], corners(at + sheet, row), 2);
+    at = values + index[4 * half + 3];
+    near[half] = _mm512_insertf32x4(near[half], corners(at, row), 3);
+    far[half] = _mm512_insertf32x4(far[half], corners(at + sheet, row), 3);
+  }
+  // Corner c of lane l is float 4 l + c of the pair of registers.
   const __m512i pick01 =
       _mm512_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28, 1, 5, 9, 13, 17, 21, 25, 29);
   const __m512i pick23 = _mm512_add_epi32(pick01, _mm512_set1_epi32(2));
-  const __m512 p01 = _mm512_permutex2var_ps(low, pick01, high);
-  const __m512 p23 = _mm512_permutex2var_ps(low, pick23, high);
-  *c00 = (D)_mm512_cvtps_pd(_mm512_castps512_ps256(p01));
-  *c10 = (D)_mm512_cvtps_pd(_mm512_extractf32x8_ps(p01, 1));
-  *c01 = (D)_mm512_cvtps_pd(_mm512_castps512_ps256(p23));
-  *c11 = (D)_mm512_cvtps_pd(_mm512_extractf32x8_ps(p23, 1));
+  auto split = [](const __m512& p, D* first, D* second) {
+    *first = (D)_mm512_cvtps_pd(_mm512_castps512_ps256(p));
+    *second = (D)_mm512_cvtps_pd(_mm512_extractf32x8_ps(p, 1));
+  };
+  split(_mm512_permutex2var_ps(near[0], pick01, near[1]), c000, c100);
+  split(_mm512_permutex2var_ps(near[0], pick23, near[1]), c010, c110);
+  split(_mm512_permutex2var_ps(far[0], pick01, far[1]), c001, c101);
+  split(_mm512_permutex2var_ps(far[0], pick23, far[1]), c011, c111);
 }
 
 // The grid's layout as the lanes compare and index with it, in locals that no store aliases.
@@ -324,12 +335,12 @@ inline typename Lanes<W>::D TrilinearLanes(const Sample* values, const SampledGr
   D c000, c100, c001, c101, c010, c110, c011, c111;
   int index[W];
   Integers<W>(first, index);
-  const Sample* base[W];
-  for (int l = 0; l < W; l++) base[l] = values + index[l];
   if constexpr (W == 8 && sizeof(Sample) == 4) {
-    FloatSheetCorners(base, 0, layout.row_size, &c000, &c100, &c010, &c110);
-    FloatSheetCorners(base, layout.sheet_size, layout.row_size, &c001, &c101, &c011, &c111);
+    FloatCorners(values, index, layout.row_size, layout.sheet_size, &c000, &c100, &c010, &c110,
+                 &c001, &c101, &c011, &c111);
   } else {
+    const Sample* base[W];
+    for (int l = 0; l < W; l++) base[l] = values + index[l];
     CornerPairs<W>(base, 0, &c000, &c100);
     CornerPairs<W>(base, layout.sheet_size, &c001, &c101);
     CornerPairs<W>(base, layout.row_size, &c010, &c110);
