@@ -21,7 +21,7 @@ SurfaceSampler::SurfaceSampler(const R3Mesh& mesh, uint64_t seed) : mesh_(mesh),
     mesh.FacePlane(face);  // cached now, so that Next() only reads the mesh
     if (area > 0.0) last_face_ = i;
     sum += area;
-    cumulative_[i] = sum;
+    cumulative_[i] = FaceSum{sum, face};
   }
   if (!CanSample()) return;
   // About one face per bucket: a draw then searches a face or two instead of all of them.
@@ -32,7 +32,9 @@ SurfaceSampler::SurfaceSampler(const R3Mesh& mesh, uint64_t seed) : mesh_(mesh),
   bucket_first_.assign(nbuckets + 1, (int)cumulative_.size());
   size_t next = 0;
   for (size_t i = 0; i < cumulative_.size() && next < nbuckets; i++) {
-    for (const size_t b = BucketOf(cumulative_[i]); next <= b; next++) bucket_first_[next] = (int)i;
+    for (const size_t b = BucketOf(cumulative_[i].sum); next <= b; next++) {
+      bucket_first_[next] = (int)i;
+    }
   }
 }
 
@@ -40,9 +42,10 @@ SurfaceSampler::SurfaceSampler(const R3Mesh& mesh, uint64_t seed) : mesh_(mesh),
 // earlier, because BucketOf never decreases: so every face before bucket_first_[b] has a sum
 // at most the target and the face at bucket_first_[b + 1] (if any) one above it.
 int SurfaceSampler::FaceAt(double target, size_t b) const {
-  const double* first = cumulative_.data() + bucket_first_[b];
-  const double* last = cumulative_.data() + bucket_first_[b + 1];
-  return (int)(std::upper_bound(first, last, target) - cumulative_.data());
+  const FaceSum* first = cumulative_.data() + bucket_first_[b];
+  const FaceSum* last = cumulative_.data() + bucket_first_[b + 1];
+  auto below = [](double t, const FaceSum& f) { return t < f.sum; };
+  return (int)(std::upper_bound(first, last, target, below) - cumulative_.data());
 }
 
 int SurfaceSampler::CanSample() const {
@@ -86,10 +89,9 @@ void SurfaceSampler::DrawBatch() {
   for (int i = 0; i < kBatch; i++) {
     face_ids[i] = std::min(FaceAt(draws[i].target, draws[i].bucket), last_face_);
   }
-  // A loop of independent loads, so that the reads of the face list overlap.
   const R3MeshFace* faces[kBatch];
   for (int i = 0; i < kBatch; i++) {
-    faces[i] = mesh_.Face(face_ids[i]);
+    faces[i] = cumulative_[face_ids[i]].face;
     PrefetchRecord(faces[i]);
   }
   for (int i = 0; i < kBatch; i++) {
