@@ -1,4 +1,5 @@
 // Geodesic distances along the mesh edges with Dijkstra's algorithm.
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -124,15 +125,20 @@ class VertexHeap {
   int Allocate(int n) {
     entries_.reset(new (std::nothrow) int[n > 0 ? n : 1]);
     slot_.reset(new (std::nothrow) int[n > 0 ? n : 1]);
-    return entries_ && slot_;
+    if (!entries_ || !slot_) return 0;
+    std::fill(slot_.get(), slot_.get() + n, kNeverQueued);
+    return 1;
   }
   bool IsEmpty() const { return nentries_ == 0; }
+  // Whether v has left the heap: its distance is final.
+  bool Settled(int v) const { return slot_[v] == kSettled; }
   void Push(const double* key, int v) {
     Store(nentries_, v);
     BubbleUp(key, nentries_++);
   }
   int Pop(const double* key) {
     const int top = entries_[0];
+    slot_[top] = kSettled;
     if (--nentries_ > 0) {
       Store(0, entries_[nentries_]);
       BubbleDown(key, 0);
@@ -177,8 +183,9 @@ class VertexHeap {
     }
   }
 
+  static constexpr int kNeverQueued = -2, kSettled = -1;
   std::unique_ptr<int[]> entries_;
-  std::unique_ptr<int[]> slot_;  // where each vertex in the heap is
+  std::unique_ptr<int[]> slot_;  // where each vertex in the heap is, or one of the above
   int nentries_ = 0;
 };
 
@@ -208,7 +215,9 @@ int WholeMeshDistances(const R3Mesh& mesh, const RNArray<R3MeshVertex*>& sources
     for (int i = graph.First(k); i < graph.First(k + 1); i++) {
       const int u = graph.Far(i);
       const double candidate = distance + graph.Length(i);
-      if (!(candidate < distances[u])) continue;
+      // Only a negative length (from a derived mesh) could lower a settled vertex; the
+      // record search leaves its result as it was then, and so does this one.
+      if (!(candidate < distances[u]) || heap.Settled(u)) continue;
       const bool waiting = distances[u] != kUnreached;
       if (path_edges) path_edges[u] = graph.Edge(i);
       distances[u] = candidate;
