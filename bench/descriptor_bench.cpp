@@ -179,7 +179,9 @@ int main(int argc, char** argv) {
                         {grid->XResolution(), grid->YResolution(), grid->ZResolution()},
                         grid->RowSize(),
                         grid->SheetSize()};
-    for (SamplingPath path : {SAMPLING_PATH_AVX2, SAMPLING_PATH_SSE2}) {
+    double descriptor_time[kNumSamplingPaths] = {};
+    for (int p = kNumSamplingPaths - 1; p >= 0; p--) {
+      const SamplingPath path = (SamplingPath)p;
       if (!IsSamplingPathSupported(path)) continue;
       const char* name = SamplingPathName(path);
       DescriptorComputer computer(fast, parameters, path);
@@ -210,6 +212,15 @@ int main(int argc, char** argv) {
           reference * per_point * 1e6);
       printf("  %-34s %9.0f %-7s %-34s %9.0f\n", "  descriptors per second",
              1.0 / (whole * per_point), "", "", 1.0 / (reference * per_point));
+      descriptor_time[p] = whole;
+    }
+    // Each wider path against the next narrower one, measured in this run.
+    for (int p = kNumSamplingPaths - 1; p > 0; p--) {
+      if (descriptor_time[p] > 0 && descriptor_time[p - 1] > 0) {
+        printf("  descriptor speed-up, %s over %s: %.2fx\n", SamplingPathName((SamplingPath)p),
+               SamplingPathName((SamplingPath)(p - 1)),
+               descriptor_time[p - 1] / descriptor_time[p]);
+      }
     }
   }
   Row("transform, 32 shells", "us/pt", transform * per_point * 1e6, "libsharp map2alm, 32 shells",

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <new>
 #include <queue>
 #include <unordered_map>
 #include <unordered_set>
@@ -340,15 +341,118 @@ R3MeshVertex* R3Mesh::CollapseFace(R3MeshFace* f, const R3Point& point) {
 
 R3MeshVertex* R3Mesh::CollapseFace(R3MeshFace* f) { return CollapseFace(f, FaceCentroid(f)); }
 
+namespace {
+
+// The longest-first heap of the subdivision, keyed by each edge's length as it was pushed:
+// splitting moves no vertex, so that is the length the edge keeps while it waits. The
+// entries carry their keys, so a comparison reads no edge record, and the pushes, pops and
+// sifts are RNHeap's, comparison for comparison, so the edges leave in RNHeap's order.
+class LongestEdgeHeap {
+ public:
+  LongestEdgeHeap() = default;
+  LongestEdgeHeap(const LongestEdgeHeap&) = delete;
+  LongestEdgeHeap& operator=(const LongestEdgeHeap&) = delete;
+  ~LongestEdgeHeap() { delete[] entries_; }
+
+  bool IsEmpty() const { return nentries_ == 0; }
+  int NEntries() const { return nentries_; }
+  // Entry 0 is the edge that the next Pop returns; the longest edge after it is entry 1 or 2.
+  R3MeshEdge* Kth(int k) const { return entries_[k].edge; }
+  // Returns 0, heap unchanged, when it cannot grow.
+  int Push(R3MeshEdge* edge, double length) {
+    if (nentries_ == nallocated_ && !Grow()) return 0;
+    entries_[nentries_] = Entry{length, edge};
+    BubbleUp(nentries_++);
+    return 1;
+  }
+  R3MeshEdge* Pop() {
+    R3MeshEdge* top = entries_[0].edge;
+    if (--nentries_ > 0) {
+      entries_[0] = entries_[nentries_];
+      BubbleDown(0);
+    }
+    return top;
+  }
+
+ private:
+  struct Entry {
+    double length;
+    R3MeshEdge* edge;
+  };
+  int Grow() {
+    if (nallocated_ >= (1 << 30)) return 0;
+    const int capacity = (nallocated_ == 0) ? 1 : 2 * nallocated_;
+    Entry* grown = new (std::nothrow) Entry[capacity];
+    if (!grown) {
+      RNFail("Unable to allocate heap entries");
+      return 0;
+    }
+    std::copy(entries_, entries_ + nentries_, grown);
+    delete[] entries_;
+    entries_ = grown;
+    nallocated_ = capacity;
+    return 1;
+  }
+  void BubbleUp(int k) {
+    while (k > 0) {
+      const int p = (k - 1) / 2;
+      if (!(entries_[k].length > entries_[p].length)) break;
+      std::swap(entries_[k], entries_[p]);
+      k = p;
+    }
+  }
+  void BubbleDown(int k) {
+    for (;;) {
+      int c = 2 * k + 1;
+      if (c >= nentries_) break;
+      double cv = entries_[c].length;
+      if (c + 1 < nentries_) {
+        const double rv = entries_[c + 1].length;
+        if (rv > cv) {
+          c = c + 1;
+          cv = rv;
+        }
+      }
+      if (!(cv > entries_[k].length)) break;
+      std::swap(entries_[k], entries_[c]);
+      k = c;
+    }
+  }
+
+  Entry* entries_ = nullptr;
+  int nentries_ = 0;
+  int nallocated_ = 0;
+};
+
+// The heap hands out edges all over the mesh, so every split starts on records that are not
+// in the cache. The edges most likely to be split next are asked for ahead: the records of
+// the two after the next, and for the next one (whose record was asked for one split ago)
+// its vertices and faces.
+void ReadAhead(const R3Mesh& mesh, const LongestEdgeHeap& heap) {
+  for (int k = 1; k < 3 && k < heap.NEntries(); k++) {
+    const char* record = reinterpret_cast<const char*>(heap.Kth(k));
+    __builtin_prefetch(record);
+    __builtin_prefetch(record + sizeof(R3MeshEdge) - 1);
+  }
+  if (heap.IsEmpty()) return;
+  const R3MeshEdge* next = heap.Kth(0);
+  for (int j = 0; j < 2; j++) {
+    __builtin_prefetch(mesh.VertexOnEdge(next, j));
+    if (mesh.FaceOnEdge(next, j)) __builtin_prefetch(mesh.FaceOnEdge(next, j));
+  }
+}
+
+}  // namespace
+
 void R3Mesh::SubdivideLongEdges(double max_length) {
   // A bound of 0 or less would split forever; one that is not finite splits nothing.
   if (!(max_length > 0) || !std::isfinite(max_length)) return;
-  RNHeap<R3MeshEdge*> heap(EdgeLengthCallback, nullptr, this, 0);
+  LongestEdgeHeap heap;
   for (int i = 0; i < NEdges(); i++) {
-    if (EdgeLength(Edge(i)) > max_length) heap.Push(Edge(i));
+    const double length = EdgeLength(Edge(i));
+    if (length > max_length) heap.Push(Edge(i), length);
   }
-  // Splitting moves no vertex, so the keys in the heap stay valid, and every entry is a
-  // different live edge: the split removes only the edge just popped.
+  // Every entry is a different live edge: the split removes only the edge just popped.
   while (!heap.IsEmpty()) {
     R3MeshEdge* e = heap.Pop();
     const R3Point& a = e->vertex[0]->position;
@@ -356,11 +460,13 @@ void R3Mesh::SubdivideLongEdges(double max_length) {
     // A midpoint that rounds onto an end cannot shorten the edge.
     R3Point middle = (a + b) * 0.5;
     if (middle == a || middle == b) continue;
+    ReadAhead(*this, heap);
     R3MeshVertex* v = SubdivideEdge(e);
     if (!v) return;
     for (int i = 0; i < v->edges.NEntries(); i++) {
       R3MeshEdge* g = v->edges[i];
-      if (EdgeLength(g) > max_length) heap.Push(g);
+      const double length = EdgeLength(g);
+      if (length > max_length) heap.Push(g, length);
     }
   }
 }

@@ -1,9 +1,22 @@
 #include "tool/DescriptorKernels.h"
 
+#include <cstdlib>
+#include <cstring>
+
 namespace {
 
 const SamplingKernels& Kernels(SamplingPath path) {
+  if (path == SAMPLING_PATH_AVX512) return kAvx512SamplingKernels;
   return (path == SAMPLING_PATH_AVX2) ? kAvx2SamplingKernels : kSse2SamplingKernels;
+}
+
+const char* const kSamplingPathNames[kNumSamplingPaths] = {"sse2", "avx2", "avx512"};
+
+SamplingPath FastestSamplingPath() {
+  for (int path = kNumSamplingPaths - 1; path > 0; path--) {
+    if (IsSamplingPathSupported((SamplingPath)path)) return (SamplingPath)path;
+  }
+  return SAMPLING_PATH_SSE2;
 }
 
 }  // namespace
@@ -142,20 +155,41 @@ alignas(16) const double kExp2Table[128][2] = {
 
 int IsSamplingPathSupported(SamplingPath path) {
   if (path == SAMPLING_PATH_SSE2) return 1;
-  if (path != SAMPLING_PATH_AVX2) return 0;
   // Also checks that the system saves the wide registers.
   __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? 1 : 0;
+  if (path == SAMPLING_PATH_AVX2) return __builtin_cpu_supports("avx2") ? 1 : 0;
+  if (path != SAMPLING_PATH_AVX512) return 0;
+  return (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+          __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512bw"))
+             ? 1
+             : 0;
+}
+
+int SamplingPathNamed(const char* name, SamplingPath* path) {
+  for (int p = 0; name && p < kNumSamplingPaths; p++) {
+    if (std::strcmp(name, kSamplingPathNames[p]) == 0) {
+      *path = (SamplingPath)p;
+      return 1;
+    }
+  }
+  return 0;
 }
 
 SamplingPath BestSamplingPath() {
-  static const SamplingPath best =
-      IsSamplingPathSupported(SAMPLING_PATH_AVX2) ? SAMPLING_PATH_AVX2 : SAMPLING_PATH_SSE2;
+  static const SamplingPath best = [] {
+    SamplingPath forced;
+    if (SamplingPathNamed(std::getenv("SIGMESH_SAMPLING_PATH"), &forced) &&
+        IsSamplingPathSupported(forced)) {
+      return forced;
+    }
+    return FastestSamplingPath();
+  }();
   return best;
 }
 
 const char* SamplingPathName(SamplingPath path) {
-  return (path == SAMPLING_PATH_AVX2) ? "avx2" : "sse2";
+  if (path < 0 || path >= kNumSamplingPaths) return "sse2";
+  return kSamplingPathNames[path];
 }
 
 void ExpArray(const double* x, double* y, int n, SamplingPath path) {

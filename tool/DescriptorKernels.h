@@ -1,20 +1,27 @@
-// The inner loops of the descriptor fill, in two instruction sets that give the same bits:
-// SSE2, which every x86-64 machine has, and AVX2, chosen at run time where the CPU has it.
+// The inner loops of the descriptor fill, in three instruction sets that give the same bits:
+// SSE2, which every x86-64 machine has, and AVX2 and AVX-512, chosen at run time where the CPU
+// has them.
 #ifndef SIGMESH_TOOL_DESCRIPTORKERNELS_H
 #define SIGMESH_TOOL_DESCRIPTORKERNELS_H
 
 #include <cstddef>
 
 enum SamplingPath {
-  SAMPLING_PATH_SSE2 = 0,  // two lanes
-  SAMPLING_PATH_AVX2 = 1,  // four lanes
+  SAMPLING_PATH_SSE2 = 0,    // two lanes
+  SAMPLING_PATH_AVX2 = 1,    // four lanes
+  SAMPLING_PATH_AVX512 = 2,  // eight lanes
 };
+const int kNumSamplingPaths = 3;
 
-// The fastest path this CPU can run.
+// The path the descriptors use: the fastest this CPU can run, unless the environment variable
+// SIGMESH_SAMPLING_PATH names a supported one ("sse2", "avx2" or "avx512"), which lets the
+// paths be compared on one machine. An unknown or unsupported name is ignored.
 SamplingPath BestSamplingPath();
+// The path of that name ("sse2", "avx2" or "avx512"); 0 when there is none of that name.
+int SamplingPathNamed(const char* name, SamplingPath* path);
 // Whether this CPU can run the path.
 int IsSamplingPathSupported(SamplingPath path);
-// "sse2" or "avx2".
+// "sse2", "avx2" or "avx512".
 const char* SamplingPathName(SamplingPath path);
 
 // A distance grid as the kernels read it: its samples (single precision when they hold
@@ -78,5 +85,6 @@ struct SamplingKernels {
 };
 extern const SamplingKernels kSse2SamplingKernels;
 extern const SamplingKernels kAvx2SamplingKernels;
+extern const SamplingKernels kAvx512SamplingKernels;
 
 #endif

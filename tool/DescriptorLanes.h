@@ -1,8 +1,9 @@
 // The descriptor kernels written once for W lanes of doubles with the compiler's vector
-// extensions. DescriptorKernelsSse2.cpp instantiates them for two lanes, and
-// DescriptorKernelsAvx2.cpp for four under the AVX2 target; every lane goes through the same
-// IEEE operations in the same order either way, so both give the same bits. Included by those
-// two sources only, after everything else they include.
+// extensions. DescriptorKernelsSse2.cpp instantiates them for two lanes,
+// DescriptorKernelsAvx2.cpp for four under the AVX2 target and DescriptorKernelsAvx512.cpp for
+// eight under the AVX-512 target; every lane goes through the same IEEE operations in the same
+// order on each, so all give the same bits. Included by those sources only, after everything
+// else they include.
 #ifndef SIGMESH_TOOL_DESCRIPTORLANES_H
 #define SIGMESH_TOOL_DESCRIPTORLANES_H
 
@@ -39,7 +40,9 @@ inline void StoreLanes(double* p, const V& v) {
 // Bit l set when lane l of the comparison result is true.
 template <int W>
 inline int LaneMask(const typename Lanes<W>::I& m) {
-  if constexpr (W == 4) {
+  if constexpr (W == 8) {
+    return _mm512_movepi64_mask((__m512i)m);
+  } else if constexpr (W == 4) {
     return _mm256_movemask_pd((__m256d)m);
   } else {
     return _mm_movemask_pd((__m128d)m);
@@ -64,23 +67,51 @@ const double kExpC4 = 0x1.55555cf172b91p-5, kExpC5 = 0x1.1111167a4d017p-7;
 const double kTieLimit = 0x1.fp-54;  // (1/2 - 1/64) 2^-52
 const double kExpDomain = 512;       // beyond it results may leave the normal range
 
-// Four lanes evaluate the exp below; on two its cost exceeds the C library's own, which the
-// two-lane kernels therefore call directly.
+// Four and eight lanes evaluate the exp below; on two its cost exceeds the C library's own,
+// which the two-lane kernels therefore call directly.
 template <int W>
-constexpr bool kVectorExp = (W == 4);
+constexpr bool kVectorExp = (W >= 4);
 
-// exp of four lanes; the lanes set in *defer (all ones) must be taken from the C library
-// instead.
+// The two doubles at each of the W addresses: the first ones in *first, the second in *second.
+template <int W>
+inline void LanePairs(const double* const at[W], typename Lanes<W>::D* first,
+                      typename Lanes<W>::D* second) {
+  typedef typename Lanes<W>::D D;
+  auto pair = [&](int l) { return _mm_loadu_pd(at[l]); };
+  if constexpr (W == 8) {
+    // Even lanes' pairs in one register, odd lanes' in the other, 128 bits apart.
+    __m512d a = _mm512_castpd128_pd512(pair(0)), b = _mm512_castpd128_pd512(pair(1));
+    a = _mm512_insertf64x2(a, pair(2), 1);
+    b = _mm512_insertf64x2(b, pair(3), 1);
+    a = _mm512_insertf64x2(a, pair(4), 2);
+    b = _mm512_insertf64x2(b, pair(5), 2);
+    a = _mm512_insertf64x2(a, pair(6), 3);
+    b = _mm512_insertf64x2(b, pair(7), 3);
+    *first = (D)_mm512_unpacklo_pd(a, b);
+    *second = (D)_mm512_unpackhi_pd(a, b);
+  } else if constexpr (W == 4) {
+    const __m256d a = _mm256_set_m128d(pair(2), pair(0));
+    const __m256d b = _mm256_set_m128d(pair(3), pair(1));
+    *first = (D)_mm256_unpacklo_pd(a, b);
+    *second = (D)_mm256_unpackhi_pd(a, b);
+  } else {
+    const __m128d a = pair(0), b = pair(1);
+    *first = (D)_mm_unpacklo_pd(a, b);
+    *second = (D)_mm_unpackhi_pd(a, b);
+  }
+}
+
+// exp of four or eight lanes; the lanes set in *defer (all ones) must be taken from the C
+// library instead.
 template <int W>
 inline typename Lanes<W>::D ExpLanes(const typename Lanes<W>::D& x, typename Lanes<W>::I* defer) {
-  static_assert(W == 4, "the exp runs on four lanes");
+  static_assert(W >= 4, "the exp runs on four or eight lanes");
   typedef typename Lanes<W>::D D;
   typedef typename Lanes<W>::U U;
   typedef typename Lanes<W>::I I;
   const U kAbs = U{} + 0x7fffffffffffffffull;
   // Not below the bound, NaN included.
-  const I outside =
-      (I)_mm256_cmp_pd((__m256d)((U)x & kAbs), _mm256_set1_pd(kExpDomain), _CMP_NLT_UQ);
+  const I outside = ~(I)((D)((U)x & kAbs) < kExpDomain);
   const D shifted = x * kInvLn2N + kRoundShift;
   const U ki = (U)shifted;
   const D kd = shifted - kRoundShift;
@@ -99,10 +130,8 @@ inline typename Lanes<W>::D ExpLanes(const typename Lanes<W>::D& x, typename Lan
   for (int l = 0; l < W; l++) {
     row[l] = reinterpret_cast<const double*>(reinterpret_cast<const char*>(kExp2Table) + offset[l]);
   }
-  const __m256d rows02 = _mm256_set_m128d(_mm_load_pd(row[2]), _mm_load_pd(row[0]));
-  const __m256d rows13 = _mm256_set_m128d(_mm_load_pd(row[3]), _mm_load_pd(row[1]));
-  const D hi = (D)_mm256_unpacklo_pd(rows02, rows13);
-  const D lo = (D)_mm256_unpackhi_pd(rows02, rows13);
+  D hi, lo;
+  LanePairs<W>(row, &hi, &lo);
   // (hi + lo)(1 + rh + s) = hi + hi rh1 + [lo + hi (rh2 + s) + lo (rh + s)], rh1 the upper 26
   // bits of rh: the first two terms sum exactly (fast two-sum), the bracket is below 2^-16
   // and carries errors below 2^-68.
@@ -169,7 +198,15 @@ inline void CornerPairs(const Sample* const base[W], int offset, typename Lanes<
       return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(base[l] + offset));
     };
     const __m128 a = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(0), pair(1)));
-    if constexpr (W == 4) {
+    if constexpr (W == 8) {
+      const __m128 b = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(2), pair(3)));
+      const __m128 c = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(4), pair(5)));
+      const __m128 d = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(6), pair(7)));
+      *lower = (D)_mm512_cvtps_pd(_mm256_set_m128(_mm_shuffle_ps(c, d, _MM_SHUFFLE(2, 0, 2, 0)),
+                                                  _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))));
+      *upper = (D)_mm512_cvtps_pd(_mm256_set_m128(_mm_shuffle_ps(c, d, _MM_SHUFFLE(3, 1, 3, 1)),
+                                                  _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))));
+    } else if constexpr (W == 4) {
       const __m128 b = _mm_castsi128_ps(_mm_unpacklo_epi64(pair(2), pair(3)));
       *lower = (D)_mm256_cvtps_pd(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
       *upper = (D)_mm256_cvtps_pd(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1)));
@@ -178,18 +215,52 @@ inline void CornerPairs(const Sample* const base[W], int offset, typename Lanes<
       *upper = (D)_mm_cvtps_pd(_mm_shuffle_ps(a, a, _MM_SHUFFLE(3, 1, 3, 1)));
     }
   } else {
-    auto pair = [&](int l) { return _mm_loadu_pd(base[l] + offset); };
-    if constexpr (W == 4) {
-      const __m256d a = _mm256_set_m128d(pair(2), pair(0));
-      const __m256d b = _mm256_set_m128d(pair(3), pair(1));
-      *lower = (D)_mm256_unpacklo_pd(a, b);
-      *upper = (D)_mm256_unpackhi_pd(a, b);
-    } else {
-      const __m128d a = pair(0), b = pair(1);
-      *lower = (D)_mm_unpacklo_pd(a, b);
-      *upper = (D)_mm_unpackhi_pd(a, b);
-    }
+    const double* at[W];
+    for (int l = 0; l < W; l++) at[l] = base[l] + offset;
+    LanePairs<W>(at, lower, upper);
   }
+}
+
+// The eight corners of eight lanes of floats, lane l's first corner at values[index[l]]. Each
+// lane's four corners of a sheet go into one register with two loads, and permutes of four
+// lanes' registers pick out every corner: fewer shuffles than pair by pair, and one address
+// live at a time.
+inline void FloatCorners(const float* values, const int index[8], int row, int sheet,
+                         Lanes<8>::D* c000, Lanes<8>::D* c100, Lanes<8>::D* c010, Lanes<8>::D* c110,
+                         Lanes<8>::D* c001, Lanes<8>::D* c101, Lanes<8>::D* c011,
+                         Lanes<8>::D* c111) {
+  typedef Lanes<8>::D D;
+  auto corners = [](const float* at, int row_size) {
+    const __m128 pair = _mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(at)));
+    return _mm_loadh_pi(pair, reinterpret_cast<const __m64*>(at + row_size));
+  };
+  __m512 near[2], far[2];
+  for (int half = 0; half < 2; half++) {
+    const float* at = values + index[4 * half];
+    near[half] = _mm512_castps128_ps512(corners(at, row));
+    far[half] = _mm512_castps128_ps512(corners(at + sheet, row));
+    at = values + index[4 * half + 1];
+    near[half] = _mm512_insertf32x4(near[half], corners(at, row), 1);
+    far[half] = _mm512_insertf32x4(far[half], corners(at + sheet, row), 1);
+    at = values + index[4 * half + 2];
+    near[half] = _mm512_insertf32x4(near[half], corners(at, row), 2);
+    far[half] = _mm512_insertf32x4(far[half], corners(at + sheet, row), 2);
+    at = values + index[4 * half + 3];
+    near[half] = _mm512_insertf32x4(near[half], corners(at, row), 3);
+    far[half] = _mm512_insertf32x4(far[half], corners(at + sheet, row), 3);
+  }
+  // Corner c of lane l is float 4 l + c of the pair of registers.
+  const __m512i pick01 =
+      _mm512_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28, 1, 5, 9, 13, 17, 21, 25, 29);
+  const __m512i pick23 = _mm512_add_epi32(pick01, _mm512_set1_epi32(2));
+  auto split = [](const __m512& p, D* first, D* second) {
+    *first = (D)_mm512_cvtps_pd(_mm512_castps512_ps256(p));
+    *second = (D)_mm512_cvtps_pd(_mm512_extractf32x8_ps(p, 1));
+  };
+  split(_mm512_permutex2var_ps(near[0], pick01, near[1]), c000, c100);
+  split(_mm512_permutex2var_ps(near[0], pick23, near[1]), c010, c110);
+  split(_mm512_permutex2var_ps(far[0], pick01, far[1]), c001, c101);
+  split(_mm512_permutex2var_ps(far[0], pick23, far[1]), c011, c111);
 }
 
 // The grid's layout as the lanes compare and index with it, in locals that no store aliases.
@@ -212,7 +283,9 @@ struct LaneLayout {
 template <int W>
 inline typename Lanes<W>::D Truncated(const typename Lanes<W>::D& v) {
   typedef typename Lanes<W>::D D;
-  if constexpr (W == 4) {
+  if constexpr (W == 8) {
+    return (D)_mm512_roundscale_pd((__m512d)v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+  } else if constexpr (W == 4) {
     return (D)_mm256_round_pd((__m256d)v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
   } else {
     return (D)_mm_cvtepi32_pd(_mm_cvttpd_epi32((__m128d)v));
@@ -222,7 +295,9 @@ inline typename Lanes<W>::D Truncated(const typename Lanes<W>::D& v) {
 // (int)v of every lane, for 0 <= v < 2^31.
 template <int W>
 inline void Integers(const typename Lanes<W>::D& v, int out[W]) {
-  if constexpr (W == 4) {
+  if constexpr (W == 8) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm512_cvttpd_epi32((__m512d)v));
+  } else if constexpr (W == 4) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_cvttpd_epi32((__m256d)v));
   } else {
     const __m128i i = _mm_cvttpd_epi32((__m128d)v);
@@ -254,17 +329,23 @@ inline typename Lanes<W>::D TrilinearLanes(const Sample* values, const SampledGr
   }
   const D ix = Truncated<W>(vx), iy = Truncated<W>(vy), iz = Truncated<W>(vz);
   // The first corner's index, exact in doubles (it is below 2^31).
-  int first[W];
-  Integers<W>(ix + (iy * layout.row + iz * layout.sheet), first);
-  const Sample* base[W];
-  for (int l = 0; l < W; l++) base[l] = values + first[l];
+  const D first = ix + (iy * layout.row + iz * layout.sheet);
   const D fx = vx - ix, fy = vy - iy, fz = vz - iz;
   const D gx = 1.0 - fx, gy = 1.0 - fy, gz = 1.0 - fz;
   D c000, c100, c001, c101, c010, c110, c011, c111;
-  CornerPairs<W>(base, 0, &c000, &c100);
-  CornerPairs<W>(base, layout.sheet_size, &c001, &c101);
-  CornerPairs<W>(base, layout.row_size, &c010, &c110);
-  CornerPairs<W>(base, layout.row_size + layout.sheet_size, &c011, &c111);
+  int index[W];
+  Integers<W>(first, index);
+  if constexpr (W == 8 && sizeof(Sample) == 4) {
+    FloatCorners(values, index, layout.row_size, layout.sheet_size, &c000, &c100, &c010, &c110,
+                 &c001, &c101, &c011, &c111);
+  } else {
+    const Sample* base[W];
+    for (int l = 0; l < W; l++) base[l] = values + index[l];
+    CornerPairs<W>(base, 0, &c000, &c100);
+    CornerPairs<W>(base, layout.sheet_size, &c001, &c101);
+    CornerPairs<W>(base, layout.row_size, &c010, &c110);
+    CornerPairs<W>(base, layout.row_size + layout.sheet_size, &c011, &c111);
+  }
   const D gxgy = gx * gy, gxfy = gx * fy, fxgy = fx * gy, fxfy = fx * fy;
   D sum = {};
   sum += gxgy * gz * c000;

@@ -3,6 +3,8 @@
 #ifndef SIGMESH_TOOL_SURFACEPOINTS_H
 #define SIGMESH_TOOL_SURFACEPOINTS_H
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -12,6 +14,7 @@
 #include "tool/Points.h"
 
 class R3Mesh;
+class R3MeshFace;
 
 // Draws points one at a time, independently and uniformly by area from the faces of a
 // mesh, each with the unit normal of its face. The same seed gives the same points on
@@ -22,20 +25,49 @@ class SurfaceSampler {
   SurfaceSampler(const R3Mesh& mesh, uint64_t seed);
 
   // Total area of the faces; points can be drawn only when it is positive and finite.
-  double Area() const { return cumulative_.empty() ? 0.0 : cumulative_.back(); }
+  double Area() const { return cumulative_.empty() ? 0.0 : cumulative_.back().sum; }
   int CanSample() const;
 
   // The next point. Only when CanSample().
-  Point Next();
+  Point Next() {
+    if (batch_next_ == batch_.size()) DrawBatch();
+    return batch_[batch_next_++];
+  }
 
  private:
+  // Draws the next points ahead, in stages that each read one level of the mesh for all of
+  // them (faces, then their corners), so that the memory reads of different points overlap;
+  // the draws are those of the points one at a time.
+  void DrawBatch();
+
   // A uniform double in [0, 1) from the top 53 bits of one draw.
   double Uniform() { return (double)(random_() >> 11) * 0x1.0p-53; }
 
+  // The first face whose running sum exceeds the target (its index), as a binary search over
+  // all faces would find it, searched only among the faces of the target's bucket b.
+  int FaceAt(double target, size_t b) const;
+  // The bucket of a sum: its share of the total area scaled to the bucket count, clamped to
+  // the last bucket; it never decreases as the sum grows.
+  size_t BucketOf(double sum) const {
+    return std::min((size_t)(sum * bucket_scale_), bucket_first_.size() - 2);
+  }
+
   const R3Mesh& mesh_;
-  std::vector<double> cumulative_;  // running sums of the face areas, in face order
-  int last_face_ = -1;              // the last face of positive area
+  // The running sums of the face areas, in face order, each beside its face: the search
+  // that finds the sum finds the face in the same cache line.
+  struct FaceSum {
+    double sum;
+    const R3MeshFace* face;
+  };
+  std::vector<FaceSum> cumulative_;
+  int last_face_ = -1;  // the last face of positive area
+  // bucket_first_[b]: the first face whose running sum falls in bucket b or later, so that
+  // the face of a target of bucket b lies in [bucket_first_[b], bucket_first_[b + 1]].
+  std::vector<int> bucket_first_;
+  double bucket_scale_ = 0;
   std::mt19937_64 random_;
+  std::vector<Point> batch_;  // points drawn ahead, handed out from batch_next_ on
+  size_t batch_next_ = 0;
 };
 
 // Vertex k with its normal: the normalized sum of the unit normals of its faces (zero for a

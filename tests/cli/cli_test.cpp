@@ -11,6 +11,7 @@
 
 #include "run_tool.h"
 #include "support/test_alarm.h"
+#include "tool/DescriptorKernels.h"
 
 namespace {
 
@@ -704,16 +705,22 @@ std::string WithoutTimes(const std::string& out) {
   return result + out.substr(at);
 }
 
-TEST(Pipeline, OutputDoesNotDependOnRunOrThreadCount) {
-  ScratchDir dir;
+// A points file of every step-th vertex of the example mesh; returns its bytes.
+std::string WriteKnotVertexPoints(const std::string& path, size_t step) {
   TestMesh mesh = ReadOff(kKnot);
   std::string points;
-  for (size_t v = 0; v < mesh.xyz.size() / 3; v += 5) {
+  for (size_t v = 0; v < mesh.xyz.size() / 3; v += step) {
     float record[6] = {
         (float)mesh.xyz[3 * v], (float)mesh.xyz[3 * v + 1], (float)mesh.xyz[3 * v + 2], 0, 0, 1};
     points.append((const char*)record, sizeof(record));
   }
-  WriteBytes(dir.Path("p.pts"), points);
+  WriteBytes(path, points);
+  return points;
+}
+
+TEST(Pipeline, OutputDoesNotDependOnRunOrThreadCount) {
+  ScratchDir dir;
+  WriteKnotVertexPoints(dir.Path("p.pts"), 5);
   std::string reference_shd, reference_out;
   for (const char* threads : {"1", "1", "2", "7"}) {
     SCOPED_TRACE(threads);
@@ -731,6 +738,39 @@ TEST(Pipeline, OutputDoesNotDependOnRunOrThreadCount) {
     EXPECT_TRUE(shd == reference_shd);
     EXPECT_EQ(WithoutTimes(run.out), reference_out);
   }
+}
+
+// Every sampling path this machine has, forced through the environment, writes the same file
+// as the default path, at one thread and at several; a name the program does not know leaves
+// the default.
+TEST(Pipeline, EverySamplingPathWritesTheSameBytes) {
+  ScratchDir dir;
+  const std::string points = WriteKnotVertexPoints(dir.Path("p.pts"), 7);
+  auto run_with = [&](const char* path_name, const char* threads) {
+    if (path_name)
+      setenv("SIGMESH_SAMPLING_PATH", path_name, 1);
+    else
+      unsetenv("SIGMESH_SAMPLING_PATH");
+    const std::string out = dir.Path(std::string(path_name ? path_name : "default") + threads);
+    ToolRun run = RunTool({kKnot, out, "-points", dir.Path("p.pts"), "-sig", "1", "-nshells", "12",
+                           "-bandwidth", "8", "-threads", threads});
+    unsetenv("SIGMESH_SAMPLING_PATH");
+    EXPECT_EQ(run.status, 0) << run.err;
+    return ReadBytes(out);
+  };
+  const std::string reference = run_with(nullptr, "1");
+  ASSERT_EQ(reference.size(), (points.size() / 24) * (4 + 4 * 12 * 8));
+  int paths_run = 0;
+  for (int p = 0; p < kNumSamplingPaths; p++) {
+    if (!IsSamplingPathSupported((SamplingPath)p)) continue;
+    const char* name = SamplingPathName((SamplingPath)p);
+    SCOPED_TRACE(name);
+    paths_run++;
+    EXPECT_TRUE(run_with(name, "1") == reference);
+    EXPECT_TRUE(run_with(name, "3") == reference);
+  }
+  EXPECT_GE(paths_run, 1);
+  EXPECT_TRUE(run_with("no-such-path", "1") == reference);
 }
 
 TEST(Pipeline, VerboseBlocksInOrder) {

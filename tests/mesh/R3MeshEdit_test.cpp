@@ -7,6 +7,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "mesh_fixtures.h"
 
@@ -314,6 +315,61 @@ TEST(R3MeshEdit, SubdivideLongEdgesLeavesNoEdgeAboveTheLimit) {
   Counts before = CountsOf(mesh);
   mesh.SubdivideLongEdges(limit * 1.01);
   EXPECT_EQ(CountsOf(mesh).e, before.e);
+}
+
+// The subdivision as written out plainly: RNHeap keyed by the length callback, longest first.
+void SubdivideWithTheRecordHeap(R3Mesh* mesh, double max_length) {
+  RNHeap<R3MeshEdge*> heap(EdgeLengthCallback, nullptr, mesh, 0);
+  for (int i = 0; i < mesh->NEdges(); i++) {
+    if (mesh->EdgeLength(mesh->Edge(i)) > max_length) heap.Push(mesh->Edge(i));
+  }
+  while (!heap.IsEmpty()) {
+    R3MeshEdge* e = heap.Pop();
+    const R3Point& a = mesh->VertexPosition(mesh->VertexOnEdge(e, 0));
+    const R3Point& b = mesh->VertexPosition(mesh->VertexOnEdge(e, 1));
+    R3Point middle = (a + b) * 0.5;
+    if (middle == a || middle == b) continue;
+    R3MeshVertex* v = mesh->SubdivideEdge(e);
+    for (int i = 0; i < mesh->VertexDegree(v); i++) {
+      R3MeshEdge* g = mesh->EdgeOnVertex(v, i);
+      if (mesh->EdgeLength(g) > max_length) heap.Push(g);
+    }
+  }
+}
+
+// Every record in list order: positions, edge ends and face corners by id.
+std::vector<double> Layout(const R3Mesh& mesh) {
+  std::vector<double> layout;
+  for (int i = 0; i < mesh.NVertices(); i++) {
+    const R3Point& p = mesh.VertexPosition(mesh.Vertex(i));
+    layout.insert(layout.end(), {p.X(), p.Y(), p.Z()});
+  }
+  for (int i = 0; i < mesh.NEdges(); i++) {
+    for (int k = 0; k < 2; k++) layout.push_back(mesh.VertexID(mesh.VertexOnEdge(mesh.Edge(i), k)));
+  }
+  for (int i = 0; i < mesh.NFaces(); i++) {
+    for (int k = 0; k < 3; k++) layout.push_back(mesh.VertexID(mesh.VertexOnFace(mesh.Face(i), k)));
+  }
+  return layout;
+}
+
+// The subdivision makes the records of the plain heap search, in the same order, on a mesh
+// of irregular lengths and on a grid whose equal lengths make the order of ties decide.
+TEST(R3MeshEdit, SubdivideLongEdgesSplitsInTheOrderOfTheRecordHeap) {
+  std::vector<mesh_test::Soup> soups = {mesh_test::BumpySphere(2), mesh_test::GridWithHole(9, 2)};
+  for (size_t k = 0; k < soups.size(); k++) {
+    for (double fraction : {0.3, 0.55, 0.9}) {
+      SCOPED_TRACE(testing::Message() << "mesh " << k << ", bound " << fraction);
+      R3Mesh fast, plain;
+      Build(&fast, soups[k]);
+      Build(&plain, soups[k]);
+      const double limit = fraction * LongestEdge(fast);
+      fast.SubdivideLongEdges(limit);
+      SubdivideWithTheRecordHeap(&plain, limit);
+      EXPECT_GT(fast.NFaces(), (int)soups[k].triangles.size());
+      EXPECT_TRUE(Layout(fast) == Layout(plain));
+    }
+  }
 }
 
 // Bounds that would split forever, or could never be met, do nothing.

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "mesh_fixtures.h"
 
@@ -110,3 +112,42 @@ TEST(R3MeshGeodesic, PathJoinsSinkToSource) {
   EXPECT_EQ(v, source);
   EXPECT_NEAR(sum, distance, 1e-12);
 }
+
+namespace {
+
+// A search of the whole mesh (no cut-off) runs on arrays of its own, a bounded one on the
+// records: with a cut-off beyond every distance both settle every vertex, and they must give
+// the same distances and, where paths of equal length tie, the same last edges. A grid of
+// unit squares with a hole has many such ties; two components leave some vertices unreached.
+TEST(R3MeshGeodesic, WholeMeshSearchMatchesTheBoundedOneBitForBit) {
+  R3Mesh mesh;
+  mesh_test::Build(&mesh, mesh_test::GridWithHole(12, 3));
+  mesh_test::Build(&mesh, mesh_test::BumpySphere(2));
+  const int n = mesh.NVertices();
+  int unreached_from_grid = 0;
+  for (const std::vector<int>& ids : {std::vector<int>{0}, std::vector<int>{5, 77, 5, n - 1}}) {
+    RNArray<R3MeshVertex*> sources;
+    for (int id : ids) sources.Insert(mesh.Vertex(id));
+    const R3MeshEdge* marker = mesh.Edge(0);
+    std::vector<R3MeshEdge*> whole_edges(n, const_cast<R3MeshEdge*>(marker));
+    std::vector<R3MeshEdge*> bounded_edges(n, const_cast<R3MeshEdge*>(marker));
+    std::unique_ptr<double[]> whole(mesh.DijkstraDistances(sources, 0, whole_edges.data()));
+    std::unique_ptr<double[]> bounded(mesh.DijkstraDistances(sources, 1e300, bounded_edges.data()));
+    ASSERT_TRUE(whole && bounded);
+    int unreached = 0;
+    for (int k = 0; k < n; k++) {
+      EXPECT_EQ(std::memcmp(&whole[k], &bounded[k], sizeof(double)), 0) << "vertex " << k;
+      EXPECT_EQ(whole_edges[k], bounded_edges[k]) << "vertex " << k;
+      unreached += whole[k] == kUnreached;
+    }
+    // The sphere is reached only from its own vertex, the last.
+    if (ids.size() == 1)
+      unreached_from_grid = unreached;
+    else
+      EXPECT_LT(unreached, unreached_from_grid);
+    std::unique_ptr<double[]> plain(mesh.DijkstraDistances(sources));
+    for (int k = 0; k < n; k++) EXPECT_EQ(plain[k], whole[k]) << "vertex " << k;
+  }
+}
+
+}  // namespace

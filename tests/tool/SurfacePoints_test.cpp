@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <random>
 #include <vector>
 
 #include "mesh/R3Mesh.h"
@@ -60,6 +62,73 @@ TEST_F(TwoTriangles, TheSeedFixesTheSequence) {
     differ += pa.position != pc.position;
   }
   EXPECT_EQ(differ, 100);
+}
+
+// The points of a plain search of the running sums over all faces: the sampler must draw
+// exactly these, whatever index it searches with.
+std::vector<R3Point> PointsOfAFullSearch(const R3Mesh& mesh, uint64_t seed, int n) {
+  std::vector<double> cumulative;
+  double sum = 0;
+  int last = -1;
+  for (int i = 0; i < mesh.NFaces(); i++) {
+    const double area = mesh.FaceArea(mesh.Face(i));
+    if (area > 0) last = i;
+    cumulative.push_back(sum += area);
+  }
+  std::mt19937_64 random(seed);
+  auto uniform = [&] { return (double)(random() >> 11) * 0x1.0p-53; };
+  std::vector<R3Point> points;
+  for (int k = 0; k < n; k++) {
+    const double target = uniform() * sum;
+    int f =
+        (int)(std::upper_bound(cumulative.begin(), cumulative.end(), target) - cumulative.begin());
+    f = std::min(f, last);
+    const R3MeshFace* face = mesh.Face(f);
+    const double s = std::sqrt(uniform()), t = uniform();
+    const double a = 1.0 - s, b = s * (1.0 - t), c = s * t;
+    R3Point p[3];
+    for (int j = 0; j < 3; j++) p[j] = mesh.VertexPosition(mesh.VertexOnFace(face, j));
+    points.push_back(R3Point(a * p[0].X() + b * p[1].X() + c * p[2].X(),
+                             a * p[0].Y() + b * p[1].Y() + c * p[2].Y(),
+                             a * p[0].Z() + b * p[1].Z() + c * p[2].Z()));
+  }
+  return points;
+}
+
+TEST(SurfaceSampler, DrawsTheFacesOfAFullSearchForEveryAreaPattern) {
+  // Separate right triangles of the given areas: equal ones, a span of 24 orders of
+  // magnitude, runs of zero area (also at both ends), a huge face among tiny ones, and
+  // sums that lie on the buckets' edges.
+  std::mt19937_64 random(3);
+  std::vector<std::vector<double>> patterns(6);
+  for (int i = 0; i < 64; i++) patterns[0].push_back(1.0);
+  for (int i = 0; i < 200; i++)
+    patterns[1].push_back(std::pow(10.0, -12 + 18.0 * (random() % 1000) / 1000));
+  for (int i = 0; i < 90; i++)
+    patterns[2].push_back((i % 7 < 3 || i < 5 || i > 84) ? 0.0 : 0.5 + (i % 5));
+  for (int i = 0; i < 300; i++) patterns[3].push_back(i == 150 ? 1e9 : 1e-3);
+  for (int i = 0; i < 128; i++) patterns[4].push_back(i % 2 ? 0.25 : 0.75);
+  patterns[5] = {0.0, 0.0, 2.0, 0.0};
+  // A tiny total, whose buckets have a huge scale.
+  patterns.push_back({1e-150, 3e-150, 0.0, 2e-150});
+  for (size_t k = 0; k < patterns.size(); k++) {
+    SCOPED_TRACE(testing::Message() << "pattern " << k);
+    R3Mesh mesh;
+    for (size_t i = 0; i < patterns[k].size(); i++) {
+      const double x = 3.0 * i, side = std::sqrt(2 * patterns[k][i]);
+      mesh.CreateFace(mesh.CreateVertex(R3Point(x, 0, 0)),
+                      mesh.CreateVertex(R3Point(x + side, 0, 0)),
+                      mesh.CreateVertex(R3Point(x, side, 0)));
+    }
+    for (uint64_t seed : {0ull, 5ull, 0xffffffffffffffffull}) {
+      SurfaceSampler sampler(mesh, seed);
+      ASSERT_TRUE(sampler.CanSample());
+      const std::vector<R3Point> expected = PointsOfAFullSearch(mesh, seed, 20000);
+      for (size_t i = 0; i < expected.size(); i++) {
+        ASSERT_EQ(sampler.Next().position, expected[i]) << "point " << i << ", seed " << seed;
+      }
+    }
+  }
 }
 
 TEST(SurfaceSampler, MeshesWithoutAreaCannotBeSampled) {

@@ -13,11 +13,11 @@
 
 namespace {
 
-// Every path this machine runs; a machine with AVX2 runs both.
+// Every path this machine runs; a machine with AVX-512 runs all three.
 std::vector<SamplingPath> Paths() {
   std::vector<SamplingPath> paths;
-  for (SamplingPath path : {SAMPLING_PATH_SSE2, SAMPLING_PATH_AVX2}) {
-    if (IsSamplingPathSupported(path)) paths.push_back(path);
+  for (int path = 0; path < kNumSamplingPaths; path++) {
+    if (IsSamplingPathSupported((SamplingPath)path)) paths.push_back((SamplingPath)path);
   }
   return paths;
 }

@@ -68,7 +68,8 @@ void ExpectSameAsReference(R3Grid& grid, const RNArray<Point*>& points,
   {
     DescriptorGrid fast(grid);
     EXPECT_EQ(fast.FloatValues() != nullptr, expect_floats);
-    for (SamplingPath path : {SAMPLING_PATH_SSE2, SAMPLING_PATH_AVX2}) {
+    for (int p = 0; p < kNumSamplingPaths; p++) {
+      const SamplingPath path = (SamplingPath)p;
       if (!IsSamplingPathSupported(path)) continue;
       DescriptorComputer computer(fast, parameters, path);
       for (int i = 0; i < points.NEntries(); i++) {
