@@ -149,6 +149,8 @@ def _icp(matrix, source_points, target_points, target_normals, distance, iterati
 
 # A cloud point's nearest neighbours whose spread gives its normal when the cloud has none.
 NORMAL_NEIGHBOURS = 12
+# Points whose neighbourhoods are gathered at once when normals are estimated.
+NORMAL_PART = 100000
 
 
 def _as_shape(value, name):
@@ -193,11 +195,17 @@ def estimated_normals(points, neighbours=NORMAL_NEIGHBOURS):
     neighbours spread least. Their sign is arbitrary, which a fit to tangent planes ignores."""
     from scipy.spatial import cKDTree
     points = np.asarray(points, np.float64)
-    _, nearest = cKDTree(points).query(points, k=min(int(neighbours), len(points)))
-    groups = points[nearest.reshape(len(points), -1)]
-    offsets = groups - groups.mean(axis=1, keepdims=True)
-    _, vectors = np.linalg.eigh(np.einsum("nki,nkj->nij", offsets, offsets))
-    return vectors[:, :, 0]
+    tree, k = cKDTree(points), min(int(neighbours), len(points))
+    normals = np.empty_like(points)
+    # In parts, so that the neighbourhoods of a large cloud never fill the memory at once.
+    for start in range(0, len(points), NORMAL_PART):
+        part = points[start:start + NORMAL_PART]
+        _, nearest = tree.query(part, k=k)
+        groups = points[nearest.reshape(len(part), -1)]
+        offsets = groups - groups.mean(axis=1, keepdims=True)
+        _, vectors = np.linalg.eigh(np.einsum("nki,nkj->nij", offsets, offsets))
+        normals[start:start + len(part)] = vectors[:, :, 0]
+    return normals
 
 
 def _icp_target(shape, count, seed):

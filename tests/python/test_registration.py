@@ -318,6 +318,10 @@ class CloudRegisterTest(KnotPairTest):
         normals = estimated_normals(sphere)
         np.testing.assert_allclose(np.linalg.norm(normals, axis=1), 1.0, rtol=1e-12)
         self.assertGreater(np.min(np.abs(np.einsum("ij,ij->i", normals, sphere / 2.0))), 0.99)
+        # Estimated in parts, as a large cloud is, every point gets the same normal.
+        from unittest import mock
+        with mock.patch("sigmesh.registration.NORMAL_PART", 300):
+            np.testing.assert_array_equal(estimated_normals(sphere), normals)
 
     def test_command_reads_and_writes_clouds(self):
         source, target = self.path("knot.xyz"), self.path("turned.off")
