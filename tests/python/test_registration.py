@@ -295,6 +295,7 @@ class CloudRegisterTest(KnotPairTest):
         nan[5, 1] = np.nan
         line = np.outer(np.linspace(0, 1, 50), [1.0, 2.0, 3.0])
         cases = [
+            (np.zeros((0, 3)), "The source: Point cloud holds no points"),
             (self.points[:2], "The source cloud has 2 points: a rigid motion needs at least"),
             (np.tile(self.points[:1], (40, 1)), "All 40 points of the source cloud lie at one"),
             (nan, "Point 5 of the point cloud is not finite"),
