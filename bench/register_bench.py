@@ -5,6 +5,7 @@ with registration_ransac_based_on_feature_matching, on the same pairs in the sam
     PYTHONPATH=build/python python3 bench/register_bench.py --match 100000
     PYTHONPATH=build/python python3 bench/register_bench.py --make-pair MESH OUT
     PYTHONPATH=build/python python3 bench/register_bench.py --settings
+    PYTHONPATH=build/python python3 bench/register_bench.py --clouds 10000
 
 Pairs are built from the meshes Debian ships (CGAL's demo data, else the repository's knot):
 each mesh against a turned and moved copy, a turned copy re-tessellated, and that copy with
@@ -13,6 +14,8 @@ within 1 % of the diagonal. Correspondence precision: the share of nearest-descr
 of 500 spots whose partner lies within 0.05 of the diagonal from the true spot.
 --match times match() with the k-d tree and the graph index on N x N descriptor rows.
 --make-pair writes a turned, re-tessellated copy of a mesh (the README's example).
+--clouds N registers clouds of N points drawn from both sides of every pair, and each mesh
+against the other side's cloud, by the share registered and the time per pair.
 --settings compares descriptor settings (type, normalization, shells, bandwidth, tile grid)
 by precision and time per spot, from which register()'s defaults are chosen.
 """
@@ -223,6 +226,32 @@ def compare(args):
                   + "  ".join(f"{p:.0%}" for p in per_variant), flush=True)
 
 
+def compare_clouds(args):
+    with tempfile.TemporaryDirectory() as folder:
+        pairs = make_pairs(debian_meshes(folder, args.meshes), args.seed)
+    print(f"{len(pairs)} pairs, clouds of {args.clouds} points drawn from each side")
+    print("radius/size  source onto target  registered  s/pair")
+    for fraction in [float(r) for r in args.radii.split(",")]:
+        rows = {}
+        for _, _, source, target, truth, size in pairs:
+            clouds = [sigmesh.Cloud(sigmesh.sample_surface(mesh, args.clouds,
+                                                          seed=args.seed + k)[0])
+                      for k, mesh in enumerate((source, target))]
+            for name, a, b in (("cloud onto cloud", *clouds),
+                               ("mesh onto cloud", source, clouds[1]),
+                               ("cloud onto mesh", clouds[0], target)):
+                try:
+                    matrix, seconds = ours(a, b, fraction * size, args.seed)
+                    ok = registered(matrix, truth, source, size)
+                except RuntimeError:
+                    ok, seconds = False, float("nan")
+                rows.setdefault(name, []).append((ok, seconds))
+        for name, outcomes in rows.items():
+            ok, seconds = np.array(outcomes).T
+            print(f"{fraction:<12g} {name:<19} {np.mean(ok):>9.0%}  {np.nanmean(seconds):7.3f}",
+                  flush=True)
+
+
 # Descriptor settings compared by --settings: (type, normalize, shells, bandwidth, tile grid,
 # smoothing steps).
 SETTINGS = [(1, 1, 16, 8, 256, 0), (1, 1, 32, 16, 256, 0), (1, 1, 8, 4, 256, 0),
@@ -301,6 +330,8 @@ def main():
     parser.add_argument("--make-pair", nargs=2, metavar=("MESH", "OUT"))
     parser.add_argument("--settings", action="store_true",
                         help="compare descriptor settings for the defaults")
+    parser.add_argument("--clouds", type=int, metavar="N",
+                        help="register clouds of N points drawn from the pairs")
     parser.add_argument("-v", "--verbose", action="store_true", help="every pair's outcome")
     args = parser.parse_args()
     if args.match:
@@ -309,6 +340,8 @@ def main():
         make_pair(*args.make_pair, args.seed)
     elif args.settings:
         compare_settings(args)
+    elif args.clouds:
+        compare_clouds(args)
     else:
         compare(args)
     return 0

@@ -3,6 +3,7 @@
 import math
 import numbers
 import operator
+import os
 
 import numpy as np
 
@@ -197,6 +198,34 @@ def as_surface(mesh):
         return _core.Cloud(mesh)
     raise TypeError(f"mesh must be a sigmesh.Mesh, not {type(mesh).__name__}: describe takes a "
                     "Mesh, a sigmesh.Cloud or an (N, 3) array of a cloud's points")
+
+
+# Text clouds; other cloud files are mesh formats whose files hold no faces.
+CLOUD_EXTENSIONS = (".xyz", ".pts")
+
+
+def is_cloud_path(path):
+    """Whether the file's name says it is a text cloud (.xyz or .pts, in any letter case)."""
+    return os.path.splitext(os.fspath(path))[1].lower() in CLOUD_EXTENSIONS
+
+
+def read_surface(path):
+    """A file as the program reads it: a mesh as a sigmesh.Mesh, and a cloud (.xyz or .pts
+    text, or an OFF, PLY or OBJ file of vertices without faces) as a sigmesh.Cloud. OSError
+    when it cannot be opened, RuntimeError with the reason when it holds neither."""
+    if is_cloud_path(path):
+        return _core.read_cloud(path)
+    try:
+        return _core.read_mesh(path)
+    except RuntimeError as error:
+        if not str(error).startswith("Mesh has no faces"):
+            raise
+    return _core.read_cloud(path)
+
+
+def surface_points(surface):
+    """The positions that carry a Mesh or a Cloud: its vertices, or its points."""
+    return surface.points if isinstance(surface, _core.Cloud) else surface.vertices
 
 
 def _box(value):

@@ -1,11 +1,12 @@
-"""Shape search: the meshes of a collection most like a given one.
+"""Shape search: the meshes (and point clouds) of a collection most like a given one.
 
     python3 -m sigmesh.search index FOLDER... -o INDEX
     python3 -m sigmesh.search query INDEX MESH [-k 10]
 
 Every mesh is described once, by one descriptor about its centroid that does not change
-when the shape turns or is scaled (type 1 of unit length at the derived radius), and the
-index file keeps these rows with the meshes' paths. A query prints the nearest meshes by
+when the shape turns or is scaled (type 1 of unit length at the derived radius; a cloud's
+centroid and radius are those of its points), and the index file keeps these rows with the
+meshes' paths. A query prints the nearest meshes by
 Euclidean distance between the rows, nearest first.
 """
 
@@ -17,6 +18,9 @@ import tempfile
 import zlib
 
 import numpy as np
+
+from ._files import write_whole
+from .descriptors import is_cloud_path, read_surface
 
 MAGIC = b"SIGMESH-INDEX\0\0\0"
 VERSION = 1
@@ -53,15 +57,7 @@ class SearchIndex:
             body += struct.pack("<I", len(encoded)) + encoded
         body += self.rows.astype("<f4").tobytes()
         body += struct.pack("<I", zlib.crc32(body))
-        folder = os.path.dirname(os.path.abspath(path))
-        handle, temporary = tempfile.mkstemp(prefix=".index-", dir=folder)
-        try:
-            with os.fdopen(handle, "wb") as f:
-                f.write(body)
-            os.replace(temporary, path)
-        except BaseException:
-            os.unlink(temporary)
-            raise
+        write_whole(path, body, ".index-")
 
     @classmethod
     def read(cls, path):
@@ -96,8 +92,8 @@ class SearchIndex:
         return cls(paths, rows.copy(), options)
 
     def query(self, mesh, k=10):
-        """The k nearest meshes to `mesh` (a sigmesh.Mesh or a mesh file): a list of
-        (path, distance), nearest first."""
+        """The k nearest meshes to `mesh` (a sigmesh.Mesh or Cloud, or a mesh or cloud
+        file): a list of (path, distance), nearest first."""
         if not len(self.paths):
             return []
         row = describe_shape(mesh, self.options)
@@ -107,40 +103,68 @@ class SearchIndex:
 
 
 def describe_shape(mesh, options=OPTIONS):
-    """The global descriptor row of one mesh (a sigmesh.Mesh or a mesh file)."""
-    from . import describe, read_mesh
-    if not hasattr(mesh, "faces"):
-        mesh = read_mesh(mesh)
+    """The global descriptor row of one mesh or cloud (a sigmesh.Mesh or Cloud, an (N, 3)
+    array of a cloud's points, or a mesh or cloud file)."""
+    from . import describe
+    if isinstance(mesh, (str, bytes, os.PathLike)):
+        mesh = read_surface(mesh)
     return describe(mesh, **options)[0]
 
 
+def find_shapes(inputs):
+    """The mesh and cloud files of the inputs, in order, each once: find_meshes's files, and
+    the .xyz and .pts clouds given or in the folders given."""
+    from .batch import find_meshes
+    found = []
+    for item in map(os.fspath, inputs):
+        if is_cloud_path(item) and not os.path.isdir(item):
+            if not os.path.isfile(item):
+                raise FileNotFoundError(f"No such file or folder: {item}")
+            found.append(item)
+            continue
+        found += find_meshes([item])
+        if os.path.isdir(item):
+            for folder, subfolders, files in os.walk(item):
+                subfolders.sort()
+                found += [os.path.join(folder, n) for n in sorted(files) if is_cloud_path(n)]
+    unique = {}
+    for path in found:
+        unique.setdefault(os.path.realpath(path), path)
+    return list(unique.values())
+
+
 def build_index(inputs, *, batch=None, workers=None, progress=False):
-    """A SearchIndex of every mesh of the inputs (files, folders and list files, as the batch
-    takes them). batch: describe on the batch's cluster (None: for more than 200 meshes).
-    A mesh that cannot be described is left out with a message on standard error."""
-    from .batch import describe_collection, find_meshes
+    """A SearchIndex of every mesh and cloud of the inputs (files, folders and list files, as
+    the batch takes them, and .xyz or .pts clouds). batch: describe the meshes on the batch's
+    cluster (None: for more than 200 files); clouds are described here. A file that cannot
+    be described is left out with a message on standard error."""
+    from .batch import describe_collection
     from .shd import read as read_shd
-    meshes = find_meshes(inputs)
+    shapes = find_shapes(inputs)
     if batch is None:
-        batch = len(meshes) > BATCH_MESHES
-    paths, rows = [], []
+        batch = len(shapes) > BATCH_MESHES
+    found, alone = {}, [path for path in shapes if is_cloud_path(path)]
     if batch:
+        meshes = [path for path in shapes if not is_cloud_path(path)]
         with tempfile.TemporaryDirectory() as folder:
             for outcome in describe_collection(meshes, folder, workers=workers, progress=progress,
                                                **OPTIONS):
-                if outcome["status"] == "failed":
+                if outcome["status"] != "failed":
+                    found[outcome["mesh"]] = read_shd(outcome["output"]).descriptors[0]
+                elif outcome["message"].startswith("Mesh has no faces"):
+                    alone.append(outcome["mesh"])  # a cloud in a mesh format
+                else:
                     print(f"sigmesh.search: {outcome['mesh']}: {outcome['message']}",
                           file=sys.stderr)
-                    continue
-                paths.append(outcome["mesh"])
-                rows.append(read_shd(outcome["output"]).descriptors[0])
     else:
-        for path in meshes:
-            try:
-                rows.append(describe_shape(path))
-                paths.append(path)
-            except (OSError, RuntimeError, ValueError) as error:
-                print(f"sigmesh.search: {path}: {error}", file=sys.stderr)
+        alone = shapes
+    for path in alone:
+        try:
+            found[path] = describe_shape(path)
+        except (OSError, RuntimeError, ValueError) as error:
+            print(f"sigmesh.search: {path}: {error}", file=sys.stderr)
+    paths = [path for path in shapes if path in found]
+    rows = [found[path] for path in paths]
     width = rows[0].shape[0] if rows else OPTIONS["nshells"] * OPTIONS["bandwidth"]
     return SearchIndex(paths, np.array(rows, np.float32).reshape(len(rows), width))
 
@@ -150,12 +174,12 @@ def main(argv=None):
                                      description="Finds the meshes of a collection most like one.")
     commands = parser.add_subparsers(dest="command", required=True)
     index = commands.add_parser("index", help="describe a collection into an index file")
-    index.add_argument("inputs", nargs="+", help="mesh files, folders and list files")
+    index.add_argument("inputs", nargs="+", help="mesh and cloud files, folders and list files")
     index.add_argument("-o", "--output", required=True, help="the index file")
     index.add_argument("--workers", type=int, help="batch worker processes (large collections)")
     query = commands.add_parser("query", help="the nearest meshes of an index to one mesh")
     query.add_argument("index", help="the index file")
-    query.add_argument("mesh", help="the mesh to look for")
+    query.add_argument("mesh", help="the mesh or cloud to look for")
     query.add_argument("-k", type=int, default=10, help="how many to print (10)")
     args = parser.parse_args(argv)
     try:

@@ -10,14 +10,14 @@ import math
 import numpy as np
 
 from . import _core
-from .descriptors import describe
+from .descriptors import describe, surface_points
 from .points import as_point_triples
 
 
 def shape_size(mesh):
-    """A size of the mesh that does not change when it turns: the diameter of the ball about
-    the vertices' centroid that holds every vertex."""
-    vertices = mesh.vertices
+    """A size of the mesh (or cloud) that does not change when it turns: the diameter of the
+    ball about the vertices' (points') centroid that holds every one."""
+    vertices = surface_points(mesh)
     return 2.0 * float(np.linalg.norm(vertices - vertices.mean(axis=0), axis=1).max())
 
 

@@ -177,13 +177,18 @@ class SmoothedTest(unittest.TestCase):
                     mesh.smoothed(steps)
 
 
-class RegisterTest(ScratchTest):
+class KnotPairTest(ScratchTest):
+    """The knot and a turned copy of it."""
+
     @classmethod
     def setUpClass(cls):
         cls.knot = sigmesh.read_mesh(KNOT)
         cls.truth = motion(7)
         cls.turned = turned_copy(cls.knot, cls.truth, seed=3)
         cls.size = sigmesh.spots.shape_size(cls.knot)
+
+
+class RegisterTest(KnotPairTest):
 
     def assert_fits(self, matrix, source, target):
         # The knot has symmetries, so the fit is judged by the surfaces, not by the truth.
@@ -224,8 +229,9 @@ class RegisterTest(ScratchTest):
                 with self.assertRaises(error) as caught:
                     sigmesh.register(self.knot, self.turned, **options)
                 self.assertIn(message, str(caught.exception))
+        # An (N, 3) array is a cloud now; what is neither a shape nor points is refused.
         with self.assertRaises(TypeError):
-            sigmesh.register(self.knot.vertices, self.turned)
+            sigmesh.register({"vertices": self.knot.vertices}, self.turned)
 
     def test_command_prints_the_matrix_writes_the_mesh_and_draws_the_pairs(self):
         target = self.path("turned.off")
@@ -246,6 +252,122 @@ class RegisterTest(ScratchTest):
         missing = run([sys.executable, "-m", "sigmesh.register", KNOT, self.path("none.off")])
         self.assertEqual(missing.returncode, 1)
         self.assertIn("sigmesh.register:", missing.stderr)
+
+
+class CloudRegisterTest(KnotPairTest):
+    """Clouds drawn from the knot's surface, the target's drawn anew from a turned copy, so
+    no point of one lies where a point of the other does."""
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.points, _ = sigmesh.sample_surface(cls.knot, 6000, seed=1)
+        cls.turned_points, _ = sigmesh.sample_surface(cls.turned, 6000, seed=2)
+
+    def assert_knot_on_copy(self, matrix):
+        # Judged on the knot's vertices, which the clouds never contain.
+        moved = self.knot.vertices @ matrix[:3, :3].T + matrix[:3, 3]
+        gaps, _ = cKDTree(self.turned.vertices).query(moved)
+        self.assertLess(np.max(gaps), 1e-3 * self.size)
+
+    def test_clouds_and_meshes_register_on_either_side(self):
+        cloud, turned_cloud = sigmesh.Cloud(self.points), sigmesh.Cloud(self.turned_points)
+        cases = {
+            "cloud onto cloud": (cloud, turned_cloud),
+            "mesh onto cloud": (self.knot, turned_cloud),
+            "cloud onto mesh": (cloud, self.turned),
+            "array onto array": (self.points, self.turned_points),
+        }
+        for name, (source, target) in cases.items():
+            with self.subTest(name):
+                result = sigmesh.register(source, target, seed=1)
+                self.assertTrue(np.isfinite(result.matrix).all())
+                self.assert_knot_on_copy(result.matrix)
+                self.assertGreater(result.inlier_share, 0.95)
+                self.assertLess(result.residual, 2e-3 * self.size)
+                self.assertGreater(result.inliers.sum(), 3)
+        first = sigmesh.register(cloud, turned_cloud, seed=4)
+        again = sigmesh.register(sigmesh.Cloud(self.points), turned_cloud, seed=4, threads=1)
+        self.assertEqual(first.matrix.tobytes(), again.matrix.tobytes())
+
+    def test_bad_clouds_give_an_error_not_a_matrix(self):
+        nan = self.points.astype(np.float64)
+        nan[5, 1] = np.nan
+        line = np.outer(np.linspace(0, 1, 50), [1.0, 2.0, 3.0])
+        cases = [
+            (np.zeros((0, 3)), "The source: Point cloud holds no points"),
+            (self.points[:2], "The source cloud has 2 points: a rigid motion needs at least"),
+            (np.tile(self.points[:1], (40, 1)), "All 40 points of the source cloud lie at one"),
+            (nan, "Point 5 of the point cloud is not finite"),
+            (line, "The points of the source cloud lie on one line"),
+        ]
+        for source, message in cases:
+            with self.subTest(message=message):
+                with self.assertRaises(ValueError) as caught:
+                    sigmesh.register(source, self.turned)
+                self.assertIn(message, str(caught.exception))
+        with self.assertRaises(ValueError) as caught:
+            sigmesh.register(self.knot, self.turned_points, smooth=2)
+        self.assertIn("smooth takes meshes only", str(caught.exception))
+        with self.assertRaises(TypeError):
+            sigmesh.register(KNOT, self.turned)
+
+    def test_estimated_normals_are_those_of_a_sphere(self):
+        from sigmesh.registration import estimated_normals
+        directions = np.random.default_rng(3).normal(size=(2000, 3))
+        sphere = 2.0 * directions / np.linalg.norm(directions, axis=1, keepdims=True)
+        normals = estimated_normals(sphere)
+        np.testing.assert_allclose(np.linalg.norm(normals, axis=1), 1.0, rtol=1e-12)
+        self.assertGreater(np.min(np.abs(np.einsum("ij,ij->i", normals, sphere / 2.0))), 0.99)
+        # Estimated in parts, as a large cloud is, every point gets the same normal.
+        from unittest import mock
+        with mock.patch("sigmesh.registration.NORMAL_PART", 300):
+            np.testing.assert_array_equal(estimated_normals(sphere), normals)
+
+    def test_command_reads_and_writes_clouds(self):
+        source, target = self.path("knot.xyz"), self.path("turned.off")
+        np.savetxt(source, self.points)
+        self.turned.write(target)
+        moved, picture = self.path("moved.xyz"), self.path("pairs.png")
+        done = run([sys.executable, "-m", "sigmesh.register", source, target, "-o", moved,
+                    "--picture", picture])
+        self.assertEqual(done.returncode, 0, done.stderr)
+        matrix = np.array([[float(v) for v in line.split()]
+                           for line in done.stdout.splitlines()[:4]])
+        self.assert_knot_on_copy(matrix)
+        # The moved cloud is the source's points moved by the printed matrix.
+        written = sigmesh.read_cloud(moved).points
+        np.testing.assert_allclose(written, self.points @ matrix[:3, :3].T + matrix[:3, 3],
+                                   atol=1e-6 * self.size)
+        from PIL import Image
+        with Image.open(picture) as image:
+            self.assertGreater(len(set(image.convert("RGB").getdata())), 10)
+        # A cloud of vertices alone in a mesh format is read as a cloud too.
+        faceless = self.path("turned-points.off")
+        with open(faceless, "w") as f:
+            f.write(f"OFF\n{len(self.turned_points)} 0 0\n")
+            np.savetxt(f, self.turned_points)
+        done = run([sys.executable, "-m", "sigmesh.register", source, faceless, "-o",
+                    self.path("moved.off")])
+        self.assertEqual(done.returncode, 1)
+        self.assertIn("A cloud is written as .xyz, .pts, .ply", done.stderr)
+        self.assertFalse(os.path.exists(self.path("moved.off")))
+        ply = self.path("moved.ply")
+        done = run([sys.executable, "-m", "sigmesh.register", source, faceless, "-o", ply])
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertEqual(len(sigmesh.read_cloud(ply)), len(self.points))
+
+    def test_written_clouds_keep_their_normals(self):
+        from sigmesh.registration import moved_mesh, write_cloud
+        points, normals = sigmesh.sample_surface(self.knot, 50, seed=5)
+        moved = moved_mesh(sigmesh.Cloud(points, normals), self.truth)
+        np.testing.assert_allclose(moved.normals, normals @ self.truth[:3, :3].T, atol=1e-12)
+        for name in ("moved.xyz", "moved.ply"):
+            with self.subTest(name):
+                write_cloud(self.path(name), moved)
+                back = sigmesh.read_cloud(self.path(name))
+                np.testing.assert_allclose(back.points, moved.points, atol=1e-5 * self.size)
+                np.testing.assert_allclose(back.normals, moved.normals, atol=1e-6)
 
 
 if __name__ == "__main__":

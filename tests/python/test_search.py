@@ -87,6 +87,47 @@ class SearchTest(ScratchTest):
         distances = [float(line.split()[0]) for line in lines]
         self.assertLessEqual(distances[0], distances[1])
 
+    def test_clouds_are_indexed_and_found(self):
+        # A shape that only the cloud has, described at its points' centroid and radius.
+        ring = sigmesh.Mesh(*torus(major=1.0, minor=0.12, n=40, m=12))
+        points, _ = sigmesh.sample_surface(ring, 20000, seed=1)
+        np.savetxt(self.path("shapes/ring.xyz"), points)
+        built = sigmesh.build_index([self.path("shapes")], batch=False)
+        self.assertEqual(len(built.paths), len(self.shapes) + 1)
+        turn = Rotation.from_euler("zyx", [20, 70, 10], degrees=True).as_matrix()
+        again, _ = sigmesh.sample_surface(ring, 20000, seed=2)
+        query = self.path("query.xyz")
+        np.savetxt(query, 1.7 * again @ turn.T - 3.0)
+        for name, shape in (("cloud file", query), ("Cloud", sigmesh.read_cloud(query)),
+                            ("the ring's mesh", ring)):
+            with self.subTest(name):
+                found = built.query(shape, k=2)
+                self.assertEqual(os.path.basename(found[0][0]), "ring.xyz")
+                self.assertLess(found[0][1], 0.5 * found[1][1])
+        # A mesh is not mistaken for the cloud, nor the cloud for a mesh.
+        self.assertEqual(os.path.basename(built.query(self.shapes["torus"], k=1)[0][0]),
+                         "torus.off")
+        # Clouds given as files, and a cloud in a mesh format, take the batch's way too.
+        faceless = self.path("ring-points.off")
+        with open(faceless, "w") as f:
+            f.write(f"OFF\n{len(points)} 0 0\n")
+            np.savetxt(f, points)
+        inputs = [self.path("shapes/more"), self.path("shapes/ring.xyz"), faceless]
+        alone = sigmesh.build_index(inputs, batch=False)
+        batched = sigmesh.build_index(inputs, batch=True, workers=2)
+        self.assertEqual(batched.paths, alone.paths)
+        self.assertEqual([os.path.basename(p) for p in alone.paths[-2:]],
+                         ["ring.xyz", "ring-points.off"])
+        self.assertEqual(batched.rows.tobytes(), alone.rows.tobytes())
+        self.assertEqual(alone.rows[-1].tobytes(), alone.rows[-2].tobytes())
+        made = run([sys.executable, "-m", "sigmesh.search", "index", self.path("shapes"), "-o",
+                    self.index])
+        self.assertEqual(made.returncode, 0, made.stderr)
+        found = run([sys.executable, "-m", "sigmesh.search", "query", self.index, query, "-k",
+                     "1"])
+        self.assertEqual(found.returncode, 0, found.stderr)
+        self.assertTrue(found.stdout.strip().endswith("ring.xyz"), found.stdout)
+
     def test_other_versions_and_damaged_files_are_refused(self):
         sigmesh.build_index([self.path("shapes/more")]).write(self.index)
         with open(self.index, "rb") as f:
