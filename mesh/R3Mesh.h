@@ -10,6 +10,7 @@
 
 #include "foundation/RNBasics.h"
 #include "geometry/R3Shapes.h"
+#include "mesh/R3MeshSideValues.h"
 
 class R3MeshEdge;
 class R3MeshFace;
@@ -30,19 +31,18 @@ class R3MeshFace;
 extern int R3mesh_mark;
 
 // The records are plain data; the mesh keeps their adjacency consistent. A mesh holds
-// one face, about one and a half edges and half a vertex per triangle, so the 32-bit
-// fields sit together at the end of each record, where they leave no padding.
+// one face, about one and a half edges and half a vertex per triangle, so a record keeps
+// only its adjacency, position and numbers. The cached values (normal, curvature, length,
+// area, plane, box) and the general-purpose value and data are kept by the mesh beside
+// the records, by id, in storage made the first time a record of the kind needs one: a
+// large mesh that is only read and measured pays for none of them but the areas.
 class R3MeshVertex {
  public:
   R3MeshVertex();
 
   RNArray<R3MeshEdge*> edges;  // incident edges, in creation order
   R3Point position;
-  R3Vector normal;
-  double curvature;
   RNFlags flags;
-  double value;
-  void* data;
   int id;  // position in the mesh's vertex list; -1 while not in a mesh
   int mark;
 };
@@ -55,10 +55,7 @@ class R3MeshEdge {
   // direction, face[1] in the opposite one; null where there is none.
   R3MeshVertex* vertex[2];
   R3MeshFace* face[2];
-  double length;
   RNFlags flags;
-  double value;
-  void* data;
   int id;
   int mark;
 };
@@ -69,12 +66,7 @@ class R3MeshFace {
 
   R3MeshVertex* vertex[3];  // corners in winding order
   R3MeshEdge* edge[3];      // edge[i] joins vertex[i] and vertex[(i+1) % 3]
-  R3Plane plane;            // normal follows the winding (right-hand rule)
-  R3Box bbox;
-  double area;  // undefined until first computed
   RNFlags flags;
-  double value;
-  void* data;
   int material;
   int segment;
   int id;
@@ -142,12 +134,15 @@ class R3Mesh {
   int VertexID(const R3MeshVertex* vertex) const { return vertex->id; }
   int VertexDegree(const R3MeshVertex* vertex) const { return vertex->edges.NEntries(); }
   R3MeshEdge* EdgeOnVertex(const R3MeshVertex* vertex, int k) const { return vertex->edges[k]; }
-  double VertexValue(const R3MeshVertex* vertex) const { return vertex->value; }
+  double VertexValue(const R3MeshVertex* vertex) const { return vertex_values.Value(vertex->id); }
   int VertexMark(const R3MeshVertex* vertex) const { return vertex->mark; }
-  void* VertexData(const R3MeshVertex* vertex) const { return vertex->data; }
-  void SetVertexValue(R3MeshVertex* vertex, double value) { vertex->value = value; }
+  void* VertexData(const R3MeshVertex* vertex) const { return vertex_data.Value(vertex->id); }
+  // The setters of value and data report a failure to find room and then drop the value.
+  void SetVertexValue(R3MeshVertex* vertex, double value) {
+    StoreSide(vertex_values, vertex->id, value);
+  }
   void SetVertexMark(R3MeshVertex* vertex, int mark) { vertex->mark = mark; }
-  void SetVertexData(R3MeshVertex* vertex, void* data) { vertex->data = data; }
+  void SetVertexData(R3MeshVertex* vertex, void* data) { StoreSide(vertex_data, vertex->id, data); }
   // Moves a vertex: invalidates the normal of the vertex, the lengths of its edges
   // and the planes and boxes of the faces around it; grows the mesh box.
   void SetVertexPosition(R3MeshVertex* vertex, const R3Point& position);
@@ -160,12 +155,12 @@ class R3Mesh {
   R3MeshFace* FaceOnEdge(const R3MeshEdge* edge, int k) const { return edge->face[k]; }
   double EdgeLength(const R3MeshEdge* edge) const;
   int EdgeID(const R3MeshEdge* edge) const { return edge->id; }
-  double EdgeValue(const R3MeshEdge* edge) const { return edge->value; }
+  double EdgeValue(const R3MeshEdge* edge) const { return edge_values.Value(edge->id); }
   int EdgeMark(const R3MeshEdge* edge) const { return edge->mark; }
-  void* EdgeData(const R3MeshEdge* edge) const { return edge->data; }
-  void SetEdgeValue(R3MeshEdge* edge, double value) { edge->value = value; }
+  void* EdgeData(const R3MeshEdge* edge) const { return edge_data.Value(edge->id); }
+  void SetEdgeValue(R3MeshEdge* edge, double value) { StoreSide(edge_values, edge->id, value); }
   void SetEdgeMark(R3MeshEdge* edge, int mark) { edge->mark = mark; }
-  void SetEdgeData(R3MeshEdge* edge, void* data) { edge->data = data; }
+  void SetEdgeData(R3MeshEdge* edge, void* data) { StoreSide(edge_data, edge->id, data); }
 
   // Face properties.
   R3MeshVertex* VertexOnFace(const R3MeshFace* face, int k) const { return face->vertex[k]; }
@@ -185,14 +180,14 @@ class R3Mesh {
   int FaceID(const R3MeshFace* face) const { return face->id; }
   int FaceMaterial(const R3MeshFace* face) const { return face->material; }
   int FaceSegment(const R3MeshFace* face) const { return face->segment; }
-  double FaceValue(const R3MeshFace* face) const { return face->value; }
+  double FaceValue(const R3MeshFace* face) const { return face_values.Value(face->id); }
   int FaceMark(const R3MeshFace* face) const { return face->mark; }
-  void* FaceData(const R3MeshFace* face) const { return face->data; }
+  void* FaceData(const R3MeshFace* face) const { return face_data.Value(face->id); }
   void SetFaceMaterial(R3MeshFace* face, int material) { face->material = material; }
   void SetFaceSegment(R3MeshFace* face, int segment) { face->segment = segment; }
-  void SetFaceValue(R3MeshFace* face, double value) { face->value = value; }
+  void SetFaceValue(R3MeshFace* face, double value) { StoreSide(face_values, face->id, value); }
   void SetFaceMark(R3MeshFace* face, int mark) { face->mark = mark; }
-  void SetFaceData(R3MeshFace* face, void* data) { face->data = data; }
+  void SetFaceData(R3MeshFace* face, void* data) { StoreSide(face_data, face->id, data); }
 
   // Whole-mesh measures, over the face areas and face centroids, in face order: the total
   // area; the area-weighted mean of the centroids (the origin when the total area is 0);
@@ -437,6 +432,9 @@ class R3Mesh {
   virtual void UpdateFacePlane(R3MeshFace* face) const;
   virtual void UpdateFaceBBox(R3MeshFace* face) const;
 
+  // Turns the face's cached plane over, current or not (FlipFace).
+  void FlipFacePlane(R3MeshFace* face);
+
   // Stores the corners and edges of a face and hooks it into the edge sides.
   virtual void UpdateFaceRefs(R3MeshFace* face, R3MeshVertex* va, R3MeshVertex* vb,
                               R3MeshVertex* vc, R3MeshEdge* e1, R3MeshEdge* e2, R3MeshEdge* e3);
@@ -499,34 +497,56 @@ class R3Mesh {
   // Earlier blocks, kept until Empty when a second reader brings its own.
   RNArray<R3MeshVertex*> old_vertex_blocks;
   RNArray<R3MeshFace*> old_face_blocks;
+
+  // Values kept beside the records (R3MeshSideValues), by record id. The cached ones are
+  // read only while their flag is set, and a flag is set only once its value has storage.
+  mutable R3MeshSideValues<R3Vector> vertex_normals{R3Vector(0, 0, 0)};
+  mutable R3MeshSideValues<double> vertex_curvatures{0.0};
+  mutable R3MeshSideValues<double> edge_lengths{0.0};
+  mutable R3MeshSideValues<double> face_areas{0.0};
+  mutable R3MeshSideValues<R3Plane> face_planes{R3Plane(0, 0, 0, 0)};
+  mutable R3MeshSideValues<R3Box> face_boxes{R3Box(1, 1, 1, -1, -1, -1)};
+  R3MeshSideValues<double> vertex_values{0.0}, edge_values{0.0}, face_values{0.0};
+  R3MeshSideValues<void*> vertex_data{nullptr}, edge_data{nullptr}, face_data{nullptr};
+  // Stores a general-purpose value; reports and drops it when there is no room.
+  template <typename T>
+  static void StoreSide(R3MeshSideValues<T>& side, int id, const T& value);
+  // A record takes id k (new) or leaves id `from` for id `to` (filling a gap): its side
+  // values go with it, and a new one starts from the initial values.
+  void ResetVertexSide(int k);
+  void ResetEdgeSide(int k);
+  void ResetFaceSide(int k);
+  void MoveVertexSide(int from, int to);
+  void MoveEdgeSide(int from, int to);
+  void MoveFaceSide(int from, int to);
 };
 
 // Reference records so that const accessors can call the lazy updates.
 inline const R3Vector& R3Mesh::VertexNormal(const R3MeshVertex* vertex) const {
   if (!(vertex->flags & R3_MESH_VERTEX_NORMAL_FLAG))
     UpdateVertexNormal(const_cast<R3MeshVertex*>(vertex));
-  return vertex->normal;
+  return vertex_normals.Current(vertex->id);
 }
 
 inline double R3Mesh::VertexCurvature(const R3MeshVertex* vertex) const {
   if (!(vertex->flags & R3_MESH_VERTEX_CURVATURE_FLAG))
     UpdateVertexCurvature(const_cast<R3MeshVertex*>(vertex));
-  return vertex->curvature;
+  return vertex_curvatures.Current(vertex->id);
 }
 
 inline double R3Mesh::EdgeLength(const R3MeshEdge* edge) const {
   if (!(edge->flags & R3_MESH_EDGE_LENGTH_FLAG)) UpdateEdgeLength(const_cast<R3MeshEdge*>(edge));
-  return edge->length;
+  return edge_lengths.Current(edge->id);
 }
 
 inline double R3Mesh::FaceArea(const R3MeshFace* face) const {
   if (!(face->flags & R3_MESH_FACE_AREA_FLAG)) UpdateFaceArea(const_cast<R3MeshFace*>(face));
-  return face->area;
+  return face_areas.Current(face->id);
 }
 
 inline const R3Plane& R3Mesh::FacePlane(const R3MeshFace* face) const {
   if (!(face->flags & R3_MESH_FACE_PLANE_FLAG)) UpdateFacePlane(const_cast<R3MeshFace*>(face));
-  return face->plane;
+  return face_planes.Current(face->id);
 }
 
 // Writes one string of an IFS file: its length with the zero byte, its characters and the

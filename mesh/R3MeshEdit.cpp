@@ -237,7 +237,6 @@ int R3Mesh::SwapEdge(R3MeshEdge* e) {
   AddVertexEdge(c1, e);
   e->vertex[0] = c0;
   e->vertex[1] = c1;
-  e->length = 0;
   e->flags.Remove(R3_MESH_EDGE_LENGTH_FLAG);
   UpdateFaceRefs(f0, c0, c1, b, e, side[1].y, side[0].y);
   UpdateFacePlane(f0);
@@ -254,7 +253,7 @@ void R3Mesh::FlipEdge(R3MeshEdge* e) {
 }
 
 void R3Mesh::FlipFace(R3MeshFace* f) {
-  f->plane.Flip();
+  FlipFacePlane(f);
   std::swap(f->vertex[0], f->vertex[2]);
   std::swap(f->edge[0], f->edge[1]);
 }

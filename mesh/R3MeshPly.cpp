@@ -119,15 +119,14 @@ int R3Mesh::ReadPlyFile(const char* filename) {
           ply_close(ply);
           return 0;
         }
-        R3MeshVertex* vertex = CreateVertex(R3Point(record.x, record.y, record.z), &block[i]);
+        const R3Point position(record.x, record.y, record.z);
+        R3MeshVertex* vertex =
+            normals ? CreateVertex(position, R3Vector(record.nx, record.ny, record.nz), &block[i])
+                    : CreateVertex(position, &block[i]);
         if (!vertex) {
           RNFail("Unable to create vertex %d in ply file %s", i, filename);
           ply_close(ply);
           return 0;
-        }
-        if (normals) {
-          vertex->normal = R3Vector(record.nx, record.ny, record.nz);
-          vertex->flags.Add(R3_MESH_VERTEX_NORMAL_FLAG);
         }
       }
     } else if (!strcmp(elem_name, "face")) {

@@ -560,7 +560,7 @@ TEST(R3MeshRay, NormalsMaterialsAndCounts) {
   ASSERT_EQ(mesh.NFaces(), 1);
   EXPECT_FALSE(mesh.Vertex(0)->flags & R3_MESH_VERTEX_NORMAL_FLAG);
   EXPECT_TRUE(mesh.Vertex(1)->flags & R3_MESH_VERTEX_NORMAL_FLAG);
-  EXPECT_EQ(mesh.Vertex(1)->normal, R3Vector(0, 0, 2));
+  EXPECT_EQ(mesh.VertexNormal(mesh.Vertex(1)), R3Vector(0, 0, 2));
   EXPECT_EQ(mesh.Face(0)->material, 5);
   EXPECT_EQ(mesh.Face(0)->segment, 5);
   EXPECT_EQ(mesh.VertexNormal(mesh.Vertex(0)), R3Vector(0, 0, 1));

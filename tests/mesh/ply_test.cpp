@@ -341,9 +341,9 @@ TEST(R3MeshPly, NormalsAreStoredUnchangedAndMissingIdsDefault) {
   for (int i = 0; i < 3; i++) {
     R3MeshVertex* v = mesh.Vertex(i);
     EXPECT_TRUE(v->flags & R3_MESH_VERTEX_NORMAL_FLAG);
-    EXPECT_EQ(v->normal.X(), normals[i][0]);
-    EXPECT_EQ(v->normal.Y(), normals[i][1]);
-    EXPECT_EQ(v->normal.Z(), normals[i][2]);
+    EXPECT_EQ(mesh.VertexNormal(v).X(), normals[i][0]);
+    EXPECT_EQ(mesh.VertexNormal(v).Y(), normals[i][1]);
+    EXPECT_EQ(mesh.VertexNormal(v).Z(), normals[i][2]);
   }
   ExpectFaces(mesh, {{{0, 1, 2}, -1, 0}}, "normals");
 }
