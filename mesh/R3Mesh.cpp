@@ -9,10 +9,9 @@
 
 int R3mesh_mark = 1;
 
-R3MeshVertex::R3MeshVertex() : edges(), position(0, 0, 0), flags(), id(-1), mark(0) {}
+R3MeshVertex::R3MeshVertex() : edges(), position(0, 0, 0), flags(), id(-1) {}
 
-R3MeshEdge::R3MeshEdge()
-    : vertex{nullptr, nullptr}, face{nullptr, nullptr}, flags(), id(-1), mark(0) {}
+R3MeshEdge::R3MeshEdge() : vertex{nullptr, nullptr}, face{nullptr, nullptr}, flags(), id(-1) {}
 
 R3MeshFace::R3MeshFace()
     : vertex{nullptr, nullptr, nullptr},
@@ -20,8 +19,7 @@ R3MeshFace::R3MeshFace()
       flags(),
       material(-1),
       segment(0),
-      id(-1),
-      mark(0) {}
+      id(-1) {}
 
 // Large storage starts on a huge-page boundary (the bytes before it are never touched), so
 // that the system can back all of it with huge pages: a read of a large file then takes a
@@ -171,6 +169,9 @@ void R3Mesh::Empty() {
   vertex_data.Clear();
   edge_data.Clear();
   face_data.Clear();
+  vertex_marks.Clear();
+  edge_marks.Clear();
+  face_marks.Clear();
   allocation_failed = false;
 }
 
@@ -334,20 +335,26 @@ R3MeshFace* R3Mesh::FaceBetweenVertices(const R3MeshVertex* va, const R3MeshVert
 }
 
 void R3Mesh::FindConnectedFaces(R3MeshFace* seed, RNArray<R3MeshFace*>& result) {
+  // Without a mark for every face the walk would never end.
+  if (!face_marks.Reserve(NFaces())) {
+    RNFail("Unable to allocate mesh values");
+    return;
+  }
   R3mesh_mark++;
   std::vector<R3MeshFace*> stack;
   stack.push_back(seed);
   while (!stack.empty()) {
     R3MeshFace* f = stack.back();
     stack.pop_back();
-    if (f->mark == R3mesh_mark) continue;
+    int& mark = face_marks.Slot(f->id);
+    if (mark == R3mesh_mark) continue;
     result.Insert(f);
     for (int i = 0; i < 3; i++) {
       R3MeshEdge* e = f->edge[i];
       R3MeshFace* other = (e->face[0] == f) ? e->face[1] : e->face[0];
       if (other) stack.push_back(other);
     }
-    f->mark = R3mesh_mark;
+    mark = R3mesh_mark;
   }
 }
 
@@ -590,20 +597,24 @@ void R3Mesh::StoreSide(R3MeshSideValues<T>& side, int id, const T& value) {
 }
 template void R3Mesh::StoreSide<double>(R3MeshSideValues<double>&, int, const double&);
 template void R3Mesh::StoreSide<void*>(R3MeshSideValues<void*>&, int, void* const&);
+template void R3Mesh::StoreSide<int>(R3MeshSideValues<int>&, int, const int&);
 
 void R3Mesh::ResetVertexSide(int k) {
   vertex_values.Reset(k);
   vertex_data.Reset(k);
+  vertex_marks.Reset(k);
 }
 
 void R3Mesh::ResetEdgeSide(int k) {
   edge_values.Reset(k);
   edge_data.Reset(k);
+  edge_marks.Reset(k);
 }
 
 void R3Mesh::ResetFaceSide(int k) {
   face_values.Reset(k);
   face_data.Reset(k);
+  face_marks.Reset(k);
 }
 
 void R3Mesh::MoveVertexSide(int from, int to) {
@@ -611,12 +622,14 @@ void R3Mesh::MoveVertexSide(int from, int to) {
   vertex_curvatures.Move(from, to);
   vertex_values.Move(from, to);
   vertex_data.Move(from, to);
+  vertex_marks.Move(from, to);
 }
 
 void R3Mesh::MoveEdgeSide(int from, int to) {
   edge_lengths.Move(from, to);
   edge_values.Move(from, to);
   edge_data.Move(from, to);
+  edge_marks.Move(from, to);
 }
 
 void R3Mesh::MoveFaceSide(int from, int to) {
@@ -625,6 +638,7 @@ void R3Mesh::MoveFaceSide(int from, int to) {
   face_boxes.Move(from, to);
   face_values.Move(from, to);
   face_data.Move(from, to);
+  face_marks.Move(from, to);
 }
 
 // Cached values. A flag is set only when the value found storage; otherwise the value
@@ -632,7 +646,8 @@ void R3Mesh::MoveFaceSide(int from, int to) {
 
 namespace {
 template <typename T>
-void StoreCached(R3MeshSideValues<T>& side, int id, const T& value, RNFlags* flags, uint64_t flag) {
+void StoreCached(R3MeshSideValues<T>& side, int id, const T& value, R3MeshFlags* flags,
+                 uint32_t flag) {
   bool stored;
   side.Slot(id, &stored) = value;
   if (stored) flags->Add(flag);

@@ -6,6 +6,7 @@
 #ifndef SIGMESH_MESH_R3MESH_H
 #define SIGMESH_MESH_R3MESH_H
 
+#include <cstdint>
 #include <cstdio>
 
 #include "foundation/RNBasics.h"
@@ -30,10 +31,30 @@ class R3MeshFace;
 // record whose mark equals it as visited, so marks never need clearing.
 extern int R3mesh_mark;
 
+// Flag word of the records. The records use four bits; a 32-bit word lets the flags,
+// the id and the pointers of a record pack without padding.
+class R3MeshFlags {
+ public:
+  constexpr R3MeshFlags() : flags(0) {}
+  constexpr R3MeshFlags(uint32_t word) : flags(word) {}
+
+  constexpr operator uint32_t() const { return flags; }
+  uint32_t Flags() const { return flags; }
+  bool IsSet(uint32_t mask) const { return (flags & mask) != 0; }
+  bool AreSet(uint32_t mask) const { return (flags & mask) == mask; }
+  void Set(uint32_t value) { flags = value; }
+  void Add(uint32_t mask) { flags |= mask; }
+  void Remove(uint32_t mask) { flags &= ~mask; }
+  void Reset(uint32_t value = 0) { flags = value; }
+
+ private:
+  uint32_t flags;
+};
+
 // The records are plain data; the mesh keeps their adjacency consistent. A mesh holds
 // one face, about one and a half edges and half a vertex per triangle, so a record keeps
 // only its adjacency, position and numbers. The cached values (normal, curvature, length,
-// area, plane, box) and the general-purpose value and data are kept by the mesh beside
+// area, plane, box) and the general-purpose value, data and mark are kept by the mesh beside
 // the records, by id, in storage made the first time a record of the kind needs one: a
 // large mesh that is only read and measured pays for none of them but the areas.
 class R3MeshVertex {
@@ -42,9 +63,8 @@ class R3MeshVertex {
 
   RNArray<R3MeshEdge*> edges;  // incident edges, in creation order
   R3Point position;
-  RNFlags flags;
+  R3MeshFlags flags;
   int id;  // position in the mesh's vertex list; -1 while not in a mesh
-  int mark;
 };
 
 class R3MeshEdge {
@@ -55,9 +75,8 @@ class R3MeshEdge {
   // direction, face[1] in the opposite one; null where there is none.
   R3MeshVertex* vertex[2];
   R3MeshFace* face[2];
-  RNFlags flags;
+  R3MeshFlags flags;
   int id;
-  int mark;
 };
 
 class R3MeshFace {
@@ -66,11 +85,10 @@ class R3MeshFace {
 
   R3MeshVertex* vertex[3];  // corners in winding order
   R3MeshEdge* edge[3];      // edge[i] joins vertex[i] and vertex[(i+1) % 3]
-  RNFlags flags;
+  R3MeshFlags flags;
   int material;
   int segment;
   int id;
-  int mark;
 };
 
 // Result of a ray or closest-point query: what was met, where, and how far along.
@@ -135,13 +153,13 @@ class R3Mesh {
   int VertexDegree(const R3MeshVertex* vertex) const { return vertex->edges.NEntries(); }
   R3MeshEdge* EdgeOnVertex(const R3MeshVertex* vertex, int k) const { return vertex->edges[k]; }
   double VertexValue(const R3MeshVertex* vertex) const { return vertex_values.Value(vertex->id); }
-  int VertexMark(const R3MeshVertex* vertex) const { return vertex->mark; }
+  int VertexMark(const R3MeshVertex* vertex) const { return vertex_marks.Value(vertex->id); }
   void* VertexData(const R3MeshVertex* vertex) const { return vertex_data.Value(vertex->id); }
   // The setters of value and data report a failure to find room and then drop the value.
   void SetVertexValue(R3MeshVertex* vertex, double value) {
     StoreSide(vertex_values, vertex->id, value);
   }
-  void SetVertexMark(R3MeshVertex* vertex, int mark) { vertex->mark = mark; }
+  void SetVertexMark(R3MeshVertex* vertex, int mark) { StoreSide(vertex_marks, vertex->id, mark); }
   void SetVertexData(R3MeshVertex* vertex, void* data) { StoreSide(vertex_data, vertex->id, data); }
   // Moves a vertex: invalidates the normal of the vertex, the lengths of its edges
   // and the planes and boxes of the faces around it; grows the mesh box.
@@ -156,10 +174,10 @@ class R3Mesh {
   double EdgeLength(const R3MeshEdge* edge) const;
   int EdgeID(const R3MeshEdge* edge) const { return edge->id; }
   double EdgeValue(const R3MeshEdge* edge) const { return edge_values.Value(edge->id); }
-  int EdgeMark(const R3MeshEdge* edge) const { return edge->mark; }
+  int EdgeMark(const R3MeshEdge* edge) const { return edge_marks.Value(edge->id); }
   void* EdgeData(const R3MeshEdge* edge) const { return edge_data.Value(edge->id); }
   void SetEdgeValue(R3MeshEdge* edge, double value) { StoreSide(edge_values, edge->id, value); }
-  void SetEdgeMark(R3MeshEdge* edge, int mark) { edge->mark = mark; }
+  void SetEdgeMark(R3MeshEdge* edge, int mark) { StoreSide(edge_marks, edge->id, mark); }
   void SetEdgeData(R3MeshEdge* edge, void* data) { StoreSide(edge_data, edge->id, data); }
 
   // Face properties.
@@ -181,12 +199,12 @@ class R3Mesh {
   int FaceMaterial(const R3MeshFace* face) const { return face->material; }
   int FaceSegment(const R3MeshFace* face) const { return face->segment; }
   double FaceValue(const R3MeshFace* face) const { return face_values.Value(face->id); }
-  int FaceMark(const R3MeshFace* face) const { return face->mark; }
+  int FaceMark(const R3MeshFace* face) const { return face_marks.Value(face->id); }
   void* FaceData(const R3MeshFace* face) const { return face_data.Value(face->id); }
   void SetFaceMaterial(R3MeshFace* face, int material) { face->material = material; }
   void SetFaceSegment(R3MeshFace* face, int segment) { face->segment = segment; }
   void SetFaceValue(R3MeshFace* face, double value) { StoreSide(face_values, face->id, value); }
-  void SetFaceMark(R3MeshFace* face, int mark) { face->mark = mark; }
+  void SetFaceMark(R3MeshFace* face, int mark) { StoreSide(face_marks, face->id, mark); }
   void SetFaceData(R3MeshFace* face, void* data) { StoreSide(face_data, face->id, data); }
 
   // Whole-mesh measures, over the face areas and face centroids, in face order: the total
@@ -276,7 +294,8 @@ class R3Mesh {
   // (direction 0) or from vb to va (nonzero); null without such an edge or face.
   R3MeshFace* FaceBetweenVertices(const R3MeshVertex* va, const R3MeshVertex* vb,
                                   int direction = 0) const;
-  // Appends every face reachable from seed across shared edges, each once.
+  // Appends every face reachable from seed across shared edges, each once; nothing, after
+  // a report, when there is no room for the faces' marks.
   void FindConnectedFaces(R3MeshFace* seed, RNArray<R3MeshFace*>& result);
 
   // Creation. A null record argument makes the mesh allocate (and later free) the
@@ -508,6 +527,7 @@ class R3Mesh {
   mutable R3MeshSideValues<R3Box> face_boxes{R3Box(1, 1, 1, -1, -1, -1)};
   R3MeshSideValues<double> vertex_values{0.0}, edge_values{0.0}, face_values{0.0};
   R3MeshSideValues<void*> vertex_data{nullptr}, edge_data{nullptr}, face_data{nullptr};
+  R3MeshSideValues<int> vertex_marks{0}, edge_marks{0}, face_marks{0};
   // Stores a general-purpose value; reports and drops it when there is no room.
   template <typename T>
   static void StoreSide(R3MeshSideValues<T>& side, int id, const T& value);

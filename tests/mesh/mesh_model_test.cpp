@@ -82,7 +82,6 @@ TEST(R3Mesh, NewRecordsHaveTheirInitialValues) {
   EXPECT_EQ(face.segment, 0);
   EXPECT_EQ(face.id, -1);
   EXPECT_EQ(face.flags, 0u);
-  EXPECT_EQ(face.mark, 0);
   for (int k = 0; k < 3; k++) {
     EXPECT_EQ(face.vertex[k], nullptr);
     EXPECT_EQ(face.edge[k], nullptr);
@@ -91,12 +90,10 @@ TEST(R3Mesh, NewRecordsHaveTheirInitialValues) {
   EXPECT_EQ(vertex.id, -1);
   EXPECT_EQ(vertex.position, R3Point(0, 0, 0));
   EXPECT_EQ(vertex.flags, 0u);
-  EXPECT_EQ(vertex.mark, 0);
   EXPECT_EQ(vertex.edges.NEntries(), 0);
   R3MeshEdge edge;
   EXPECT_EQ(edge.id, -1);
   EXPECT_EQ(edge.flags, 0u);
-  EXPECT_EQ(edge.mark, 0);
   for (int k = 0; k < 2; k++) {
     EXPECT_EQ(edge.vertex[k], nullptr);
     EXPECT_EQ(edge.face[k], nullptr);
@@ -122,6 +119,7 @@ TEST(R3Mesh, ValuesBesideTheRecordsFollowTheirRecords) {
   mesh.SetFaceValue(first, 7);
   mesh.SetFaceValue(last, 11);
   mesh.SetFaceData(last, &tag);
+  mesh.SetFaceMark(last, 4);
   const double area = mesh.FaceArea(last);
   const R3Plane plane = mesh.FacePlane(last);
   const R3Box box = mesh.FaceBBox(last);
@@ -137,6 +135,7 @@ TEST(R3Mesh, ValuesBesideTheRecordsFollowTheirRecords) {
   ASSERT_EQ(mesh.FaceID(last), 0);
   EXPECT_EQ(mesh.FaceValue(last), 11);
   EXPECT_EQ(mesh.FaceData(last), &tag);
+  EXPECT_EQ(mesh.FaceMark(last), 4);
   EXPECT_EQ(mesh.FaceArea(last), area);
   EXPECT_EQ(mesh.FacePlane(last).Normal(), plane.Normal());
   EXPECT_EQ(mesh.FaceBBox(last).Max(), box.Max());
@@ -162,6 +161,7 @@ TEST(R3Mesh, ValuesBesideTheRecordsFollowTheirRecords) {
   ASSERT_EQ(mesh.FaceID(again), 1);
   EXPECT_EQ(mesh.FaceValue(again), 0);
   EXPECT_EQ(mesh.FaceData(again), nullptr);
+  EXPECT_EQ(mesh.FaceMark(again), 0);
 }
 
 TEST(R3Mesh, SharedEdgeCarriesOneFaceOnEachSide) {
