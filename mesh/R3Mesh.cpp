@@ -1,10 +1,14 @@
 // The mesh records, their creation, deletion and adjacency, and the cached values.
 #include "mesh/R3Mesh.h"
 
+#include "foundation/RNThreads.h"
+
 #include <cstdint>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <vector>
 
 int R3mesh_mark = 1;
@@ -22,12 +26,25 @@ R3MeshFace::R3MeshFace()
       id(-1) {}
 
 // Large storage starts on a huge-page boundary (the bytes before it are never touched), so
-// that the system can back all of it with huge pages: a read of a large file then takes a
-// page fault per 2 MiB instead of per 4 KiB. raw receives the address to free.
+// that the system can back all of it with huge pages when it has them free. raw receives
+// the address to free. With touch, the pages are supplied at once by several threads: a
+// fresh page costs the system far more than the reader spends filling it, and the cores
+// share that cost instead of one core taking a fault per page.
 namespace {
 constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+constexpr size_t kTouchedBytes = size_t(8) << 20;  // below this one thread is as quick
 
-char* AllocateLarge(size_t bytes, void** raw) {
+void TouchPages(char* start, size_t bytes) {
+  constexpr size_t kPage = 4096;
+  const size_t npages = (bytes + kPage - 1) / kPage;
+  const int threads = (int)std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+  RNSplitAcross(npages, threads, [start](size_t first, size_t count, int) {
+    volatile char* page = start + first * kPage;
+    for (size_t i = 0; i < count; i++) page[i * kPage] = 0;
+  });
+}
+
+char* AllocateLarge(size_t bytes, void** raw, bool touch = false) {
   if (bytes < 2 * kHugePage) {
     *raw = malloc(bytes);
     return static_cast<char*>(*raw);
@@ -36,7 +53,8 @@ char* AllocateLarge(size_t bytes, void** raw) {
   if (!*raw) return nullptr;
   char* start = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(*raw) + kHugePage - 1) &
                                         ~(kHugePage - 1));
-  RNAdviseHugePages(start, bytes);
+  RNPreferHugePages(start, bytes);
+  if (touch && bytes >= kTouchedBytes) TouchPages(start, bytes);
   return start;
 }
 
@@ -74,6 +92,32 @@ void* R3Mesh::RecordPool::Allocate(size_t size) {
   return record;
 }
 
+void R3Mesh::RecordPool::Prepare(size_t bytes) {
+  if (next && static_cast<size_t>(end - next) >= bytes) return;
+  void* raw;
+  char* chunk = AllocateLarge(kChunkHeader + bytes, &raw, true);
+  if (!chunk) return;
+  // The rest of the chunk before it stays unused: untouched, it takes no memory.
+  void** header = reinterpret_cast<void**>(chunk);
+  header[0] = chunks;
+  header[1] = raw;
+  chunks = chunk;
+  chunk_bytes = std::max(chunk_bytes, std::min(kChunkHeader + bytes, kLargestChunkBytes));
+  next = chunk + kChunkHeader;
+  end = chunk + kChunkHeader + bytes;
+}
+
+void R3Mesh::ExpectVertices(int n) {
+  if (n > 0) edge_slot_pool.Prepare(static_cast<size_t>(n) * kEdgeSlots * sizeof(void*));
+}
+
+void R3Mesh::ExpectFaces(int n) {
+  if (n <= 0) return;
+  face_pool.Prepare(static_cast<size_t>(n) * sizeof(R3MeshFace));
+  // A closed mesh has three edges for every two faces.
+  edge_pool.Prepare(static_cast<size_t>(n) / 2 * 3 * sizeof(R3MeshEdge));
+}
+
 void R3Mesh::RecordPool::Clear() {
   while (chunks) {
     void** header = static_cast<void**>(chunks);
@@ -107,7 +151,7 @@ constexpr size_t kBlockHeader = 16;
 template <typename Record>
 Record* NewRecordBlock(int n) {
   void* raw;
-  char* storage = AllocateLarge(kBlockHeader + static_cast<size_t>(n) * sizeof(Record), &raw);
+  char* storage = AllocateLarge(kBlockHeader + static_cast<size_t>(n) * sizeof(Record), &raw, true);
   if (!storage) return nullptr;
   void** header = reinterpret_cast<void**>(storage);
   header[0] = reinterpret_cast<void*>(static_cast<uintptr_t>(n));

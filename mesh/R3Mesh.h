@@ -464,6 +464,11 @@ class R3Mesh {
   // with nothing changed, when n is not positive or the memory cannot be had.
   R3MeshVertex* AllocateVertexBlock(int n);
   R3MeshFace* AllocateFaceBlock(int n);
+  // For readers that know how many records a file brings: room in one piece for the edge
+  // lists of n vertices, or for n faces and their edges, its memory supplied at once. Only
+  // a head start: nothing fails when the room cannot be had.
+  void ExpectVertices(int n);
+  void ExpectFaces(int n);
 
  protected:
   RNArray<R3MeshVertex*> vertices;
@@ -486,6 +491,8 @@ class R3Mesh {
     char* end = nullptr;
     size_t chunk_bytes = 0;  // size of the newest chunk
     void* Allocate(size_t size);
+    // Room for the next bytes of records in one chunk, touched as it is made.
+    void Prepare(size_t bytes);
     void Release(void* record) {
       *static_cast<void**>(record) = free_list;
       free_list = record;

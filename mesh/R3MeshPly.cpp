@@ -104,6 +104,7 @@ int R3Mesh::ReadPlyFile(const char* filename) {
           return 0;
         }
         vertices.Reserve(NVertices() + count);
+        ExpectVertices(count);
       }
       int requested = RequestProperties(ply, elem_name, plist, nprops, vert_props, kNVertProps);
       bool normals = (requested & (1 << 3)) != 0;
@@ -130,7 +131,10 @@ int R3Mesh::ReadPlyFile(const char* filename) {
         }
       }
     } else if (!strcmp(elem_name, "face")) {
-      if (count > 0 && count <= INT_MAX - NFaces()) faces.Reserve(NFaces() + count);
+      if (count > 0 && count <= INT_MAX - NFaces()) {
+        faces.Reserve(NFaces() + count);
+        ExpectFaces(count);
+      }
       RequestProperties(ply, elem_name, plist, nprops, face_props, kNFaceProps);
       for (int i = 0; i < count; i++) {
         // The corner list stays the kit's, reused from face to face.

@@ -200,18 +200,11 @@ TEST(RNMem, SwapThroughAnyBuffer) {
   }
 }
 
-// The advice shows as the huge-page flag ("hg") of the mapping that holds the block.
-TEST(RNMem, AdviceMarksTheBlockForHugePages) {
-  if (access("/sys/kernel/mm/transparent_hugepage/enabled", F_OK) != 0)
-    GTEST_SKIP() << "the system has no huge pages";
-  const size_t n = size_t(16) << 20;
-  char* block = static_cast<char*>(malloc(n));
-  ASSERT_NE(block, nullptr);
-  RNAdviseHugePages(block, n);
-  memset(block, 1, n);
-  unsigned long probe = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(block) + n / 2);
+// Whether the mapping that holds address carries the huge-page flag ("hg").
+bool MarkedForHugePages(const void* address) {
+  unsigned long probe = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(address));
   FILE* maps = fopen("/proc/self/smaps", "r");
-  ASSERT_NE(maps, nullptr);
+  if (!maps) return false;
   char line[512];
   bool inside = false, marked = false;
   while (fgets(line, sizeof(line), maps)) {
@@ -222,8 +215,26 @@ TEST(RNMem, AdviceMarksTheBlockForHugePages) {
       marked = strstr(line, " hg") != nullptr;
   }
   fclose(maps);
-  free(block);
-  EXPECT_TRUE(marked);
+  return marked;
+}
+
+// The advice shows as the huge-page flag of the mapping that holds the block; the
+// preference gives it exactly when huge pages were found to arrive faster.
+TEST(RNMem, AdviceMarksTheBlockForHugePages) {
+  if (access("/sys/kernel/mm/transparent_hugepage/enabled", F_OK) != 0)
+    GTEST_SKIP() << "the system has no huge pages";
+  const size_t n = size_t(16) << 20;
+  for (bool always : {true, false}) {
+    char* block = static_cast<char*>(malloc(n));
+    ASSERT_NE(block, nullptr);
+    if (always)
+      RNAdviseHugePages(block, n);
+    else
+      RNPreferHugePages(block, n);
+    memset(block, 1, n);
+    EXPECT_EQ(MarkedForHugePages(block + n / 2), always || RNHugePagesPay()) << always;
+    free(block);
+  }
 }
 
 TEST(RNMem, MaxMemoryUsageIsPositive) { EXPECT_GT(RNMaxMemoryUsage(), 0); }
