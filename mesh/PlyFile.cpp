@@ -417,14 +417,36 @@ bool PlyFile::ReadToken(char* token) {
   return true;
 }
 
+// Most integer tokens of a text file are a few digits, perhaps signed: read here at a
+// fraction of strtoll's cost. Anything else (or a number long enough to overflow) is left
+// to strtoll.
+static bool ParseShortInteger(const char* token, long long* value) {
+  const char* p = token;
+  const bool negative = (*p == '-');
+  if (*p == '-' || *p == '+') p++;
+  if (!*p) return false;
+  long long n = 0;
+  for (int digits = 0; *p; p++, digits++) {
+    if (*p < '0' || *p > '9' || digits == 18) return false;
+    n = n * 10 + (*p - '0');
+  }
+  *value = negative ? -n : n;
+  return true;
+}
+
 bool PlyFile::ReadValue(int type, Value* v) {
   if (file_type == PLY_ASCII) {
     char token[kMaxToken];
     if (!ReadToken(token)) return false;
     if (IsIntegerType(type)) {
+      long long i;
+      if (ParseShortInteger(token, &i)) {
+        *v = Value{false, i, 0.0};
+        return true;
+      }
       char* end;
       errno = 0;
-      long long i = strtoll(token, &end, 10);
+      i = strtoll(token, &end, 10);
       if (end != token && *end == '\0' && errno == 0) {
         *v = Value{false, i, 0.0};
         return true;

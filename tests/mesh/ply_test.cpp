@@ -531,6 +531,11 @@ TEST(R3MeshPly, CornerCountsOfEitherTypeRead) {
       {"little-endian, uchar count", BinaryTriangleFile(false, false, "uchar")},
       {"little-endian, int count", BinaryTriangleFile(false, false, "int")},
       {"ascii count beyond 8 bits", wrapped + "\n"},
+      {"ascii integers signed and padded",
+       AsciiHeader(std::string(kXyz) + kFace) + "0 0 0\n1 0 0\n0 1 0\n+3 -0 +001 0002\n"},
+      {"ascii integers of more digits than a quick read takes",
+       AsciiHeader(std::string(kXyz) + kFace) +
+           "0 0 0\n1 0 0\n0 1 0\n0000000000000000003 0 +0000000000000000001 2\n"},
   };
   for (const auto& c : cases) {
     std::string path = TempPath("counts.ply");
