@@ -18,12 +18,7 @@ R3MeshVertex::R3MeshVertex() : edges(), position(0, 0, 0), flags(), id(-1) {}
 R3MeshEdge::R3MeshEdge() : vertex{nullptr, nullptr}, face{nullptr, nullptr}, flags(), id(-1) {}
 
 R3MeshFace::R3MeshFace()
-    : vertex{nullptr, nullptr, nullptr},
-      edge{nullptr, nullptr, nullptr},
-      flags(),
-      material(-1),
-      segment(0),
-      id(-1) {}
+    : vertex{nullptr, nullptr, nullptr}, edge{nullptr, nullptr, nullptr}, flags(), id(-1) {}
 
 // Large storage starts on a huge-page boundary (the bytes before it are never touched), so
 // that the system can back all of it with huge pages when it has them free. raw receives
@@ -216,6 +211,8 @@ void R3Mesh::Empty() {
   vertex_marks.Clear();
   edge_marks.Clear();
   face_marks.Clear();
+  face_materials.Clear();
+  face_segments.Clear();
   allocation_failed = false;
 }
 
@@ -635,9 +632,13 @@ void R3Mesh::DeallocateFace(R3MeshFace* face) {
 
 template <typename T>
 void R3Mesh::StoreSide(R3MeshSideValues<T>& side, int id, const T& value) {
+  if (!side.Find(id) && side.IsInitial(value)) return;
   bool stored;
   side.Slot(id, &stored) = value;
-  if (!stored && id >= 0) RNFail("Unable to allocate mesh values");
+  if (!stored && id >= 0) {
+    RNFail("Unable to allocate mesh values");
+    allocation_failed = true;
+  }
 }
 template void R3Mesh::StoreSide<double>(R3MeshSideValues<double>&, int, const double&);
 template void R3Mesh::StoreSide<void*>(R3MeshSideValues<void*>&, int, void* const&);
@@ -659,6 +660,8 @@ void R3Mesh::ResetFaceSide(int k) {
   face_values.Reset(k);
   face_data.Reset(k);
   face_marks.Reset(k);
+  face_materials.Reset(k);
+  face_segments.Reset(k);
 }
 
 void R3Mesh::MoveVertexSide(int from, int to) {
@@ -683,6 +686,8 @@ void R3Mesh::MoveFaceSide(int from, int to) {
   face_values.Move(from, to);
   face_data.Move(from, to);
   face_marks.Move(from, to);
+  face_materials.Move(from, to);
+  face_segments.Move(from, to);
 }
 
 // Cached values. A flag is set only when the value found storage; otherwise the value

@@ -54,7 +54,8 @@ class R3MeshFlags {
 // The records are plain data; the mesh keeps their adjacency consistent. A mesh holds
 // one face, about one and a half edges and half a vertex per triangle, so a record keeps
 // only its adjacency, position and numbers. The cached values (normal, curvature, length,
-// area, plane, box) and the general-purpose value, data and mark are kept by the mesh beside
+// area, plane, box), the face's material and segment ids and the general-purpose value,
+// data and mark are kept by the mesh beside
 // the records, by id, in storage made the first time a record of the kind needs one: a
 // large mesh that is only read and measured pays for none of them but the areas.
 class R3MeshVertex {
@@ -86,8 +87,6 @@ class R3MeshFace {
   R3MeshVertex* vertex[3];  // corners in winding order
   R3MeshEdge* edge[3];      // edge[i] joins vertex[i] and vertex[(i+1) % 3]
   R3MeshFlags flags;
-  int material;
-  int segment;
   int id;
 };
 
@@ -196,13 +195,18 @@ class R3Mesh {
                    (p0.Z() + p1.Z() + p2.Z()) / 3.0);
   }
   int FaceID(const R3MeshFace* face) const { return face->id; }
-  int FaceMaterial(const R3MeshFace* face) const { return face->material; }
-  int FaceSegment(const R3MeshFace* face) const { return face->segment; }
+  // Material and segment ids: -1 and 0 until set.
+  int FaceMaterial(const R3MeshFace* face) const { return face_materials.Value(face->id); }
+  int FaceSegment(const R3MeshFace* face) const { return face_segments.Value(face->id); }
   double FaceValue(const R3MeshFace* face) const { return face_values.Value(face->id); }
   int FaceMark(const R3MeshFace* face) const { return face_marks.Value(face->id); }
   void* FaceData(const R3MeshFace* face) const { return face_data.Value(face->id); }
-  void SetFaceMaterial(R3MeshFace* face, int material) { face->material = material; }
-  void SetFaceSegment(R3MeshFace* face, int segment) { face->segment = segment; }
+  void SetFaceMaterial(R3MeshFace* face, int material) {
+    StoreSide(face_materials, face->id, material);
+  }
+  void SetFaceSegment(R3MeshFace* face, int segment) {
+    StoreSide(face_segments, face->id, segment);
+  }
   void SetFaceValue(R3MeshFace* face, double value) { StoreSide(face_values, face->id, value); }
   void SetFaceMark(R3MeshFace* face, int mark) { StoreSide(face_marks, face->id, mark); }
   void SetFaceData(R3MeshFace* face, void* data) { StoreSide(face_data, face->id, data); }
@@ -328,8 +332,8 @@ class R3Mesh {
   virtual void DeleteEdge(R3MeshEdge* edge);
   virtual void DeleteFace(R3MeshFace* face);
 
-  // Whether a creation operation failed for want of memory since the mesh was made,
-  // emptied or last began reading a file. Readers check it to tell a failed
+  // Whether a creation operation, or the setter of a value kept beside the records, failed
+  // for want of memory since the mesh was made, emptied or last began reading a file. Readers check it to tell a failed
   // allocation from a refused face.
   bool AllocationFailed() const { return allocation_failed; }
 
@@ -535,9 +539,11 @@ class R3Mesh {
   R3MeshSideValues<double> vertex_values{0.0}, edge_values{0.0}, face_values{0.0};
   R3MeshSideValues<void*> vertex_data{nullptr}, edge_data{nullptr}, face_data{nullptr};
   R3MeshSideValues<int> vertex_marks{0}, edge_marks{0}, face_marks{0};
-  // Stores a general-purpose value; reports and drops it when there is no room.
+  R3MeshSideValues<int> face_materials{-1}, face_segments{0};
+  // Stores a value; reports and drops it when there is no room. The initial value needs no
+  // room: a mesh whose files name no materials keeps none.
   template <typename T>
-  static void StoreSide(R3MeshSideValues<T>& side, int id, const T& value);
+  void StoreSide(R3MeshSideValues<T>& side, int id, const T& value);
   // A record takes id k (new) or leaves id `from` for id `to` (filling a gap): its side
   // values go with it, and a new one starts from the initial values.
   void ResetVertexSide(int k);

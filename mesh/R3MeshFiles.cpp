@@ -382,7 +382,7 @@ int R3Mesh::WriteRayFile(const char* filename) {
   }
   for (int i = 0; ok && i < NFaces(); i++) {
     const R3MeshFace* f = faces[i];
-    ok = fprintf(fp, "#shape_triangle %d %d %d %d\n", f->material, f->vertex[0]->id,
+    ok = fprintf(fp, "#shape_triangle %d %d %d %d\n", FaceMaterial(f), f->vertex[0]->id,
                  f->vertex[1]->id, f->vertex[2]->id) >= 0;
   }
   return FinishWrite(fp, ok, filename, NFaces());

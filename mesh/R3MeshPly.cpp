@@ -201,8 +201,8 @@ int R3Mesh::WritePlyFile(const char* filename) {
     write_face.nverts = 3;
     write_face.verts = write_corners;
     for (int k = 0; k < 3; k++) write_corners[k] = face->vertex[k]->id;
-    write_face.material = face->material;
-    write_face.segment = face->segment;
+    write_face.material = FaceMaterial(face);
+    write_face.segment = FaceSegment(face);
     ok = ply_put_element(ply, &write_face);
   }
   if (!ply_close(ply)) ok = 0;

@@ -77,6 +77,7 @@ class R3MeshSideValues {
     if (entry) *entry = initial_;
   }
   bool HasStorage() const { return npages_ > 0; }
+  bool IsInitial(const T& value) const { return value == initial_; }
   void Clear() {
     for (size_t i = 0; i < npages_; i++) {
       for (size_t j = 0; j < kPageSize; j++) pages_[i][j].~T();

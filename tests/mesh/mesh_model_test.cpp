@@ -78,8 +78,6 @@ TEST(R3Mesh, NewMeshIsEmpty) {
 
 TEST(R3Mesh, NewRecordsHaveTheirInitialValues) {
   R3MeshFace face;
-  EXPECT_EQ(face.material, -1);
-  EXPECT_EQ(face.segment, 0);
   EXPECT_EQ(face.id, -1);
   EXPECT_EQ(face.flags, 0u);
   for (int k = 0; k < 3; k++) {

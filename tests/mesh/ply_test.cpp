@@ -41,8 +41,9 @@ std::vector<Corners> FaceList(const R3Mesh& mesh) {
   std::vector<Corners> list;
   for (int i = 0; i < mesh.NFaces(); i++) {
     R3MeshFace* f = mesh.Face(i);
-    list.push_back(
-        {{f->vertex[0]->id, f->vertex[1]->id, f->vertex[2]->id}, f->material, f->segment});
+    list.push_back({{f->vertex[0]->id, f->vertex[1]->id, f->vertex[2]->id},
+                    mesh.FaceMaterial(f),
+                    mesh.FaceSegment(f)});
   }
   return list;
 }
@@ -357,10 +358,10 @@ void BuildMesh(R3Mesh* mesh) {
   R3MeshFace* f1 = mesh->CreateFace(v[2], v[1], v[3]);
   ASSERT_NE(f0, nullptr);
   ASSERT_NE(f1, nullptr);
-  f0->material = 4;
-  f0->segment = 11;
-  f1->material = -1;
-  f1->segment = 0;
+  mesh->SetFaceMaterial(f0, 4);
+  mesh->SetFaceSegment(f0, 11);
+  mesh->SetFaceMaterial(f1, -1);
+  mesh->SetFaceSegment(f1, 0);
 }
 
 void ExpectSameMesh(const R3Mesh& a, const R3Mesh& b, const std::string& what) {
@@ -449,7 +450,7 @@ void WriteBinaryMesh(const R3Mesh& mesh, const std::string& path, int file_type)
   for (int i = 0; i < mesh.NFaces(); i++) {
     R3MeshFace* f = mesh.Face(i);
     int corners[3] = {f->vertex[0]->id, f->vertex[1]->id, f->vertex[2]->id};
-    FaceOut out = {3, corners, f->material, f->segment};
+    FaceOut out = {3, corners, mesh.FaceMaterial(f), mesh.FaceSegment(f)};
     ASSERT_TRUE(ply_put_element(ply, &out));
   }
   ASSERT_EQ(ply_close(ply), 1);
