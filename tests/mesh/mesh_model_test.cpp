@@ -98,6 +98,51 @@ TEST(R3Mesh, NewRecordsHaveTheirInitialValues) {
   }
 }
 
+// Room made ahead for fewer, as many or more records than come: the same mesh as without it.
+TEST(R3Mesh, RoomMadeAheadChangesNothingButWhereRecordsLive) {
+  const int n = 40;  // a strip of 2n triangles
+  auto build = [n](R3Mesh* mesh, int expected) {
+    if (expected >= 0) {
+      mesh->ExpectVertices(expected);
+      mesh->ExpectFaces(expected);
+    }
+    for (int i = 0; i <= n; i++) {
+      mesh->CreateVertex(R3Point(i, 0, 0));
+      mesh->CreateVertex(R3Point(i, 1, 0));
+    }
+    for (int i = 0; i < n; i++) {
+      R3MeshVertex* a = mesh->Vertex(2 * i);
+      R3MeshVertex* b = mesh->Vertex(2 * i + 2);
+      R3MeshVertex* c = mesh->Vertex(2 * i + 3);
+      R3MeshVertex* d = mesh->Vertex(2 * i + 1);
+      mesh->CreateFace(a, b, c);
+      mesh->CreateFace(a, c, d);
+    }
+  };
+  R3Mesh plain;
+  build(&plain, -1);
+  for (int expected : {0, 3, 2 * n, 2 * n + 2, 100000}) {
+    R3Mesh mesh;
+    build(&mesh, expected);
+    ASSERT_EQ(mesh.NFaces(), plain.NFaces()) << expected;
+    ASSERT_EQ(mesh.NEdges(), plain.NEdges()) << expected;
+    for (int k = 0; k < mesh.NEdges(); k++) {
+      for (int j = 0; j < 2; j++) {
+        EXPECT_EQ(mesh.VertexID(mesh.VertexOnEdge(mesh.Edge(k), j)),
+                  plain.VertexID(plain.VertexOnEdge(plain.Edge(k), j)))
+            << expected << " edge " << k;
+        const R3MeshFace* f = mesh.FaceOnEdge(mesh.Edge(k), j);
+        const R3MeshFace* g = plain.FaceOnEdge(plain.Edge(k), j);
+        EXPECT_EQ(f ? mesh.FaceID(f) : -1, g ? plain.FaceID(g) : -1) << expected << " edge " << k;
+      }
+    }
+    for (int k = 0; k < mesh.NVertices(); k++)
+      EXPECT_EQ(mesh.VertexDegree(mesh.Vertex(k)), plain.VertexDegree(plain.Vertex(k))) << k;
+    mesh.Empty();
+    EXPECT_EQ(mesh.NFaces(), 0);
+  }
+}
+
 // Values the mesh keeps beside its records follow a record that changes id, and a record
 // that takes the id of a deleted one starts from the initial values.
 TEST(R3Mesh, ValuesBesideTheRecordsFollowTheirRecords) {
