@@ -1,5 +1,6 @@
 #include "mesh/PlyFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <climits>
@@ -403,6 +404,19 @@ bool PlyFile::ReadToken(char* token) {
     if (pos == len && !Fill(1)) return false;
     if (!mesh_reader::IsSpace(static_cast<char>(buf[pos]))) break;
     pos++;
+  }
+  // Nearly every token ends inside the buffer: copied in one go.
+  const unsigned char* first = buf + pos;
+  const unsigned char* last = first;
+  const unsigned char* limit = buf + std::min(len, pos + kMaxToken);
+  while (last < limit && !mesh_reader::IsSpace(static_cast<char>(*last))) last++;
+  if (last < buf + len) {
+    const size_t n = static_cast<size_t>(last - first);
+    if (n >= kMaxToken) return false;
+    memcpy(token, first, n);
+    token[n] = '\0';
+    pos += n;
+    return true;
   }
   size_t n = 0;
   for (;;) {

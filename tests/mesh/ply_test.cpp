@@ -534,6 +534,9 @@ TEST(R3MeshPly, CornerCountsOfEitherTypeRead) {
       {"ascii count beyond 8 bits", wrapped + "\n"},
       {"ascii integers signed and padded",
        AsciiHeader(std::string(kXyz) + kFace) + "0 0 0\n1 0 0\n0 1 0\n+3 -0 +001 0002\n"},
+      {"ascii number as long as a token may be", AsciiHeader(std::string(kXyz) + kFace) +
+                                                     "0 0 0\n" + std::string(254, '0') +
+                                                     "1 0 0\n0 1 0\n3 0 1 2\n"},
       {"ascii integers of more digits than a quick read takes",
        AsciiHeader(std::string(kXyz) + kFace) +
            "0 0 0\n1 0 0\n0 1 0\n0000000000000000003 0 +0000000000000000001 2\n"},
@@ -610,6 +613,10 @@ TEST(R3MeshPly, HostileFilesFailCleanly) {
        AsciiHeader(std::string(kXyz) + kFace) + std::string(300, '1') +
            " 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
        "Unable to read vertex 0"},
+      {"ascii number one longer than a token may be",
+       AsciiHeader(std::string(kXyz) + kFace) + "0 0 0\n" + std::string(255, '0') +
+           "1 0 0\n0 1 0\n3 0 1 2\n",
+       "Unable to read vertex 1"},
       {"nan coordinate",
        AsciiHeader(std::string(kXyz) + kFace) + "0 0 0\nnan 0 0\n0 1 0\n3 0 1 2\n",
        "Bad coordinates for vertex 1"},
