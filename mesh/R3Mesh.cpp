@@ -13,6 +13,11 @@
 
 int R3mesh_mark = 1;
 
+// A large mesh is mostly records: a field added to one costs bytes per triangle.
+static_assert(sizeof(void*) != 8 || sizeof(R3MeshVertex) == 48, "vertex record grew");
+static_assert(sizeof(void*) != 8 || sizeof(R3MeshEdge) == 40, "edge record grew");
+static_assert(sizeof(void*) != 8 || sizeof(R3MeshFace) == 56, "face record grew");
+
 R3MeshVertex::R3MeshVertex() : edges(), position(0, 0, 0), flags(), id(-1) {}
 
 R3MeshEdge::R3MeshEdge() : vertex{nullptr, nullptr}, face{nullptr, nullptr}, flags(), id(-1) {}

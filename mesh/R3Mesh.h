@@ -1,7 +1,7 @@
 // Triangle mesh with full adjacency: every vertex knows its edges, every edge its
 // two endpoints and up to one face on each side, every face its three corners and
 // three edges. Derived values (edge length, face area, plane and box, vertex normal
-// and curvature) are cached in the records and recomputed lazily when their flag
+// and curvature) are cached beside the records and recomputed lazily when their flag
 // says the cached value is stale.
 #ifndef SIGMESH_MESH_R3MESH_H
 #define SIGMESH_MESH_R3MESH_H
@@ -53,11 +53,11 @@ class R3MeshFlags {
 
 // The records are plain data; the mesh keeps their adjacency consistent. A mesh holds
 // one face, about one and a half edges and half a vertex per triangle, so a record keeps
-// only its adjacency, position and numbers. The cached values (normal, curvature, length,
-// area, plane, box), the face's material and segment ids and the general-purpose value,
-// data and mark are kept by the mesh beside
-// the records, by id, in storage made the first time a record of the kind needs one: a
-// large mesh that is only read and measured pays for none of them but the areas.
+// only its adjacency, position, flags and id (vertex 48 bytes, edge 40, face 56). The
+// cached values (normal, curvature, length, area, plane, box), the face's material and
+// segment ids and the general-purpose value, data and mark are kept by the mesh beside the
+// records, by id, in storage made the first time a record of the kind needs one: a large
+// mesh that is only read and measured pays for none of them but the areas.
 class R3MeshVertex {
  public:
   R3MeshVertex();
@@ -154,7 +154,8 @@ class R3Mesh {
   double VertexValue(const R3MeshVertex* vertex) const { return vertex_values.Value(vertex->id); }
   int VertexMark(const R3MeshVertex* vertex) const { return vertex_marks.Value(vertex->id); }
   void* VertexData(const R3MeshVertex* vertex) const { return vertex_data.Value(vertex->id); }
-  // The setters of value and data report a failure to find room and then drop the value.
+  // The setters of values kept beside the records report a failure to find room, set
+  // AllocationFailed() and drop the value.
   void SetVertexValue(R3MeshVertex* vertex, double value) {
     StoreSide(vertex_values, vertex->id, value);
   }
@@ -333,8 +334,8 @@ class R3Mesh {
   virtual void DeleteFace(R3MeshFace* face);
 
   // Whether a creation operation, or the setter of a value kept beside the records, failed
-  // for want of memory since the mesh was made, emptied or last began reading a file. Readers check it to tell a failed
-  // allocation from a refused face.
+  // for want of memory since the mesh was made, emptied or last began reading a file.
+  // Readers check it to tell a failed allocation from a refused face.
   bool AllocationFailed() const { return allocation_failed; }
 
   // Merges vertex2 into vertex1, which keeps its position: the faces and edges of vertex2
