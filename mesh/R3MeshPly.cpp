@@ -1,5 +1,8 @@
 // PLY mesh files: vertices with optional normals, polygon faces with material and
 // segment ids.
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -71,6 +74,10 @@ int R3Mesh::ReadPlyFile(const char* filename) {
     RNFail("Unable to open file: %s", filename);
     return 0;
   }
+  // Room made ahead takes memory at once: never more than a file of this size can fill,
+  // at 12 bytes a vertex and 8 a triangle, whatever its counts say.
+  struct stat file_info;
+  const long long head_start = (fstat(fileno(fp), &file_info) == 0) ? file_info.st_size : 0;
   int nelems = 0;
   char** elem_list = nullptr;
   PlyFile* ply = ply_read(fp, &nelems, &elem_list);
@@ -104,7 +111,7 @@ int R3Mesh::ReadPlyFile(const char* filename) {
           return 0;
         }
         vertices.Reserve(NVertices() + count);
-        ExpectVertices(count);
+        ExpectVertices((int)std::min<long long>(count, head_start / 12));
       }
       int requested = RequestProperties(ply, elem_name, plist, nprops, vert_props, kNVertProps);
       bool normals = (requested & (1 << 3)) != 0;
@@ -133,7 +140,7 @@ int R3Mesh::ReadPlyFile(const char* filename) {
     } else if (!strcmp(elem_name, "face")) {
       if (count > 0 && count <= INT_MAX - NFaces()) {
         faces.Reserve(NFaces() + count);
-        ExpectFaces(count);
+        ExpectFaces((int)std::min<long long>(count, head_start / 8));
       }
       RequestProperties(ply, elem_name, plist, nprops, face_props, kNFaceProps);
       for (int i = 0; i < count; i++) {

@@ -648,6 +648,39 @@ TEST(R3MeshPly, HostileFilesFailCleanly) {
   }
 }
 
+// Resident bytes of this process now.
+long long ResidentBytes() {
+  long long size = 0, resident = 0;
+  FILE* statm = fopen("/proc/self/statm", "r");
+  if (!statm) return -1;
+  if (fscanf(statm, "%lld %lld", &size, &resident) != 2) resident = -1;
+  fclose(statm);
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+// A million faces of no corners take a byte each: the room the reader makes ahead for the
+// announced faces is bounded by the file's size, not by its count.
+TEST(R3MeshPly, RoomMadeAheadIsBoundedByTheFileSize) {
+  const int nfaces = 1000000;
+  std::string bytes = std::string("ply\nformat binary_little_endian 1.0\n") + kXyz +
+                      "element face " + std::to_string(nfaces) +
+                      "\nproperty list uchar int vertex_indices\nend_header\n";
+  const float p[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  for (float v : p) bytes += Pack(v, false);
+  bytes += std::string(nfaces, '\0');
+  std::string path = TempPath("empty_faces.ply");
+  WriteBytes(path, bytes);
+  const long long before = ResidentBytes();
+  ASSERT_GT(before, 0);
+  R3Mesh mesh;
+  std::string messages;
+  ReadPly(&mesh, path, &messages);
+  EXPECT_EQ(mesh.NFaces(), 0);
+  // Room for every announced face and its edges would be over 100 MB.
+  EXPECT_LT(ResidentBytes() - before, 48ll << 20);
+  remove(path.c_str());
+}
+
 TEST(R3MeshPly, MissingFileAndFacelessFileFail) {
   R3Mesh mesh;
   std::string messages;
