@@ -636,8 +636,7 @@ void R3Mesh::DeallocateFace(R3MeshFace* face) {
 // Side values.
 
 template <typename T>
-void R3Mesh::StoreSide(R3MeshSideValues<T>& side, int id, const T& value) {
-  if (!side.Find(id) && side.IsInitial(value)) return;
+void R3Mesh::StoreSideWithRoom(R3MeshSideValues<T>& side, int id, const T& value) {
   bool stored;
   side.Slot(id, &stored) = value;
   if (!stored && id >= 0) {
@@ -645,9 +644,9 @@ void R3Mesh::StoreSide(R3MeshSideValues<T>& side, int id, const T& value) {
     allocation_failed = true;
   }
 }
-template void R3Mesh::StoreSide<double>(R3MeshSideValues<double>&, int, const double&);
-template void R3Mesh::StoreSide<void*>(R3MeshSideValues<void*>&, int, void* const&);
-template void R3Mesh::StoreSide<int>(R3MeshSideValues<int>&, int, const int&);
+template void R3Mesh::StoreSideWithRoom<double>(R3MeshSideValues<double>&, int, const double&);
+template void R3Mesh::StoreSideWithRoom<void*>(R3MeshSideValues<void*>&, int, void* const&);
+template void R3Mesh::StoreSideWithRoom<int>(R3MeshSideValues<int>&, int, const int&);
 
 void R3Mesh::ResetVertexSide(int k) {
   vertex_values.Reset(k);

@@ -544,7 +544,13 @@ class R3Mesh {
   // Stores a value; reports and drops it when there is no room. The initial value needs no
   // room: a mesh whose files name no materials keeps none.
   template <typename T>
-  void StoreSide(R3MeshSideValues<T>& side, int id, const T& value);
+  void StoreSide(R3MeshSideValues<T>& side, int id, const T& value) {
+    if (side.Find(id) || !side.IsInitial(value)) StoreSideWithRoom(side, id, value);
+  }
+  // StoreSide's work when the value needs storage: inline, the test spares the readers a
+  // call for every face whose ids are the initial ones.
+  template <typename T>
+  void StoreSideWithRoom(R3MeshSideValues<T>& side, int id, const T& value);
   // A record takes id k (new) or leaves id `from` for id `to` (filling a gap): its side
   // values go with it, and a new one starts from the initial values.
   void ResetVertexSide(int k);
