@@ -353,6 +353,7 @@ struct PlyFile {
 
   bool ReadLine(PlainArray<char>* line, size_t* header_bytes);
   bool ReadToken(char* token);
+  bool ReadShortIntegerInPlace(long long* value);
   bool ReadValue(int type, Value* v);
   bool ReadCount(int type, int item_type, long long* count);
   bool SkipValue(int type);
@@ -448,8 +449,33 @@ static bool ParseShortInteger(const char* token, long long* value) {
   return true;
 }
 
+// An integer token read in place, when it is a short run of digits (perhaps signed) that
+// ends inside the buffer: most tokens of a text file's faces. False, with nothing read,
+// for anything else, which takes the general way.
+bool PlyFile::ReadShortIntegerInPlace(long long* value) {
+  size_t p = pos;
+  while (p < len && mesh_reader::IsSpace(static_cast<char>(buf[p]))) p++;
+  if (p == len) return false;
+  const bool negative = (buf[p] == '-');
+  if (buf[p] == '-' || buf[p] == '+') p++;
+  const size_t first = p;
+  long long n = 0;
+  while (p < len && p - first < 18 && buf[p] >= '0' && buf[p] <= '9') n = n * 10 + (buf[p++] - '0');
+  if (p == first || p == len || !mesh_reader::IsSpace(static_cast<char>(buf[p]))) return false;
+  *value = negative ? -n : n;
+  pos = p;
+  return true;
+}
+
 bool PlyFile::ReadValue(int type, Value* v) {
   if (file_type == PLY_ASCII) {
+    if (IsIntegerType(type)) {
+      long long i;
+      if (ReadShortIntegerInPlace(&i)) {
+        *v = Value{false, i, 0.0};
+        return true;
+      }
+    }
     char token[kMaxToken];
     if (!ReadToken(token)) return false;
     if (IsIntegerType(type)) {

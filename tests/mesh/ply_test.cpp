@@ -456,6 +456,32 @@ void WriteBinaryMesh(const R3Mesh& mesh, const std::string& path, int file_type)
   ASSERT_EQ(ply_close(ply), 1);
 }
 
+// A written file far larger than the reader's buffer, so that numbers straddle its refills,
+// reads back to the same faces.
+TEST(R3MeshPly, LargeTextFileReadsBackFaceForFace) {
+  R3Mesh mesh;
+  const int n = 12000;  // a strip of 2n triangles
+  for (int i = 0; i <= n; i++) {
+    mesh.CreateVertex(R3Point(i * 0.5, 0, i % 7));
+    mesh.CreateVertex(R3Point(i * 0.5, 1, -(i % 5)));
+  }
+  for (int i = 0; i < n; i++) {
+    R3MeshFace* f =
+        mesh.CreateFace(mesh.Vertex(2 * i), mesh.Vertex(2 * i + 2), mesh.Vertex(2 * i + 3));
+    mesh.SetFaceMaterial(f, i % 300 - 150);
+    mesh.CreateFace(mesh.Vertex(2 * i), mesh.Vertex(2 * i + 3), mesh.Vertex(2 * i + 1));
+  }
+  std::string path = TempPath("strip.ply");
+  ASSERT_EQ(mesh.WriteFile(path.c_str()), 2 * n);
+  R3Mesh copy;
+  std::string messages;
+  ASSERT_EQ(ReadPly(&copy, path, &messages), 2 * n) << messages;
+  ExpectFaces(copy, FaceList(mesh), "strip");
+  for (int i = 0; i < mesh.NVertices(); i += 997)
+    EXPECT_EQ(copy.VertexPosition(copy.Vertex(i)), mesh.VertexPosition(mesh.Vertex(i))) << i;
+  remove(path.c_str());
+}
+
 TEST(R3MeshPly, BinaryFilesOfBothByteOrdersReadBack) {
   R3Mesh mesh;
   BuildMesh(&mesh);
