@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -225,15 +226,17 @@ TEST(RNMem, AdviceMarksTheBlockForHugePages) {
     GTEST_SKIP() << "the system has no huge pages";
   const size_t n = size_t(16) << 20;
   for (bool always : {true, false}) {
-    char* block = static_cast<char*>(malloc(n));
-    ASSERT_NE(block, nullptr);
+    // A mapping of its own, which no earlier advice can have marked.
+    void* mapped = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    char* block = static_cast<char*>(mapped);
     if (always)
       RNAdviseHugePages(block, n);
     else
       RNPreferHugePages(block, n);
     memset(block, 1, n);
     EXPECT_EQ(MarkedForHugePages(block + n / 2), always || RNHugePagesPay()) << always;
-    free(block);
+    munmap(mapped, n);
   }
 }
 
