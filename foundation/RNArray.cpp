@@ -55,7 +55,7 @@ int RNVArray::Grow(int n) {
     // beyond the entries need no writing, and take no memory until they are used.
     grown = (void**)calloc((size_t)capacity, sizeof(void*));
     if (!grown) return 0;
-    RNAdviseHugePages(grown, bytes);
+    RNPreferHugePages(grown, bytes);
     if (nentries > 0) memcpy(grown, entries, (size_t)nentries * sizeof(void*));
     if (!given) free(entries);
   } else {

@@ -3,6 +3,8 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +59,47 @@ void RNAdviseHugePages(void* p, size_t n) {
   (void)p;
   (void)n;
 #endif
+}
+
+namespace {
+// Seconds to touch a few fresh huge-page-aligned megabytes, asked for as huge pages or as
+// small ones; negative when the memory cannot be mapped.
+double FreshPageSeconds(bool huge) {
+#if defined(MADV_HUGEPAGE) && defined(MADV_NOHUGEPAGE)
+  const size_t page = size_t(2) << 20, bytes = 4 * page;
+  void* raw =
+      mmap(nullptr, bytes + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return -1;
+  char* start = reinterpret_cast<char*>(((uintptr_t)raw + page - 1) & ~(uintptr_t)(page - 1));
+  madvise(start, bytes, huge ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+  const auto begin = std::chrono::steady_clock::now();
+  volatile char* touch = start;
+  for (size_t i = 0; i < bytes; i += 4096) touch[i] = 1;
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+  munmap(raw, bytes + page);
+  return seconds;
+#else
+  (void)huge;
+  return -1;
+#endif
+}
+}  // namespace
+
+bool RNHugePagesPay() {
+  static const bool pay = [] {
+    // The quicker of two tries of each kind, taken in turn, so that one interruption
+    // does not decide.
+    double small = FreshPageSeconds(false), huge = FreshPageSeconds(true);
+    small = std::min(small, FreshPageSeconds(false));
+    huge = std::min(huge, FreshPageSeconds(true));
+    return small >= 0 && huge >= 0 && huge < small;
+  }();
+  return pay;
+}
+
+void RNPreferHugePages(void* p, size_t n) {
+  if (RNHugePagesPay()) RNAdviseHugePages(p, n);
 }
 
 long RNMaxMemoryUsage() {

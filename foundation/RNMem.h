@@ -19,6 +19,12 @@ int RNSwap(void* a, void* b, void* buffer, int n);
 // block that has just been allocated. Only a hint, given for blocks of 4 MiB and more: where
 // the system has no such pages nothing changes.
 void RNAdviseHugePages(void* p, size_t n);
+// Whether huge pages arrive faster than small ones on this system now: a virtual machine's
+// host does not always have them free, and then each costs many times the small pages it
+// replaces. Decided once per process by touching a few megabytes of each kind.
+bool RNHugePagesPay();
+// RNAdviseHugePages where RNHugePagesPay: the advice for blocks that are filled right away.
+void RNPreferHugePages(void* p, size_t n);
 // Maximum resident set size as getrusage reports it, or -1.
 long RNMaxMemoryUsage();
 

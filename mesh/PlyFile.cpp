@@ -1,5 +1,6 @@
 #include "mesh/PlyFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <climits>
@@ -352,6 +353,7 @@ struct PlyFile {
 
   bool ReadLine(PlainArray<char>* line, size_t* header_bytes);
   bool ReadToken(char* token);
+  bool ReadShortIntegerInPlace(long long* value);
   bool ReadValue(int type, Value* v);
   bool ReadCount(int type, int item_type, long long* count);
   bool SkipValue(int type);
@@ -404,6 +406,19 @@ bool PlyFile::ReadToken(char* token) {
     if (!mesh_reader::IsSpace(static_cast<char>(buf[pos]))) break;
     pos++;
   }
+  // Nearly every token ends inside the buffer: copied in one go.
+  const unsigned char* first = buf + pos;
+  const unsigned char* last = first;
+  const unsigned char* limit = buf + std::min(len, pos + kMaxToken);
+  while (last < limit && !mesh_reader::IsSpace(static_cast<char>(*last))) last++;
+  if (last < buf + len) {
+    const size_t n = static_cast<size_t>(last - first);
+    if (n >= kMaxToken) return false;
+    memcpy(token, first, n);
+    token[n] = '\0';
+    pos += n;
+    return true;
+  }
   size_t n = 0;
   for (;;) {
     if (pos == len && !Fill(1)) break;
@@ -417,15 +432,62 @@ bool PlyFile::ReadToken(char* token) {
   return true;
 }
 
+// Most integer tokens of a text file are a few digits, perhaps signed: read here at a
+// fraction of strtoll's cost. Anything else (or a number long enough to overflow) is left
+// to strtoll.
+static bool ParseShortInteger(const char* token, long long* value) {
+  const char* p = token;
+  const bool negative = (*p == '-');
+  if (*p == '-' || *p == '+') p++;
+  if (!*p) return false;
+  long long n = 0;
+  for (int digits = 0; *p; p++, digits++) {
+    if (*p < '0' || *p > '9' || digits == 18) return false;
+    n = n * 10 + (*p - '0');
+  }
+  *value = negative ? -n : n;
+  return true;
+}
+
+// An integer token read in place, when it is a short run of digits (perhaps signed) that
+// ends inside the buffer: most tokens of a text file's faces. False, with nothing read,
+// for anything else, which takes the general way.
+bool PlyFile::ReadShortIntegerInPlace(long long* value) {
+  size_t p = pos;
+  while (p < len && mesh_reader::IsSpace(static_cast<char>(buf[p]))) p++;
+  if (p == len) return false;
+  const bool negative = (buf[p] == '-');
+  if (buf[p] == '-' || buf[p] == '+') p++;
+  const size_t first = p;
+  long long n = 0;
+  while (p < len && p - first < 18 && buf[p] >= '0' && buf[p] <= '9') n = n * 10 + (buf[p++] - '0');
+  if (p == first || p == len || !mesh_reader::IsSpace(static_cast<char>(buf[p]))) return false;
+  *value = negative ? -n : n;
+  pos = p;
+  return true;
+}
+
 bool PlyFile::ReadValue(int type, Value* v) {
   if (file_type == PLY_ASCII) {
+    if (IsIntegerType(type)) {
+      long long i;
+      if (ReadShortIntegerInPlace(&i)) {
+        *v = Value{false, i, 0.0};
+        return true;
+      }
+    }
     char token[kMaxToken];
     if (!ReadToken(token)) return false;
     if (IsIntegerType(type)) {
+      long long i;
+      if (ParseShortInteger(token, &i)) {
+        *v = Value{false, i, 0.0};
+        return true;
+      }
       char* end;
       int saved = errno;
       errno = 0;
-      long long i = strtoll(token, &end, 10);
+      i = strtoll(token, &end, 10);
       bool in_range = errno == 0;
       errno = saved;  // a value out of range is the file's, not a system failure
       if (end != token && *end == '\0' && in_range) {

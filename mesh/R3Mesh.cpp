@@ -1,56 +1,50 @@
 // The mesh records, their creation, deletion and adjacency, and the cached values.
 #include "mesh/R3Mesh.h"
 
+#include "foundation/RNThreads.h"
+
 #include <cstdint>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <thread>
 #include <vector>
 
 int R3mesh_mark = 1;
 
-R3MeshVertex::R3MeshVertex()
-    : edges(),
-      position(0, 0, 0),
-      normal(0, 0, 0),
-      curvature(0),
-      flags(),
-      value(0),
-      data(nullptr),
-      id(-1),
-      mark(0) {}
+// A large mesh is mostly records: a field added to one costs bytes per triangle.
+static_assert(sizeof(void*) != 8 || sizeof(R3MeshVertex) == 48, "vertex record grew");
+static_assert(sizeof(void*) != 8 || sizeof(R3MeshEdge) == 40, "edge record grew");
+static_assert(sizeof(void*) != 8 || sizeof(R3MeshFace) == 56, "face record grew");
 
-R3MeshEdge::R3MeshEdge()
-    : vertex{nullptr, nullptr},
-      face{nullptr, nullptr},
-      length(0),
-      flags(),
-      value(0),
-      data(nullptr),
-      id(-1),
-      mark(0) {}
+R3MeshVertex::R3MeshVertex() : edges(), position(0, 0, 0), flags(), id(-1) {}
+
+R3MeshEdge::R3MeshEdge() : vertex{nullptr, nullptr}, face{nullptr, nullptr}, flags(), id(-1) {}
 
 R3MeshFace::R3MeshFace()
-    : vertex{nullptr, nullptr, nullptr},
-      edge{nullptr, nullptr, nullptr},
-      plane(0, 0, 0, 0),
-      bbox(1, 1, 1, -1, -1, -1),
-      area(0),
-      flags(),
-      value(0),
-      data(nullptr),
-      material(-1),
-      segment(0),
-      id(-1),
-      mark(0) {}
+    : vertex{nullptr, nullptr, nullptr}, edge{nullptr, nullptr, nullptr}, flags(), id(-1) {}
 
 // Large storage starts on a huge-page boundary (the bytes before it are never touched), so
-// that the system can back all of it with huge pages: a read of a large file then takes a
-// page fault per 2 MiB instead of per 4 KiB. raw receives the address to free.
+// that the system can back all of it with huge pages when it has them free. raw receives
+// the address to free. With touch, the pages are supplied at once by several threads: a
+// fresh page costs the system far more than the reader spends filling it, and the cores
+// share that cost instead of one core taking a fault per page.
 namespace {
 constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+constexpr size_t kTouchedBytes = size_t(8) << 20;  // below this one thread is as quick
 
-char* AllocateLarge(size_t bytes, void** raw) {
+void TouchPages(char* start, size_t bytes) {
+  constexpr size_t kPage = 4096;
+  const size_t npages = (bytes + kPage - 1) / kPage;
+  const int threads = (int)std::min(8u, std::max(1u, std::thread::hardware_concurrency()));
+  RNSplitAcross(npages, threads, [start](size_t first, size_t count, int) {
+    volatile char* page = start + first * kPage;
+    for (size_t i = 0; i < count; i++) page[i * kPage] = 0;
+  });
+}
+
+char* AllocateLarge(size_t bytes, void** raw, bool touch = false) {
   if (bytes < 2 * kHugePage) {
     *raw = malloc(bytes);
     return static_cast<char*>(*raw);
@@ -59,7 +53,8 @@ char* AllocateLarge(size_t bytes, void** raw) {
   if (!*raw) return nullptr;
   char* start = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(*raw) + kHugePage - 1) &
                                         ~(kHugePage - 1));
-  RNAdviseHugePages(start, bytes);
+  RNPreferHugePages(start, bytes);
+  if (touch && bytes >= kTouchedBytes) TouchPages(start, bytes);
   return start;
 }
 
@@ -97,6 +92,32 @@ void* R3Mesh::RecordPool::Allocate(size_t size) {
   return record;
 }
 
+void R3Mesh::RecordPool::Prepare(size_t bytes) {
+  if (next && static_cast<size_t>(end - next) >= bytes) return;
+  void* raw;
+  char* chunk = AllocateLarge(kChunkHeader + bytes, &raw, true);
+  if (!chunk) return;
+  // The rest of the chunk before it stays unused: untouched, it takes no memory.
+  void** header = reinterpret_cast<void**>(chunk);
+  header[0] = chunks;
+  header[1] = raw;
+  chunks = chunk;
+  chunk_bytes = std::max(chunk_bytes, std::min(kChunkHeader + bytes, kLargestChunkBytes));
+  next = chunk + kChunkHeader;
+  end = chunk + kChunkHeader + bytes;
+}
+
+void R3Mesh::ExpectVertices(int n) {
+  if (n > 0) edge_slot_pool.Prepare(static_cast<size_t>(n) * kEdgeSlots * sizeof(void*));
+}
+
+void R3Mesh::ExpectFaces(int n) {
+  if (n <= 0) return;
+  face_pool.Prepare(static_cast<size_t>(n) * sizeof(R3MeshFace));
+  // A closed mesh has three edges for every two faces.
+  edge_pool.Prepare(static_cast<size_t>(n) / 2 * 3 * sizeof(R3MeshEdge));
+}
+
 void R3Mesh::RecordPool::Clear() {
   while (chunks) {
     void** header = static_cast<void**>(chunks);
@@ -130,7 +151,7 @@ constexpr size_t kBlockHeader = 16;
 template <typename Record>
 Record* NewRecordBlock(int n) {
   void* raw;
-  char* storage = AllocateLarge(kBlockHeader + static_cast<size_t>(n) * sizeof(Record), &raw);
+  char* storage = AllocateLarge(kBlockHeader + static_cast<size_t>(n) * sizeof(Record), &raw, true);
   if (!storage) return nullptr;
   void** header = reinterpret_cast<void**>(storage);
   header[0] = reinterpret_cast<void*>(static_cast<uintptr_t>(n));
@@ -180,6 +201,23 @@ void R3Mesh::Empty() {
   edge_pool.Clear();
   face_pool.Clear();
   edge_slot_pool.Clear();
+  vertex_normals.Clear();
+  vertex_curvatures.Clear();
+  edge_lengths.Clear();
+  face_areas.Clear();
+  face_planes.Clear();
+  face_boxes.Clear();
+  vertex_values.Clear();
+  edge_values.Clear();
+  face_values.Clear();
+  vertex_data.Clear();
+  edge_data.Clear();
+  face_data.Clear();
+  vertex_marks.Clear();
+  edge_marks.Clear();
+  face_marks.Clear();
+  face_materials.Clear();
+  face_segments.Clear();
   allocation_failed = false;
 }
 
@@ -211,8 +249,7 @@ void R3Mesh::SetVertexPosition(R3MeshVertex* vertex, const R3Point& position) {
 }
 
 double R3Mesh::VertexGaussCurvature(const R3MeshVertex* v) const {
-  if (!(v->flags & R3_MESH_VERTEX_NORMAL_FLAG)) UpdateVertexNormal(const_cast<R3MeshVertex*>(v));
-  R3Plane tangent(v->position, v->normal);
+  R3Plane tangent(v->position, VertexNormal(v));
   if (v->edges.NEntries() == 0) return 0;
   double angle_sum = 0, area_sum = 0, side_sum = 0;
   for (int i = 0; i < v->edges.NEntries(); i++) {
@@ -249,7 +286,7 @@ double R3Mesh::VertexGaussCurvature(const R3MeshVertex* v) const {
 
 const R3Box& R3Mesh::FaceBBox(const R3MeshFace* face) const {
   if (!(face->flags & R3_MESH_FACE_BBOX_FLAG)) UpdateFaceBBox(const_cast<R3MeshFace*>(face));
-  return face->bbox;
+  return face_boxes.Current(face->id);
 }
 
 R3MeshEdge* R3Mesh::EdgeOnVertex(const R3MeshVertex* v, const R3MeshFace* f, int direction) const {
@@ -344,20 +381,26 @@ R3MeshFace* R3Mesh::FaceBetweenVertices(const R3MeshVertex* va, const R3MeshVert
 }
 
 void R3Mesh::FindConnectedFaces(R3MeshFace* seed, RNArray<R3MeshFace*>& result) {
+  // Without a mark for every face the walk would never end.
+  if (!face_marks.Reserve(NFaces())) {
+    RNFail("Unable to allocate mesh values");
+    return;
+  }
   R3mesh_mark++;
   std::vector<R3MeshFace*> stack;
   stack.push_back(seed);
   while (!stack.empty()) {
     R3MeshFace* f = stack.back();
     stack.pop_back();
-    if (f->mark == R3mesh_mark) continue;
+    int& mark = face_marks.Slot(f->id);
+    if (mark == R3mesh_mark) continue;
     result.Insert(f);
     for (int i = 0; i < 3; i++) {
       R3MeshEdge* e = f->edge[i];
       R3MeshFace* other = (e->face[0] == f) ? e->face[1] : e->face[0];
       if (other) stack.push_back(other);
     }
-    f->mark = R3mesh_mark;
+    mark = R3mesh_mark;
   }
 }
 
@@ -405,21 +448,26 @@ R3MeshVertex* R3Mesh::CreateVertex(const R3Point& position, R3MeshVertex* vertex
   if (!vertices.Reserve(NVertices() + 1) ||
       !(vertex = RecordToLink(vertex, vertex_pool, R3_MESH_VERTEX_OWNED_FLAG)))
     return AllocationFailure<R3MeshVertex>("mesh vertex", &allocation_failed);
+  // A record of the caller's brings no cached curvature: that lives in the mesh.
+  vertex->flags.Remove(R3_MESH_VERTEX_CURVATURE_FLAG);
   SetVertexPosition(vertex, position);
   vertex->id = NVertices();
+  ResetVertexSide(vertex->id);
   vertices.Insert(vertex);
   return vertex;
 }
 
 R3MeshVertex* R3Mesh::CreateVertex(const R3Point& position, const R3Vector& normal,
                                    R3MeshVertex* vertex) {
-  if (!vertices.Reserve(NVertices() + 1) ||
+  if (!vertices.Reserve(NVertices() + 1) || !vertex_normals.Reserve(NVertices() + 1) ||
       !(vertex = RecordToLink(vertex, vertex_pool, R3_MESH_VERTEX_OWNED_FLAG)))
     return AllocationFailure<R3MeshVertex>("mesh vertex", &allocation_failed);
+  vertex->flags.Remove(R3_MESH_VERTEX_CURVATURE_FLAG);
   SetVertexPosition(vertex, position);
-  vertex->normal = normal;
-  vertex->flags.Add(R3_MESH_VERTEX_NORMAL_FLAG);
   vertex->id = NVertices();
+  ResetVertexSide(vertex->id);
+  vertex_normals.Slot(vertex->id) = normal;
+  vertex->flags.Add(R3_MESH_VERTEX_NORMAL_FLAG);
   vertices.Insert(vertex);
   return vertex;
 }
@@ -428,9 +476,11 @@ R3MeshEdge* R3Mesh::CreateEdge(R3MeshVertex* va, R3MeshVertex* vb, R3MeshEdge* e
   if (!ReserveEdgeSlot(va) || !ReserveEdgeSlot(vb) || !edges.Reserve(NEdges() + 1) ||
       !(edge = RecordToLink(edge, edge_pool, R3_MESH_EDGE_OWNED_FLAG)))
     return AllocationFailure<R3MeshEdge>("mesh edge", &allocation_failed);
+  edge->flags.Remove(R3_MESH_EDGE_LENGTH_FLAG);
   edge->vertex[0] = va;
   edge->vertex[1] = vb;
   edge->id = NEdges();
+  ResetEdgeSide(edge->id);
   va->edges.Insert(edge);
   vb->edges.Insert(edge);
   edges.Insert(edge);
@@ -468,8 +518,10 @@ R3MeshFace* R3Mesh::CreateFace(R3MeshVertex* va, R3MeshVertex* vb, R3MeshVertex*
   if (!faces.Reserve(NFaces() + 1) ||
       !(face = RecordToLink(face, face_pool, R3_MESH_FACE_OWNED_FLAG)))
     return AllocationFailure<R3MeshFace>("mesh face", &allocation_failed);
+  face->flags.Remove(R3_MESH_FACE_AREA_FLAG);
   UpdateFaceRefs(face, va, vb, vc, e1, e2, e3);
   face->id = NFaces();
+  ResetFaceSide(face->id);
   faces.Insert(face);
   return face;
 }
@@ -564,18 +616,96 @@ void R3Mesh::DeallocateVertex(R3MeshVertex* vertex) {
     void** lent = reinterpret_cast<void**>(list.Entries());
     if (list.LeaveStorage()) edge_slot_pool.Release(lent);
   }
+  const int k = vertex->id, last = NVertices() - 1;
   RemoveRecord(vertices, vertex, vertex->flags & R3_MESH_VERTEX_OWNED_FLAG, vertex_pool);
+  if (k != last) MoveVertexSide(last, k);
 }
 
 void R3Mesh::DeallocateEdge(R3MeshEdge* edge) {
+  const int k = edge->id, last = NEdges() - 1;
   RemoveRecord(edges, edge, edge->flags & R3_MESH_EDGE_OWNED_FLAG, edge_pool);
+  if (k != last) MoveEdgeSide(last, k);
 }
 
 void R3Mesh::DeallocateFace(R3MeshFace* face) {
+  const int k = face->id, last = NFaces() - 1;
   RemoveRecord(faces, face, face->flags & R3_MESH_FACE_OWNED_FLAG, face_pool);
+  if (k != last) MoveFaceSide(last, k);
 }
 
-// Cached values.
+// Side values.
+
+template <typename T>
+void R3Mesh::StoreSideWithRoom(R3MeshSideValues<T>& side, int id, const T& value) {
+  bool stored;
+  side.Slot(id, &stored) = value;
+  if (!stored && id >= 0) {
+    RNFail("Unable to allocate mesh values");
+    allocation_failed = true;
+  }
+}
+template void R3Mesh::StoreSideWithRoom<double>(R3MeshSideValues<double>&, int, const double&);
+template void R3Mesh::StoreSideWithRoom<void*>(R3MeshSideValues<void*>&, int, void* const&);
+template void R3Mesh::StoreSideWithRoom<int>(R3MeshSideValues<int>&, int, const int&);
+
+void R3Mesh::ResetVertexSide(int k) {
+  vertex_values.Reset(k);
+  vertex_data.Reset(k);
+  vertex_marks.Reset(k);
+}
+
+void R3Mesh::ResetEdgeSide(int k) {
+  edge_values.Reset(k);
+  edge_data.Reset(k);
+  edge_marks.Reset(k);
+}
+
+void R3Mesh::ResetFaceSide(int k) {
+  face_values.Reset(k);
+  face_data.Reset(k);
+  face_marks.Reset(k);
+  face_materials.Reset(k);
+  face_segments.Reset(k);
+}
+
+void R3Mesh::MoveVertexSide(int from, int to) {
+  vertex_normals.Move(from, to);
+  vertex_curvatures.Move(from, to);
+  vertex_values.Move(from, to);
+  vertex_data.Move(from, to);
+  vertex_marks.Move(from, to);
+}
+
+void R3Mesh::MoveEdgeSide(int from, int to) {
+  edge_lengths.Move(from, to);
+  edge_values.Move(from, to);
+  edge_data.Move(from, to);
+  edge_marks.Move(from, to);
+}
+
+void R3Mesh::MoveFaceSide(int from, int to) {
+  face_areas.Move(from, to);
+  face_planes.Move(from, to);
+  face_boxes.Move(from, to);
+  face_values.Move(from, to);
+  face_data.Move(from, to);
+  face_marks.Move(from, to);
+  face_materials.Move(from, to);
+  face_segments.Move(from, to);
+}
+
+// Cached values. A flag is set only when the value found storage; otherwise the value
+// waits in the side array's scratch entry, where the accessor that asked for it reads it.
+
+namespace {
+template <typename T>
+void StoreCached(R3MeshSideValues<T>& side, int id, const T& value, R3MeshFlags* flags,
+                 uint32_t flag) {
+  bool stored;
+  side.Slot(id, &stored) = value;
+  if (stored) flags->Add(flag);
+}
+}  // namespace
 
 void R3Mesh::UpdateVertexNormal(R3MeshVertex* vertex) const {
   R3Vector sum(0, 0, 0);
@@ -586,39 +716,44 @@ void R3Mesh::UpdateVertexNormal(R3MeshVertex* vertex) const {
     sum += FacePlane(f).Normal();
   }
   sum.Normalize();
-  vertex->normal = sum;
-  vertex->flags.Add(R3_MESH_VERTEX_NORMAL_FLAG);
+  StoreCached(vertex_normals, vertex->id, sum, &vertex->flags, R3_MESH_VERTEX_NORMAL_FLAG);
 }
 
 void R3Mesh::UpdateVertexCurvature(R3MeshVertex* vertex) const {
-  vertex->curvature = VertexGaussCurvature(vertex);
-  vertex->flags.Add(R3_MESH_VERTEX_CURVATURE_FLAG);
+  StoreCached(vertex_curvatures, vertex->id, VertexGaussCurvature(vertex), &vertex->flags,
+              R3_MESH_VERTEX_CURVATURE_FLAG);
 }
 
 void R3Mesh::UpdateEdgeLength(R3MeshEdge* edge) const {
-  edge->length = R3Distance(edge->vertex[0]->position, edge->vertex[1]->position);
-  edge->flags.Add(R3_MESH_EDGE_LENGTH_FLAG);
+  StoreCached(edge_lengths, edge->id,
+              R3Distance(edge->vertex[0]->position, edge->vertex[1]->position), &edge->flags,
+              R3_MESH_EDGE_LENGTH_FLAG);
 }
 
 void R3Mesh::UpdateFaceArea(R3MeshFace* face) const {
   const R3Point& p0 = face->vertex[0]->position;
   const R3Point& p1 = face->vertex[1]->position;
   const R3Point& p2 = face->vertex[2]->position;
-  face->area = 0.5 * ((p1 - p0) % (p2 - p0)).Length();
-  face->flags.Add(R3_MESH_FACE_AREA_FLAG);
+  StoreCached(face_areas, face->id, 0.5 * ((p1 - p0) % (p2 - p0)).Length(), &face->flags,
+              R3_MESH_FACE_AREA_FLAG);
 }
 
 void R3Mesh::UpdateFacePlane(R3MeshFace* face) const {
-  face->plane =
-      R3Plane(face->vertex[0]->position, face->vertex[1]->position, face->vertex[2]->position);
-  face->flags.Add(R3_MESH_FACE_PLANE_FLAG);
+  StoreCached(
+      face_planes, face->id,
+      R3Plane(face->vertex[0]->position, face->vertex[1]->position, face->vertex[2]->position),
+      &face->flags, R3_MESH_FACE_PLANE_FLAG);
 }
 
 void R3Mesh::UpdateFaceBBox(R3MeshFace* face) const {
   R3Box box = R3null_box;
   for (int i = 0; i < 3; i++) box.Union(face->vertex[i]->position);
-  face->bbox = box;
-  face->flags.Add(R3_MESH_FACE_BBOX_FLAG);
+  StoreCached(face_boxes, face->id, box, &face->flags, R3_MESH_FACE_BBOX_FLAG);
+}
+
+void R3Mesh::FlipFacePlane(R3MeshFace* face) {
+  R3Plane* plane = face_planes.Find(face->id);
+  if (plane) plane->Flip();
 }
 
 int R3Mesh::IsValid() const { return 1; }

@@ -1,15 +1,17 @@
 // Triangle mesh with full adjacency: every vertex knows its edges, every edge its
 // two endpoints and up to one face on each side, every face its three corners and
 // three edges. Derived values (edge length, face area, plane and box, vertex normal
-// and curvature) are cached in the records and recomputed lazily when their flag
+// and curvature) are cached beside the records and recomputed lazily when their flag
 // says the cached value is stale.
 #ifndef SIGMESH_MESH_R3MESH_H
 #define SIGMESH_MESH_R3MESH_H
 
+#include <cstdint>
 #include <cstdio>
 
 #include "foundation/RNBasics.h"
 #include "geometry/R3Shapes.h"
+#include "mesh/R3MeshSideValues.h"
 
 class R3MeshEdge;
 class R3MeshFace;
@@ -29,22 +31,41 @@ class R3MeshFace;
 // record whose mark equals it as visited, so marks never need clearing.
 extern int R3mesh_mark;
 
+// Flag word of the records. The records use four bits; a 32-bit word lets the flags,
+// the id and the pointers of a record pack without padding.
+class R3MeshFlags {
+ public:
+  constexpr R3MeshFlags() : flags(0) {}
+  constexpr R3MeshFlags(uint32_t word) : flags(word) {}
+
+  constexpr operator uint32_t() const { return flags; }
+  uint32_t Flags() const { return flags; }
+  bool IsSet(uint32_t mask) const { return (flags & mask) != 0; }
+  bool AreSet(uint32_t mask) const { return (flags & mask) == mask; }
+  void Set(uint32_t value) { flags = value; }
+  void Add(uint32_t mask) { flags |= mask; }
+  void Remove(uint32_t mask) { flags &= ~mask; }
+  void Reset(uint32_t value = 0) { flags = value; }
+
+ private:
+  uint32_t flags;
+};
+
 // The records are plain data; the mesh keeps their adjacency consistent. A mesh holds
-// one face, about one and a half edges and half a vertex per triangle, so the 32-bit
-// fields sit together at the end of each record, where they leave no padding.
+// one face, about one and a half edges and half a vertex per triangle, so a record keeps
+// only its adjacency, position, flags and id (vertex 48 bytes, edge 40, face 56). The
+// cached values (normal, curvature, length, area, plane, box), the face's material and
+// segment ids and the general-purpose value, data and mark are kept by the mesh beside the
+// records, by id, in storage made the first time a record of the kind needs one: a large
+// mesh that is only read and measured pays for none of them but the areas.
 class R3MeshVertex {
  public:
   R3MeshVertex();
 
   RNArray<R3MeshEdge*> edges;  // incident edges, in creation order
   R3Point position;
-  R3Vector normal;
-  double curvature;
-  RNFlags flags;
-  double value;
-  void* data;
+  R3MeshFlags flags;
   int id;  // position in the mesh's vertex list; -1 while not in a mesh
-  int mark;
 };
 
 class R3MeshEdge {
@@ -55,12 +76,8 @@ class R3MeshEdge {
   // direction, face[1] in the opposite one; null where there is none.
   R3MeshVertex* vertex[2];
   R3MeshFace* face[2];
-  double length;
-  RNFlags flags;
-  double value;
-  void* data;
+  R3MeshFlags flags;
   int id;
-  int mark;
 };
 
 class R3MeshFace {
@@ -69,16 +86,8 @@ class R3MeshFace {
 
   R3MeshVertex* vertex[3];  // corners in winding order
   R3MeshEdge* edge[3];      // edge[i] joins vertex[i] and vertex[(i+1) % 3]
-  R3Plane plane;            // normal follows the winding (right-hand rule)
-  R3Box bbox;
-  double area;  // undefined until first computed
-  RNFlags flags;
-  double value;
-  void* data;
-  int material;
-  int segment;
+  R3MeshFlags flags;
   int id;
-  int mark;
 };
 
 // Result of a ray or closest-point query: what was met, where, and how far along.
@@ -142,12 +151,16 @@ class R3Mesh {
   int VertexID(const R3MeshVertex* vertex) const { return vertex->id; }
   int VertexDegree(const R3MeshVertex* vertex) const { return vertex->edges.NEntries(); }
   R3MeshEdge* EdgeOnVertex(const R3MeshVertex* vertex, int k) const { return vertex->edges[k]; }
-  double VertexValue(const R3MeshVertex* vertex) const { return vertex->value; }
-  int VertexMark(const R3MeshVertex* vertex) const { return vertex->mark; }
-  void* VertexData(const R3MeshVertex* vertex) const { return vertex->data; }
-  void SetVertexValue(R3MeshVertex* vertex, double value) { vertex->value = value; }
-  void SetVertexMark(R3MeshVertex* vertex, int mark) { vertex->mark = mark; }
-  void SetVertexData(R3MeshVertex* vertex, void* data) { vertex->data = data; }
+  double VertexValue(const R3MeshVertex* vertex) const { return vertex_values.Value(vertex->id); }
+  int VertexMark(const R3MeshVertex* vertex) const { return vertex_marks.Value(vertex->id); }
+  void* VertexData(const R3MeshVertex* vertex) const { return vertex_data.Value(vertex->id); }
+  // The setters of values kept beside the records report a failure to find room, set
+  // AllocationFailed() and drop the value.
+  void SetVertexValue(R3MeshVertex* vertex, double value) {
+    StoreSide(vertex_values, vertex->id, value);
+  }
+  void SetVertexMark(R3MeshVertex* vertex, int mark) { StoreSide(vertex_marks, vertex->id, mark); }
+  void SetVertexData(R3MeshVertex* vertex, void* data) { StoreSide(vertex_data, vertex->id, data); }
   // Moves a vertex: invalidates the normal of the vertex, the lengths of its edges
   // and the planes and boxes of the faces around it; grows the mesh box.
   void SetVertexPosition(R3MeshVertex* vertex, const R3Point& position);
@@ -160,12 +173,12 @@ class R3Mesh {
   R3MeshFace* FaceOnEdge(const R3MeshEdge* edge, int k) const { return edge->face[k]; }
   double EdgeLength(const R3MeshEdge* edge) const;
   int EdgeID(const R3MeshEdge* edge) const { return edge->id; }
-  double EdgeValue(const R3MeshEdge* edge) const { return edge->value; }
-  int EdgeMark(const R3MeshEdge* edge) const { return edge->mark; }
-  void* EdgeData(const R3MeshEdge* edge) const { return edge->data; }
-  void SetEdgeValue(R3MeshEdge* edge, double value) { edge->value = value; }
-  void SetEdgeMark(R3MeshEdge* edge, int mark) { edge->mark = mark; }
-  void SetEdgeData(R3MeshEdge* edge, void* data) { edge->data = data; }
+  double EdgeValue(const R3MeshEdge* edge) const { return edge_values.Value(edge->id); }
+  int EdgeMark(const R3MeshEdge* edge) const { return edge_marks.Value(edge->id); }
+  void* EdgeData(const R3MeshEdge* edge) const { return edge_data.Value(edge->id); }
+  void SetEdgeValue(R3MeshEdge* edge, double value) { StoreSide(edge_values, edge->id, value); }
+  void SetEdgeMark(R3MeshEdge* edge, int mark) { StoreSide(edge_marks, edge->id, mark); }
+  void SetEdgeData(R3MeshEdge* edge, void* data) { StoreSide(edge_data, edge->id, data); }
 
   // Face properties.
   R3MeshVertex* VertexOnFace(const R3MeshFace* face, int k) const { return face->vertex[k]; }
@@ -183,16 +196,21 @@ class R3Mesh {
                    (p0.Z() + p1.Z() + p2.Z()) / 3.0);
   }
   int FaceID(const R3MeshFace* face) const { return face->id; }
-  int FaceMaterial(const R3MeshFace* face) const { return face->material; }
-  int FaceSegment(const R3MeshFace* face) const { return face->segment; }
-  double FaceValue(const R3MeshFace* face) const { return face->value; }
-  int FaceMark(const R3MeshFace* face) const { return face->mark; }
-  void* FaceData(const R3MeshFace* face) const { return face->data; }
-  void SetFaceMaterial(R3MeshFace* face, int material) { face->material = material; }
-  void SetFaceSegment(R3MeshFace* face, int segment) { face->segment = segment; }
-  void SetFaceValue(R3MeshFace* face, double value) { face->value = value; }
-  void SetFaceMark(R3MeshFace* face, int mark) { face->mark = mark; }
-  void SetFaceData(R3MeshFace* face, void* data) { face->data = data; }
+  // Material and segment ids: -1 and 0 until set.
+  int FaceMaterial(const R3MeshFace* face) const { return face_materials.Value(face->id); }
+  int FaceSegment(const R3MeshFace* face) const { return face_segments.Value(face->id); }
+  double FaceValue(const R3MeshFace* face) const { return face_values.Value(face->id); }
+  int FaceMark(const R3MeshFace* face) const { return face_marks.Value(face->id); }
+  void* FaceData(const R3MeshFace* face) const { return face_data.Value(face->id); }
+  void SetFaceMaterial(R3MeshFace* face, int material) {
+    StoreSide(face_materials, face->id, material);
+  }
+  void SetFaceSegment(R3MeshFace* face, int segment) {
+    StoreSide(face_segments, face->id, segment);
+  }
+  void SetFaceValue(R3MeshFace* face, double value) { StoreSide(face_values, face->id, value); }
+  void SetFaceMark(R3MeshFace* face, int mark) { StoreSide(face_marks, face->id, mark); }
+  void SetFaceData(R3MeshFace* face, void* data) { StoreSide(face_data, face->id, data); }
 
   // Whole-mesh measures, over the face areas and face centroids, in face order: the total
   // area; the area-weighted mean of the centroids (the origin when the total area is 0);
@@ -281,7 +299,8 @@ class R3Mesh {
   // (direction 0) or from vb to va (nonzero); null without such an edge or face.
   R3MeshFace* FaceBetweenVertices(const R3MeshVertex* va, const R3MeshVertex* vb,
                                   int direction = 0) const;
-  // Appends every face reachable from seed across shared edges, each once.
+  // Appends every face reachable from seed across shared edges, each once; nothing, after
+  // a report, when there is no room for the faces' marks.
   void FindConnectedFaces(R3MeshFace* seed, RNArray<R3MeshFace*>& result);
 
   // Creation. A null record argument makes the mesh allocate (and later free) the
@@ -314,9 +333,9 @@ class R3Mesh {
   virtual void DeleteEdge(R3MeshEdge* edge);
   virtual void DeleteFace(R3MeshFace* face);
 
-  // Whether a creation operation failed for want of memory since the mesh was made,
-  // emptied or last began reading a file. Readers check it to tell a failed
-  // allocation from a refused face.
+  // Whether a creation operation, or the setter of a value kept beside the records, failed
+  // for want of memory since the mesh was made, emptied or last began reading a file.
+  // Readers check it to tell a failed allocation from a refused face.
   bool AllocationFailed() const { return allocation_failed; }
 
   // Merges vertex2 into vertex1, which keeps its position: the faces and edges of vertex2
@@ -438,6 +457,9 @@ class R3Mesh {
   virtual void UpdateFacePlane(R3MeshFace* face) const;
   virtual void UpdateFaceBBox(R3MeshFace* face) const;
 
+  // Turns the face's cached plane over, current or not (FlipFace).
+  void FlipFacePlane(R3MeshFace* face);
+
   // Stores the corners and edges of a face and hooks it into the edge sides.
   virtual void UpdateFaceRefs(R3MeshFace* face, R3MeshVertex* va, R3MeshVertex* vb,
                               R3MeshVertex* vc, R3MeshEdge* e1, R3MeshEdge* e2, R3MeshEdge* e3);
@@ -448,6 +470,11 @@ class R3Mesh {
   // with nothing changed, when n is not positive or the memory cannot be had.
   R3MeshVertex* AllocateVertexBlock(int n);
   R3MeshFace* AllocateFaceBlock(int n);
+  // For readers that know how many records a file brings: room in one piece for the edge
+  // lists of n vertices, or for n faces and their edges, its memory supplied at once. Only
+  // a head start: nothing fails when the room cannot be had.
+  void ExpectVertices(int n);
+  void ExpectFaces(int n);
 
  protected:
   RNArray<R3MeshVertex*> vertices;
@@ -470,6 +497,8 @@ class R3Mesh {
     char* end = nullptr;
     size_t chunk_bytes = 0;  // size of the newest chunk
     void* Allocate(size_t size);
+    // Room for the next bytes of records in one chunk, touched as it is made.
+    void Prepare(size_t bytes);
     void Release(void* record) {
       *static_cast<void**>(record) = free_list;
       free_list = record;
@@ -500,34 +529,65 @@ class R3Mesh {
   // Earlier blocks, kept until Empty when a second reader brings its own.
   RNArray<R3MeshVertex*> old_vertex_blocks;
   RNArray<R3MeshFace*> old_face_blocks;
+
+  // Values kept beside the records (R3MeshSideValues), by record id. The cached ones are
+  // read only while their flag is set, and a flag is set only once its value has storage.
+  mutable R3MeshSideValues<R3Vector> vertex_normals{R3Vector(0, 0, 0)};
+  mutable R3MeshSideValues<double> vertex_curvatures{0.0};
+  mutable R3MeshSideValues<double> edge_lengths{0.0};
+  mutable R3MeshSideValues<double> face_areas{0.0};
+  mutable R3MeshSideValues<R3Plane> face_planes{R3Plane(0, 0, 0, 0)};
+  mutable R3MeshSideValues<R3Box> face_boxes{R3Box(1, 1, 1, -1, -1, -1)};
+  R3MeshSideValues<double> vertex_values{0.0}, edge_values{0.0}, face_values{0.0};
+  R3MeshSideValues<void*> vertex_data{nullptr}, edge_data{nullptr}, face_data{nullptr};
+  R3MeshSideValues<int> vertex_marks{0}, edge_marks{0}, face_marks{0};
+  R3MeshSideValues<int> face_materials{-1}, face_segments{0};
+  // Stores a value; reports and drops it when there is no room. The initial value needs no
+  // room: a mesh whose files name no materials keeps none.
+  template <typename T>
+  void StoreSide(R3MeshSideValues<T>& side, int id, const T& value) {
+    if (side.Find(id) || !side.IsInitial(value)) StoreSideWithRoom(side, id, value);
+  }
+  // StoreSide's work when the value needs storage: inline, the test spares the readers a
+  // call for every face whose ids are the initial ones.
+  template <typename T>
+  void StoreSideWithRoom(R3MeshSideValues<T>& side, int id, const T& value);
+  // A record takes id k (new) or leaves id `from` for id `to` (filling a gap): its side
+  // values go with it, and a new one starts from the initial values.
+  void ResetVertexSide(int k);
+  void ResetEdgeSide(int k);
+  void ResetFaceSide(int k);
+  void MoveVertexSide(int from, int to);
+  void MoveEdgeSide(int from, int to);
+  void MoveFaceSide(int from, int to);
 };
 
 // Reference records so that const accessors can call the lazy updates.
 inline const R3Vector& R3Mesh::VertexNormal(const R3MeshVertex* vertex) const {
   if (!(vertex->flags & R3_MESH_VERTEX_NORMAL_FLAG))
     UpdateVertexNormal(const_cast<R3MeshVertex*>(vertex));
-  return vertex->normal;
+  return vertex_normals.Current(vertex->id);
 }
 
 inline double R3Mesh::VertexCurvature(const R3MeshVertex* vertex) const {
   if (!(vertex->flags & R3_MESH_VERTEX_CURVATURE_FLAG))
     UpdateVertexCurvature(const_cast<R3MeshVertex*>(vertex));
-  return vertex->curvature;
+  return vertex_curvatures.Current(vertex->id);
 }
 
 inline double R3Mesh::EdgeLength(const R3MeshEdge* edge) const {
   if (!(edge->flags & R3_MESH_EDGE_LENGTH_FLAG)) UpdateEdgeLength(const_cast<R3MeshEdge*>(edge));
-  return edge->length;
+  return edge_lengths.Current(edge->id);
 }
 
 inline double R3Mesh::FaceArea(const R3MeshFace* face) const {
   if (!(face->flags & R3_MESH_FACE_AREA_FLAG)) UpdateFaceArea(const_cast<R3MeshFace*>(face));
-  return face->area;
+  return face_areas.Current(face->id);
 }
 
 inline const R3Plane& R3Mesh::FacePlane(const R3MeshFace* face) const {
   if (!(face->flags & R3_MESH_FACE_PLANE_FLAG)) UpdateFacePlane(const_cast<R3MeshFace*>(face));
-  return face->plane;
+  return face_planes.Current(face->id);
 }
 
 // Writes one string of an IFS file: its length with the zero byte, its characters and the

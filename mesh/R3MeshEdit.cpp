@@ -52,15 +52,15 @@ void GatherSides(const R3Mesh& mesh, R3MeshEdge* e, EdgeSide side[2]) {
     s.c = OtherVertex(s.y, b);
     s.g = OtherFace(s.x, f);
     s.h = OtherFace(s.y, f);
-    s.material = f->material;
-    s.segment = f->segment;
+    s.material = mesh.FaceMaterial(f);
+    s.segment = mesh.FaceSegment(f);
   }
 }
 
-void CopyIds(R3MeshFace* f, int material, int segment) {
+void CopyIds(R3Mesh* mesh, R3MeshFace* f, int material, int segment) {
   if (!f) return;
-  f->material = material;
-  f->segment = segment;
+  mesh->SetFaceMaterial(f, material);
+  mesh->SetFaceSegment(f, segment);
 }
 
 // True when the two vertices have a neighbour in common, not counting the far ends of the
@@ -158,8 +158,9 @@ R3MeshVertex* R3Mesh::SplitEdge(R3MeshEdge* e, const R3Point& point, R3MeshEdge*
     if (!g) return nullptr;
     R3MeshEdge* at_from = i ? s.y : s.x;
     R3MeshEdge* at_to = i ? s.x : s.y;
-    CopyIds(CreateFace(s.c, from[i], v, at_from, half[i], g, nullptr), s.material, s.segment);
-    CopyIds(CreateFace(s.c, v, from[1 - i], g, half[1 - i], at_to, nullptr), s.material, s.segment);
+    CopyIds(this, CreateFace(s.c, from[i], v, at_from, half[i], g, nullptr), s.material, s.segment);
+    CopyIds(this, CreateFace(s.c, v, from[1 - i], g, half[1 - i], at_to, nullptr), s.material,
+            s.segment);
   }
   if (ea) *ea = h0;
   if (eb) *eb = h1;
@@ -184,7 +185,7 @@ R3MeshVertex* R3Mesh::SplitFace(R3MeshFace* f, const R3Point& point, R3MeshFace*
                                 R3MeshFace** f1, R3MeshFace** f2) {
   R3MeshVertex* q[3] = {f->vertex[0], f->vertex[1], f->vertex[2]};
   R3MeshEdge* k[3] = {f->edge[0], f->edge[1], f->edge[2]};
-  int material = f->material, segment = f->segment;
+  int material = FaceMaterial(f), segment = FaceSegment(f);
   R3MeshVertex* v = CreateVertex(point, nullptr);
   if (!v) return nullptr;
   DeleteFace(f);
@@ -197,7 +198,7 @@ R3MeshVertex* R3Mesh::SplitFace(R3MeshFace* f, const R3Point& point, R3MeshFace*
   for (int i = 0; i < 3; i++) {
     int j = (i + 1) % 3;
     R3MeshFace* g = CreateFace(v, q[i], q[j], s[i], k[i], s[j], nullptr);
-    CopyIds(g, material, segment);
+    CopyIds(this, g, material, segment);
     if (out[i]) *out[i] = g;
   }
   return v;
@@ -206,17 +207,17 @@ R3MeshVertex* R3Mesh::SplitFace(R3MeshFace* f, const R3Point& point, R3MeshFace*
 void R3Mesh::SubdivideFace(R3MeshFace* f) {
   R3MeshVertex* q[3] = {f->vertex[0], f->vertex[1], f->vertex[2]};
   R3MeshEdge* k[3] = {f->edge[0], f->edge[1], f->edge[2]};
-  int material = f->material, segment = f->segment;
+  int material = FaceMaterial(f), segment = FaceSegment(f);
   DeleteFace(f);
   R3MeshVertex* m[3];
   for (int i = 0; i < 3; i++) {
     m[i] = SubdivideEdge(k[i]);
     if (!m[i]) return;
   }
-  CopyIds(CreateFace(q[0], m[0], m[2], nullptr), material, segment);
-  CopyIds(CreateFace(q[1], m[1], m[0], nullptr), material, segment);
-  CopyIds(CreateFace(q[2], m[2], m[1], nullptr), material, segment);
-  CopyIds(CreateFace(m[0], m[1], m[2], nullptr), material, segment);
+  CopyIds(this, CreateFace(q[0], m[0], m[2], nullptr), material, segment);
+  CopyIds(this, CreateFace(q[1], m[1], m[0], nullptr), material, segment);
+  CopyIds(this, CreateFace(q[2], m[2], m[1], nullptr), material, segment);
+  CopyIds(this, CreateFace(m[0], m[1], m[2], nullptr), material, segment);
 }
 
 int R3Mesh::SwapEdge(R3MeshEdge* e) {
@@ -238,7 +239,6 @@ int R3Mesh::SwapEdge(R3MeshEdge* e) {
   AddVertexEdge(c1, e);
   e->vertex[0] = c0;
   e->vertex[1] = c1;
-  e->length = 0;
   e->flags.Remove(R3_MESH_EDGE_LENGTH_FLAG);
   UpdateFaceRefs(f0, c0, c1, b, e, side[1].y, side[0].y);
   UpdateFacePlane(f0);
@@ -255,7 +255,7 @@ void R3Mesh::FlipEdge(R3MeshEdge* e) {
 }
 
 void R3Mesh::FlipFace(R3MeshFace* f) {
-  f->plane.Flip();
+  FlipFacePlane(f);
   std::swap(f->vertex[0], f->vertex[2]);
   std::swap(f->edge[0], f->edge[1]);
 }
@@ -597,7 +597,7 @@ void R3Mesh::MergeVertex(R3MeshVertex* keep, R3MeshVertex* gone) {
     // Every face around gone has exactly one edge leaving gone: take it from there.
     R3MeshFace* f = (e->vertex[0] == gone) ? e->face[0] : e->face[1];
     if (!f) continue;
-    FaceCopy copy{{f->vertex[0], f->vertex[1], f->vertex[2]}, f->material, f->segment};
+    FaceCopy copy{{f->vertex[0], f->vertex[1], f->vertex[2]}, FaceMaterial(f), FaceSegment(f)};
     for (int k = 0; k < 3; k++) {
       if (copy.corner[k] == gone) {
         copy.corner[k] = keep;
@@ -619,7 +619,7 @@ void R3Mesh::MergeVertex(R3MeshVertex* keep, R3MeshVertex* gone) {
       if (e) free = !e->face[(e->vertex[0] == q[k]) ? 0 : 1];
     }
     if (!free) continue;
-    CopyIds(CreateFace(q[0], q[1], q[2], nullptr), copy.material, copy.segment);
+    CopyIds(this, CreateFace(q[0], q[1], q[2], nullptr), copy.material, copy.segment);
   }
   for (R3MeshVertex* u : wire_ends) {
     if (u != keep && !EdgeBetweenVertices(keep, u)) CreateEdge(keep, u, nullptr);

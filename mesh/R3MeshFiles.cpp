@@ -1,5 +1,6 @@
 // Choosing a mesh format by file name, and the text formats OFF, OBJ, RAY and STL
 // (ASCII, and binary when the file size says so).
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -19,14 +20,15 @@ R3MeshVertex* VertexAt(const R3Mesh* mesh, long index) {
 
 // Reserves list room for a count announced by a file, but never more than the
 // file can hold at min_bytes per record. Only a head start: the lists grow as
-// needed when the room cannot be had.
+// needed when the room cannot be had. Returns the count reserved for (0 for none).
 template <typename T>
-void ReserveFromCount(RNArray<T>& list, long count, size_t file_size, size_t min_bytes) {
-  if (count <= 0) return;
+int ReserveFromCount(RNArray<T>& list, long count, size_t file_size, size_t min_bytes) {
+  if (count <= 0) return 0;
   size_t bound = file_size / min_bytes + 1;
   size_t wanted = static_cast<size_t>(count) < bound ? static_cast<size_t>(count) : bound;
-  if (wanted > static_cast<size_t>(INT_MAX - list.NEntries())) return;
+  if (wanted > static_cast<size_t>(INT_MAX - list.NEntries())) return 0;
   list.Reserve(list.NEntries() + static_cast<int>(wanted));
+  return static_cast<int>(wanted);
 }
 
 // The extension's first four characters name the format, in any letter case.
@@ -141,8 +143,11 @@ int R3Mesh::ReadOffFile(const char* filename) {
       nverts = counts[0];
       nfaces = counts[1];
       // The shortest vertex line is "0 0 0\n", the shortest face line "0\n".
-      ReserveFromCount(vertices, nverts, cursor.FileSize(), 6);
-      ReserveFromCount(faces, nfaces, cursor.FileSize(), 2);
+      ExpectVertices(ReserveFromCount(vertices, nverts, cursor.FileSize(), 6));
+      // Records made ahead take memory at once: no more than a file of triangles as short
+      // as "3 0 1 2\n" can bring, whatever the header says.
+      const int reserved_faces = ReserveFromCount(faces, nfaces, cursor.FileSize(), 2);
+      ExpectFaces((int)std::min<size_t>((size_t)reserved_faces, cursor.FileSize() / 8));
       continue;
     }
 
@@ -384,7 +389,7 @@ int R3Mesh::WriteRayFile(const char* filename) {
   }
   for (int i = 0; ok && i < NFaces(); i++) {
     const R3MeshFace* f = faces[i];
-    ok = fprintf(fp, "#shape_triangle %d %d %d %d\n", f->material, f->vertex[0]->id,
+    ok = fprintf(fp, "#shape_triangle %d %d %d %d\n", FaceMaterial(f), f->vertex[0]->id,
                  f->vertex[1]->id, f->vertex[2]->id) >= 0;
   }
   return FinishWrite(fp, ok, filename, NFaces());
@@ -420,6 +425,7 @@ int R3Mesh::ReadSTLFile(const char* filename) {
     // The count is the file's size, so these are bounded by it.
     vertices.Reserve(NVertices() + 3 * static_cast<int>(nfacets));
     faces.Reserve(NFaces() + static_cast<int>(nfacets));
+    ExpectFaces(static_cast<int>(nfacets));
     const unsigned char* record = reinterpret_cast<const unsigned char*>(text.Data()) + 84;
     for (uint32_t i = 0; i < nfacets; i++, record += 50) {
       R3MeshVertex* v[3];

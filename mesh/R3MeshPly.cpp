@@ -1,5 +1,7 @@
 // PLY mesh files: vertices with optional normals, polygon faces with material and
 // segment ids.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -93,6 +95,10 @@ int R3Mesh::ReadPlyFile(const char* filename) {
     RNFail("Unable to open file: %s", filename);
     return 0;
   }
+  // Room made ahead takes memory at once: never more than a file of this size can fill,
+  // at 12 bytes a vertex and 8 a triangle, whatever its counts say.
+  struct stat file_info;
+  const long long head_start = (fstat(fileno(fp), &file_info) == 0) ? file_info.st_size : 0;
   errno = 0;  // what the reader reports next is no system failure
   int nelems = 0;
   char** elem_list = nullptr;
@@ -127,6 +133,7 @@ int R3Mesh::ReadPlyFile(const char* filename) {
           return 0;
         }
         vertices.Reserve(NVertices() + count);
+        ExpectVertices((int)std::min<long long>(count, head_start / 12));
       }
       int requested = RequestProperties(ply, elem_name, plist, nprops, vert_props, kNVertProps);
       bool normals = (requested & (1 << 3)) != 0;
@@ -142,19 +149,21 @@ int R3Mesh::ReadPlyFile(const char* filename) {
           ply_close(ply);
           return 0;
         }
-        R3MeshVertex* vertex = CreateVertex(R3Point(record.x, record.y, record.z), &block[i]);
+        const R3Point position(record.x, record.y, record.z);
+        R3MeshVertex* vertex =
+            normals ? CreateVertex(position, R3Vector(record.nx, record.ny, record.nz), &block[i])
+                    : CreateVertex(position, &block[i]);
         if (!vertex) {
           RNFail("Unable to create vertex %d in ply file %s", i, filename);
           ply_close(ply);
           return 0;
         }
-        if (normals) {
-          vertex->normal = R3Vector(record.nx, record.ny, record.nz);
-          vertex->flags.Add(R3_MESH_VERTEX_NORMAL_FLAG);
-        }
       }
     } else if (!strcmp(elem_name, "face")) {
-      if (count > 0 && count <= INT_MAX - NFaces()) faces.Reserve(NFaces() + count);
+      if (count > 0 && count <= INT_MAX - NFaces()) {
+        faces.Reserve(NFaces() + count);
+        ExpectFaces((int)std::min<long long>(count, head_start / 8));
+      }
       // Many exporters name the corner list vertex_index; it is taken when vertex_indices
       // is missing.
       PlyProperty props[kNFaceProps];
@@ -232,8 +241,8 @@ int R3Mesh::WritePlyFile(const char* filename) {
     write_face.nverts = 3;
     write_face.verts = write_corners;
     for (int k = 0; k < 3; k++) write_corners[k] = face->vertex[k]->id;
-    write_face.material = face->material;
-    write_face.segment = face->segment;
+    write_face.material = FaceMaterial(face);
+    write_face.segment = FaceSegment(face);
     ok = ply_put_element(ply, &write_face);
   }
   if (!ply_close(ply)) ok = 0;

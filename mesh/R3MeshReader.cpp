@@ -160,6 +160,7 @@ int AddFan(R3Mesh* mesh, R3MeshVertex* const* corners, int n, int material, int 
     if (face) {
       mesh->SetFaceMaterial(face, material);
       mesh->SetFaceSegment(face, segment);
+      if (mesh->AllocationFailed()) return -1;
     } else if (mesh->AllocationFailed()) {
       return -1;
     }

@@ -26,7 +26,7 @@ std::string Format(const char* format, ...) {
   return text;
 }
 
-// The lazy updates write into the records; done here, before the mesh is shared, the
+// The lazy updates write into the mesh; done here, before the mesh is shared, the
 // accessors afterwards only read.
 void CacheDerivedValues(const R3Mesh& mesh) {
   for (int i = 0; i < mesh.NFaces(); i++) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -178,9 +179,12 @@ void RasterizeMesh(R3Grid* grid, const R3Mesh* mesh, int threads) {
   // slab's faces are listed first, in face order. Without memory for the lists the faces are
   // drawn on this thread alone.
   const int nslabs = std::min(nz, 4 * threads), height = (nz + nslabs - 1) / nslabs;
-  std::unique_ptr<int[]> range, start, faces;
-  if (threads > 1) {
-    range.reset(new (std::nothrow) int[2 * (size_t)nfaces]);
+  // A face's first slab and one past its last, in 16 bits each: on a large mesh this list is
+  // a good part of the run's memory.
+  std::unique_ptr<uint16_t[]> range;
+  std::unique_ptr<int[]> start, faces;
+  if (threads > 1 && nslabs < UINT16_MAX) {
+    range.reset(new (std::nothrow) uint16_t[2 * (size_t)nfaces]);
     start.reset(new (std::nothrow) int[2 * (size_t)nslabs + 1]);
   }
   if (range && start) {
@@ -190,21 +194,21 @@ void RasterizeMesh(R3Grid* grid, const R3Mesh* mesh, int threads) {
         face_corners((int)f, c);
         const int lo = std::min({c[0][2], c[1][2], c[2][2]});
         const int hi = std::max({c[0][2], c[1][2], c[2][2]});
-        range[2 * f] = (lo < 0) ? 0 : std::min(nslabs, lo / height);
-        range[2 * f + 1] = (hi >= nz) ? nslabs - 1 : ((hi < 0) ? -1 : hi / height);
+        range[2 * f] = (uint16_t)((lo < 0) ? 0 : std::min(nslabs, lo / height));
+        range[2 * f + 1] = (uint16_t)((hi >= nz) ? nslabs : ((hi < 0) ? 0 : hi / height + 1));
       }
     });
     int* fill = start.get() + nslabs + 1;
     std::fill(start.get(), start.get() + nslabs + 1, 0);
     for (size_t f = 0; f < (size_t)nfaces; f++) {
-      for (int slab = range[2 * f]; slab <= range[2 * f + 1]; slab++) start[slab + 1]++;
+      for (int slab = range[2 * f]; slab < range[2 * f + 1]; slab++) start[slab + 1]++;
     }
     for (int slab = 0; slab < nslabs; slab++) start[slab + 1] += start[slab];
     faces.reset(new (std::nothrow) int[(size_t)start[nslabs] + 1]);
     if (faces) {
       std::copy(start.get(), start.get() + nslabs, fill);
       for (size_t f = 0; f < (size_t)nfaces; f++) {
-        for (int slab = range[2 * f]; slab <= range[2 * f + 1]; slab++) faces[fill[slab]++] = f;
+        for (int slab = range[2 * f]; slab < range[2 * f + 1]; slab++) faces[fill[slab]++] = f;
       }
     }
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -200,18 +201,11 @@ TEST(RNMem, SwapThroughAnyBuffer) {
   }
 }
 
-// The advice shows as the huge-page flag ("hg") of the mapping that holds the block.
-TEST(RNMem, AdviceMarksTheBlockForHugePages) {
-  if (access("/sys/kernel/mm/transparent_hugepage/enabled", F_OK) != 0)
-    GTEST_SKIP() << "the system has no huge pages";
-  const size_t n = size_t(16) << 20;
-  char* block = static_cast<char*>(malloc(n));
-  ASSERT_NE(block, nullptr);
-  RNAdviseHugePages(block, n);
-  memset(block, 1, n);
-  unsigned long probe = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(block) + n / 2);
+// Whether the mapping that holds address carries the huge-page flag ("hg").
+bool MarkedForHugePages(const void* address) {
+  unsigned long probe = static_cast<unsigned long>(reinterpret_cast<uintptr_t>(address));
   FILE* maps = fopen("/proc/self/smaps", "r");
-  ASSERT_NE(maps, nullptr);
+  if (!maps) return false;
   char line[512];
   bool inside = false, marked = false;
   while (fgets(line, sizeof(line), maps)) {
@@ -222,8 +216,28 @@ TEST(RNMem, AdviceMarksTheBlockForHugePages) {
       marked = strstr(line, " hg") != nullptr;
   }
   fclose(maps);
-  free(block);
-  EXPECT_TRUE(marked);
+  return marked;
+}
+
+// The advice shows as the huge-page flag of the mapping that holds the block; the
+// preference gives it exactly when huge pages were found to arrive faster.
+TEST(RNMem, AdviceMarksTheBlockForHugePages) {
+  if (access("/sys/kernel/mm/transparent_hugepage/enabled", F_OK) != 0)
+    GTEST_SKIP() << "the system has no huge pages";
+  const size_t n = size_t(16) << 20;
+  for (bool always : {true, false}) {
+    // A mapping of its own, which no earlier advice can have marked.
+    void* mapped = mmap(nullptr, n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    char* block = static_cast<char*>(mapped);
+    if (always)
+      RNAdviseHugePages(block, n);
+    else
+      RNPreferHugePages(block, n);
+    memset(block, 1, n);
+    EXPECT_EQ(MarkedForHugePages(block + n / 2), always || RNHugePagesPay()) << always;
+    munmap(mapped, n);
+  }
 }
 
 TEST(RNMem, MaxMemoryUsageIsPositive) { EXPECT_GT(RNMaxMemoryUsage(), 0); }

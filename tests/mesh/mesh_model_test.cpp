@@ -78,16 +78,8 @@ TEST(R3Mesh, NewMeshIsEmpty) {
 
 TEST(R3Mesh, NewRecordsHaveTheirInitialValues) {
   R3MeshFace face;
-  EXPECT_EQ(face.material, -1);
-  EXPECT_EQ(face.segment, 0);
   EXPECT_EQ(face.id, -1);
-  EXPECT_EQ(face.bbox.Min(), R3Point(1, 1, 1));
-  EXPECT_EQ(face.bbox.Max(), R3Point(-1, -1, -1));
-  EXPECT_EQ(face.plane.Normal(), R3Vector(0, 0, 0));
-  EXPECT_EQ(face.plane.D(), 0);
   EXPECT_EQ(face.flags, 0u);
-  EXPECT_EQ(face.mark, 0);
-  EXPECT_EQ(face.data, nullptr);
   for (int k = 0; k < 3; k++) {
     EXPECT_EQ(face.vertex[k], nullptr);
     EXPECT_EQ(face.edge[k], nullptr);
@@ -95,24 +87,124 @@ TEST(R3Mesh, NewRecordsHaveTheirInitialValues) {
   R3MeshVertex vertex;
   EXPECT_EQ(vertex.id, -1);
   EXPECT_EQ(vertex.position, R3Point(0, 0, 0));
-  EXPECT_EQ(vertex.normal, R3Vector(0, 0, 0));
-  EXPECT_EQ(vertex.curvature, 0);
   EXPECT_EQ(vertex.flags, 0u);
-  EXPECT_EQ(vertex.value, 0);
-  EXPECT_EQ(vertex.mark, 0);
-  EXPECT_EQ(vertex.data, nullptr);
   EXPECT_EQ(vertex.edges.NEntries(), 0);
   R3MeshEdge edge;
   EXPECT_EQ(edge.id, -1);
-  EXPECT_EQ(edge.length, 0);
   EXPECT_EQ(edge.flags, 0u);
-  EXPECT_EQ(edge.value, 0);
-  EXPECT_EQ(edge.mark, 0);
-  EXPECT_EQ(edge.data, nullptr);
   for (int k = 0; k < 2; k++) {
     EXPECT_EQ(edge.vertex[k], nullptr);
     EXPECT_EQ(edge.face[k], nullptr);
   }
+}
+
+// Room made ahead for fewer, as many or more records than come: the same mesh as without it.
+TEST(R3Mesh, RoomMadeAheadChangesNothingButWhereRecordsLive) {
+  const int n = 40;  // a strip of 2n triangles
+  auto build = [n](R3Mesh* mesh, int expected) {
+    if (expected >= 0) {
+      mesh->ExpectVertices(expected);
+      mesh->ExpectFaces(expected);
+    }
+    for (int i = 0; i <= n; i++) {
+      mesh->CreateVertex(R3Point(i, 0, 0));
+      mesh->CreateVertex(R3Point(i, 1, 0));
+    }
+    for (int i = 0; i < n; i++) {
+      R3MeshVertex* a = mesh->Vertex(2 * i);
+      R3MeshVertex* b = mesh->Vertex(2 * i + 2);
+      R3MeshVertex* c = mesh->Vertex(2 * i + 3);
+      R3MeshVertex* d = mesh->Vertex(2 * i + 1);
+      mesh->CreateFace(a, b, c);
+      mesh->CreateFace(a, c, d);
+    }
+  };
+  R3Mesh plain;
+  build(&plain, -1);
+  for (int expected : {0, 3, 2 * n, 2 * n + 2, 100000}) {
+    R3Mesh mesh;
+    build(&mesh, expected);
+    ASSERT_EQ(mesh.NFaces(), plain.NFaces()) << expected;
+    ASSERT_EQ(mesh.NEdges(), plain.NEdges()) << expected;
+    for (int k = 0; k < mesh.NEdges(); k++) {
+      for (int j = 0; j < 2; j++) {
+        EXPECT_EQ(mesh.VertexID(mesh.VertexOnEdge(mesh.Edge(k), j)),
+                  plain.VertexID(plain.VertexOnEdge(plain.Edge(k), j)))
+            << expected << " edge " << k;
+        const R3MeshFace* f = mesh.FaceOnEdge(mesh.Edge(k), j);
+        const R3MeshFace* g = plain.FaceOnEdge(plain.Edge(k), j);
+        EXPECT_EQ(f ? mesh.FaceID(f) : -1, g ? plain.FaceID(g) : -1) << expected << " edge " << k;
+      }
+    }
+    for (int k = 0; k < mesh.NVertices(); k++)
+      EXPECT_EQ(mesh.VertexDegree(mesh.Vertex(k)), plain.VertexDegree(plain.Vertex(k))) << k;
+    mesh.Empty();
+    EXPECT_EQ(mesh.NFaces(), 0);
+  }
+}
+
+// Values the mesh keeps beside its records follow a record that changes id, and a record
+// that takes the id of a deleted one starts from the initial values.
+TEST(R3Mesh, ValuesBesideTheRecordsFollowTheirRecords) {
+  R3Mesh mesh;
+  R3MeshVertex* v[5];
+  for (int i = 0; i < 5; i++) v[i] = mesh.CreateVertex(R3Point(i, i * i, 0));
+  R3MeshFace* first = mesh.CreateFace(v[0], v[1], v[2]);
+  R3MeshFace* last = mesh.CreateFace(v[0], v[2], v[3]);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(mesh.VertexValue(v[4]), 0);
+  EXPECT_EQ(mesh.VertexData(v[4]), nullptr);
+  EXPECT_EQ(mesh.FaceValue(last), 0);
+  EXPECT_EQ(mesh.FaceData(last), nullptr);
+  EXPECT_EQ(mesh.EdgeValue(mesh.Edge(0)), 0);
+  int tag = 0;
+  mesh.SetFaceValue(first, 7);
+  mesh.SetFaceValue(last, 11);
+  mesh.SetFaceData(last, &tag);
+  mesh.SetFaceMark(last, 4);
+  const double area = mesh.FaceArea(last);
+  const R3Plane plane = mesh.FacePlane(last);
+  const R3Box box = mesh.FaceBBox(last);
+  mesh.SetVertexValue(v[4], 3);
+  mesh.SetVertexData(v[4], &tag);
+  const R3Vector normal = mesh.VertexNormal(v[3]);
+  R3MeshEdge* e = mesh.Edge(mesh.NEdges() - 1);
+  mesh.SetEdgeValue(e, 5);
+  const double length = mesh.EdgeLength(e);
+
+  // The last face, vertex and edge move into the places of the deleted ones.
+  mesh.DeleteFace(first);
+  ASSERT_EQ(mesh.FaceID(last), 0);
+  EXPECT_EQ(mesh.FaceValue(last), 11);
+  EXPECT_EQ(mesh.FaceData(last), &tag);
+  EXPECT_EQ(mesh.FaceMark(last), 4);
+  EXPECT_EQ(mesh.FaceArea(last), area);
+  EXPECT_EQ(mesh.FacePlane(last).Normal(), plane.Normal());
+  EXPECT_EQ(mesh.FaceBBox(last).Max(), box.Max());
+  mesh.DeleteEdge(mesh.EdgeBetweenVertices(v[0], v[1]));
+  EXPECT_EQ(mesh.EdgeValue(e), 5);
+  EXPECT_EQ(mesh.EdgeLength(e), length);
+  mesh.DeleteVertex(v[1]);
+  ASSERT_EQ(mesh.VertexID(v[4]), 1);
+  EXPECT_EQ(mesh.VertexValue(v[4]), 3);
+  EXPECT_EQ(mesh.VertexData(v[4]), &tag);
+  EXPECT_EQ(mesh.VertexNormal(v[3]), normal);
+
+  // New records in the freed places read the initial values.
+  R3MeshVertex* fresh = mesh.CreateVertex(R3Point(9, 9, 9));
+  ASSERT_EQ(mesh.VertexID(fresh), 4);
+  mesh.SetVertexValue(fresh, 8);
+  mesh.DeleteVertex(fresh);
+  fresh = mesh.CreateVertex(R3Point(9, 9, 9));
+  EXPECT_EQ(mesh.VertexValue(fresh), 0);
+  EXPECT_EQ(mesh.VertexData(fresh), nullptr);
+  R3MeshFace* again = mesh.CreateFace(v[2], fresh, v[3]);
+  ASSERT_NE(again, nullptr);
+  ASSERT_EQ(mesh.FaceID(again), 1);
+  EXPECT_EQ(mesh.FaceValue(again), 0);
+  EXPECT_EQ(mesh.FaceData(again), nullptr);
+  EXPECT_EQ(mesh.FaceMark(again), 0);
 }
 
 TEST(R3Mesh, SharedEdgeCarriesOneFaceOnEachSide) {

@@ -90,8 +90,8 @@ void BuildOctahedron(R3Mesh* mesh) {
   for (int i = 0; i < 8; i++) {
     R3MeshFace* face =
         mesh->CreateFace(mesh->Vertex(f[i][0]), mesh->Vertex(f[i][1]), mesh->Vertex(f[i][2]));
-    face->material = i;
-    face->segment = i;
+    mesh->SetFaceMaterial(face, i);
+    mesh->SetFaceSegment(face, i);
   }
 }
 
@@ -459,8 +459,8 @@ TEST(R3MeshFiles, WrittenFilesReadBack) {
         }
       }
       if (std::string(ext) == ".ray") {
-        EXPECT_EQ(copy.Face(i)->material, i);
-        EXPECT_EQ(copy.Face(i)->segment, i);
+        EXPECT_EQ(copy.FaceMaterial(copy.Face(i)), i);
+        EXPECT_EQ(copy.FaceSegment(copy.Face(i)), i);
       }
     }
   }
@@ -578,9 +578,9 @@ TEST(R3MeshRay, NormalsMaterialsAndCounts) {
   ASSERT_EQ(mesh.NFaces(), 1);
   EXPECT_FALSE(mesh.Vertex(0)->flags & R3_MESH_VERTEX_NORMAL_FLAG);
   EXPECT_TRUE(mesh.Vertex(1)->flags & R3_MESH_VERTEX_NORMAL_FLAG);
-  EXPECT_EQ(mesh.Vertex(1)->normal, R3Vector(0, 0, 2));
-  EXPECT_EQ(mesh.Face(0)->material, 5);
-  EXPECT_EQ(mesh.Face(0)->segment, 5);
+  EXPECT_EQ(mesh.VertexNormal(mesh.Vertex(1)), R3Vector(0, 0, 2));
+  EXPECT_EQ(mesh.FaceMaterial(mesh.Face(0)), 5);
+  EXPECT_EQ(mesh.FaceSegment(mesh.Face(0)), 5);
   EXPECT_EQ(mesh.VertexNormal(mesh.Vertex(0)), R3Vector(0, 0, 1));
 }
 

@@ -41,8 +41,9 @@ std::vector<Corners> FaceList(const R3Mesh& mesh) {
   std::vector<Corners> list;
   for (int i = 0; i < mesh.NFaces(); i++) {
     R3MeshFace* f = mesh.Face(i);
-    list.push_back(
-        {{f->vertex[0]->id, f->vertex[1]->id, f->vertex[2]->id}, f->material, f->segment});
+    list.push_back({{f->vertex[0]->id, f->vertex[1]->id, f->vertex[2]->id},
+                    mesh.FaceMaterial(f),
+                    mesh.FaceSegment(f)});
   }
   return list;
 }
@@ -341,9 +342,9 @@ TEST(R3MeshPly, NormalsAreStoredUnchangedAndMissingIdsDefault) {
   for (int i = 0; i < 3; i++) {
     R3MeshVertex* v = mesh.Vertex(i);
     EXPECT_TRUE(v->flags & R3_MESH_VERTEX_NORMAL_FLAG);
-    EXPECT_EQ(v->normal.X(), normals[i][0]);
-    EXPECT_EQ(v->normal.Y(), normals[i][1]);
-    EXPECT_EQ(v->normal.Z(), normals[i][2]);
+    EXPECT_EQ(mesh.VertexNormal(v).X(), normals[i][0]);
+    EXPECT_EQ(mesh.VertexNormal(v).Y(), normals[i][1]);
+    EXPECT_EQ(mesh.VertexNormal(v).Z(), normals[i][2]);
   }
   ExpectFaces(mesh, {{{0, 1, 2}, -1, 0}}, "normals");
 }
@@ -357,10 +358,10 @@ void BuildMesh(R3Mesh* mesh) {
   R3MeshFace* f1 = mesh->CreateFace(v[2], v[1], v[3]);
   ASSERT_NE(f0, nullptr);
   ASSERT_NE(f1, nullptr);
-  f0->material = 4;
-  f0->segment = 11;
-  f1->material = -1;
-  f1->segment = 0;
+  mesh->SetFaceMaterial(f0, 4);
+  mesh->SetFaceSegment(f0, 11);
+  mesh->SetFaceMaterial(f1, -1);
+  mesh->SetFaceSegment(f1, 0);
 }
 
 // b's positions are a's, or a's rounded to float when the file held floats.
@@ -469,10 +470,36 @@ void WriteBinaryMesh(const R3Mesh& mesh, const std::string& path, int file_type)
   for (int i = 0; i < mesh.NFaces(); i++) {
     R3MeshFace* f = mesh.Face(i);
     int corners[3] = {f->vertex[0]->id, f->vertex[1]->id, f->vertex[2]->id};
-    FaceOut out = {3, corners, f->material, f->segment};
+    FaceOut out = {3, corners, mesh.FaceMaterial(f), mesh.FaceSegment(f)};
     ASSERT_TRUE(ply_put_element(ply, &out));
   }
   ASSERT_EQ(ply_close(ply), 1);
+}
+
+// A written file far larger than the reader's buffer, so that numbers straddle its refills,
+// reads back to the same faces.
+TEST(R3MeshPly, LargeTextFileReadsBackFaceForFace) {
+  R3Mesh mesh;
+  const int n = 12000;  // a strip of 2n triangles
+  for (int i = 0; i <= n; i++) {
+    mesh.CreateVertex(R3Point(i * 0.5, 0, i % 7));
+    mesh.CreateVertex(R3Point(i * 0.5, 1, -(i % 5)));
+  }
+  for (int i = 0; i < n; i++) {
+    R3MeshFace* f =
+        mesh.CreateFace(mesh.Vertex(2 * i), mesh.Vertex(2 * i + 2), mesh.Vertex(2 * i + 3));
+    mesh.SetFaceMaterial(f, i % 300 - 150);
+    mesh.CreateFace(mesh.Vertex(2 * i), mesh.Vertex(2 * i + 3), mesh.Vertex(2 * i + 1));
+  }
+  std::string path = TempPath("strip.ply");
+  ASSERT_EQ(mesh.WriteFile(path.c_str()), 2 * n);
+  R3Mesh copy;
+  std::string messages;
+  ASSERT_EQ(ReadPly(&copy, path, &messages), 2 * n) << messages;
+  ExpectFaces(copy, FaceList(mesh), "strip");
+  for (int i = 0; i < mesh.NVertices(); i += 997)
+    EXPECT_EQ(copy.VertexPosition(copy.Vertex(i)), mesh.VertexPosition(mesh.Vertex(i))) << i;
+  remove(path.c_str());
 }
 
 TEST(R3MeshPly, BinaryFilesOfBothByteOrdersReadBack) {
@@ -551,6 +578,14 @@ TEST(R3MeshPly, CornerCountsOfEitherTypeRead) {
       {"little-endian, uchar count", BinaryTriangleFile(false, false, "uchar")},
       {"little-endian, int count", BinaryTriangleFile(false, false, "int")},
       {"ascii count beyond 8 bits", wrapped + "\n"},
+      {"ascii integers signed and padded",
+       AsciiHeader(std::string(kXyz) + kFace) + "0 0 0\n1 0 0\n0 1 0\n+3 -0 +001 0002\n"},
+      {"ascii number as long as a token may be", AsciiHeader(std::string(kXyz) + kFace) +
+                                                     "0 0 0\n" + std::string(254, '0') +
+                                                     "1 0 0\n0 1 0\n3 0 1 2\n"},
+      {"ascii integers of more digits than a quick read takes",
+       AsciiHeader(std::string(kXyz) + kFace) +
+           "0 0 0\n1 0 0\n0 1 0\n0000000000000000003 0 +0000000000000000001 2\n"},
   };
   for (const auto& c : cases) {
     std::string path = TempPath("counts.ply");
@@ -624,6 +659,10 @@ TEST(R3MeshPly, HostileFilesFailCleanly) {
        AsciiHeader(std::string(kXyz) + kFace) + std::string(300, '1') +
            " 0 0\n1 0 0\n0 1 0\n3 0 1 2\n",
        "Unable to read vertex 0"},
+      {"ascii number one longer than a token may be",
+       AsciiHeader(std::string(kXyz) + kFace) + "0 0 0\n" + std::string(255, '0') +
+           "1 0 0\n0 1 0\n3 0 1 2\n",
+       "Unable to read vertex 1"},
       {"nan coordinate",
        AsciiHeader(std::string(kXyz) + kFace) + "0 0 0\nnan 0 0\n0 1 0\n3 0 1 2\n",
        "Bad coordinates for vertex 1"},
@@ -656,6 +695,39 @@ TEST(R3MeshPly, HostileFilesFailCleanly) {
     EXPECT_NE(messages.find(c.message), std::string::npos) << c.what << ": " << messages;
     remove(path.c_str());
   }
+}
+
+// Resident bytes of this process now.
+long long ResidentBytes() {
+  long long size = 0, resident = 0;
+  FILE* statm = fopen("/proc/self/statm", "r");
+  if (!statm) return -1;
+  if (fscanf(statm, "%lld %lld", &size, &resident) != 2) resident = -1;
+  fclose(statm);
+  return resident * sysconf(_SC_PAGESIZE);
+}
+
+// A million faces of no corners take a byte each: the room the reader makes ahead for the
+// announced faces is bounded by the file's size, not by its count.
+TEST(R3MeshPly, RoomMadeAheadIsBoundedByTheFileSize) {
+  const int nfaces = 1000000;
+  std::string bytes = std::string("ply\nformat binary_little_endian 1.0\n") + kXyz +
+                      "element face " + std::to_string(nfaces) +
+                      "\nproperty list uchar int vertex_indices\nend_header\n";
+  const float p[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  for (float v : p) bytes += Pack(v, false);
+  bytes += std::string(nfaces, '\0');
+  std::string path = TempPath("empty_faces.ply");
+  WriteBytes(path, bytes);
+  const long long before = ResidentBytes();
+  ASSERT_GT(before, 0);
+  R3Mesh mesh;
+  std::string messages;
+  ReadPly(&mesh, path, &messages);
+  EXPECT_EQ(mesh.NFaces(), 0);
+  // Room for every announced face and its edges would be over 100 MB.
+  EXPECT_LT(ResidentBytes() - before, 48ll << 20);
+  remove(path.c_str());
 }
 
 TEST(R3MeshPly, MissingFileAndFacelessFileFail) {

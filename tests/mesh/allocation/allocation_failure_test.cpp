@@ -36,8 +36,8 @@ struct Snapshot {
     }
     for (int i = 0; i < mesh.NFaces(); i++) {
       const R3MeshFace* f = mesh.Face(i);
-      faces.insert(faces.end(),
-                   {f->vertex[0]->id, f->vertex[1]->id, f->vertex[2]->id, f->material, f->segment});
+      faces.insert(faces.end(), {f->vertex[0]->id, f->vertex[1]->id, f->vertex[2]->id,
+                                 mesh.FaceMaterial(f), mesh.FaceSegment(f)});
     }
   }
   bool operator==(const Snapshot& other) const {
