@@ -458,6 +458,24 @@ double Radius(py::handle mesh_value, const DescribeOptions& given, const std::st
   return radius;
 }
 
+// The program's refusal of a points file most of whose points are no points of this mesh
+// (a million mesh sizes away), for a caller that computes the file's points in parts: each
+// part alone would be judged by its own points, not by the file's.
+void CheckWholePointsFile(py::handle mesh_value, py::handle positions_value,
+                          const DescribeOptions& given, const std::string& points_name,
+                          const std::string& name) {
+  const R3Mesh& mesh = SurfaceArgument(mesh_value);
+  DoubleTriples positions(TriplesArgument(positions_value, "points", "iuf", "real numbers"));
+  if (positions.shape(0) > INT_MAX) throw py::value_error("too many points");
+  const std::vector<double> normals(3 * (size_t)positions.shape(0), 0.0);
+  auto points = QueryPoints(positions.data(), normals.data(), positions.shape(0));
+  const double radius = Radius(mesh_value, given, name);
+  std::string warning, error;
+  if (!CheckRunPoints(mesh, *points, radius, RunOptions(given), points_name.c_str(), &warning,
+                      &error))
+    throw std::runtime_error(RunMessage(error));
+}
+
 // The mesh smoothed `steps` times, as a new Mesh.
 std::unique_ptr<PythonMesh> SmoothedMesh(py::handle self, py::handle steps_value) {
   const PythonMesh& mesh = MeshArgument(self, "self");
@@ -722,6 +740,11 @@ or the normal the mesh or cloud file gave the vertex.)");
   m.def("run_radius", &Radius, py::arg("mesh"), py::arg("options"), py::arg("name") = "mesh",
         "run_radius(mesh, options, name='mesh')\n--\n\n"
         "The world radius of a run with these DescribeOptions on the mesh.");
+  m.def("check_points_file", &CheckWholePointsFile, py::arg("mesh"), py::arg("points"),
+        py::arg("options"), py::arg("points_name"), py::arg("name") = "mesh",
+        "check_points_file(mesh, points, options, points_name, name='mesh')\n--\n\n"
+        "Raises RuntimeError, with the program's message, for a points file whose points the\n"
+        "program refuses as a whole (most of them beyond 1e6 times the mesh's size).");
   m.def("default_position", &DefaultPosition, py::arg("mesh"), py::arg("options"),
         "default_position(mesh, options)\n--\n\n"
         "The (1, 3) position of the one point of a run without points.");

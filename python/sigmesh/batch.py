@@ -283,11 +283,12 @@ def program_identity():
     return _identity[0]
 
 
-def compute_part(mesh_name, mesh, points, start, stop, given, whole_box):
+def compute_part(mesh_name, mesh, points, start, stop, given, whole_box, points_name=None):
     """A worker's task: the descriptors of points start..stop of a mesh with describe's
     options `given`, on the grid of all its points when whole_box. The mesh is the bytes of
     its file, read here, or a Mesh read already; points are (positions, normals) as the
-    program reads its points file, or None for the default point. Returns a dict: values,
+    program reads its points file (named points_name), or None for the default point. The
+    first part also checks the whole file as the program does. Returns a dict: values,
     radius, position (the default point's), or error, the message; and always started (the
     clock when the task began), seconds, program (program_identity) and warnings."""
     started = time.time()
@@ -304,6 +305,8 @@ def compute_part(mesh_name, mesh, points, start, stop, given, whole_box):
             values = run(mesh, None, None, options, name=mesh_name)
         else:
             positions, normals = points
+            if start == 0 and points_name:
+                _core.check_points_file(mesh, positions, options, points_name, mesh_name)
             box = np.stack([positions.min(0), positions.max(0)]) if whole_box else None
             values = run(mesh, positions[start:stop], normals[start:stop], options, box,
                          name=mesh_name)
@@ -725,7 +728,7 @@ class _Batch:
             step = -(-job.npoints // parts)
         bounds = list(range(0, job.npoints, step)) + [job.npoints] if job.npoints else [0, 0]
         return [(job, k, [job.mesh, mesh, job.header_points, start, stop, self.options,
-                          len(bounds) > 2])
+                          len(bounds) > 2, job.points])
                 for k, (start, stop) in enumerate(zip(bounds, bounds[1:]))]
 
     def fill(self):

@@ -9,6 +9,8 @@ import os
 import shutil
 import unittest
 
+import numpy as np
+
 
 import sigmesh
 from sigmesh import batch
@@ -279,6 +281,21 @@ class ReportTest(ScratchTest):
         for mesh, result in zip((ball, lump, ball_obj), results):
             self.assertEqual(read_bytes(result["output"]),
                              program_bytes(self, mesh, SMALL + ["-points", points, "-header"]))
+
+    def test_a_points_file_the_program_refuses_fails_its_mesh_in_any_parts(self):
+        (ball, _, _), _ = make_meshes(self)
+        points = self.path("far.pts")
+        positions = np.array([[0, 0, 0], [1e12, 0, 0], [0, 1e12, 0]], np.float32)
+        sigmesh.write_points(points, positions, np.zeros_like(positions))
+        expected = run([SIGMESH, ball, self.path("program.shd"), "-points", points] + SMALL)
+        self.assertEqual(expected.returncode, 255)
+        for chunk in (None, 1):
+            out = self.path(f"out{chunk}")
+            result = batch.describe_collection([ball], out, workers=2, points=points,
+                                               chunk_points=chunk, **SMALL_OPTIONS)[0]
+            self.assertEqual(result["status"], "failed")
+            self.assertEqual(result["message"] + "\n", expected.stderr)
+            self.assertFalse(os.path.exists(result["output"]))
 
     def test_what_is_not_a_regular_file_fails_without_being_opened(self):
         (ball, _, _), _ = make_meshes(self)
