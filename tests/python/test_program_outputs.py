@@ -1,4 +1,4 @@
-"""The outputs of every program (sigmesh, sigmesh-points, sigmesh_grid) are written alike: an
+"""The outputs of every program (sigmesh, sigmesh-points, sigmesh-grid) are written alike: an
 output that is an input is refused before anything is opened, a regular file (or the file a
 symbolic link names) is replaced only when whole, a failed or stopped run leaves the previous
 file and no temporary one behind."""
