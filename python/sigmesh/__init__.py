@@ -39,6 +39,7 @@ except ImportError as error:
         f"sigmesh's compiled module ({', '.join(_built) or 'missing'}) does not load in "
         f"{_INTERPRETER}: it is built for the system's python3 (/usr/bin/python3 on Debian)"
     ) from None
+from ._files import mesh_writer
 from ._version import __version__
 from .descriptors import describe, points_box
 from .match import match
@@ -48,6 +49,7 @@ from .shape_index import SearchIndex, SearchIndexError, build_index
 from .spots import align_points, describe_spots
 
 Mesh.__module__ = __name__
+Mesh.write = mesh_writer(Mesh.write)
 Cloud.__module__ = __name__
 
 # The SHD names load on first use: importing sigmesh.shd here would make
