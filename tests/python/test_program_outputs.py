@@ -51,6 +51,16 @@ class ProgramOutputTest(ScratchTest):
         os.symlink("p.pts", self.path("points-link.map"))
         os.link(self.mesh, self.path("hard.map"))
 
+    def test_grid_values_that_are_no_numbers_are_refused_before_anything_is_written(self):
+        out, iso = self.path("out.map"), self.path("iso.off")
+        for values in (["-blur", ""], ["-blur", "1x"], ["-blur", "inf"], ["-iso", "", iso],
+                       ["-iso", "2 ", iso], ["-iso", "nan", iso]):
+            with self.subTest(values):
+                done = run([SIGMESH_GRID, self.mesh, out] + values + SMALL["grid"])
+                self.assertEqual((done.returncode, done.stdout, done.stderr),
+                                 (1, "", f"Invalid value for program argument: {values[1]}\n"))
+                self.assertFalse(os.path.exists(out) or os.path.exists(iso))
+
     def test_an_output_that_is_an_input_is_refused_before_anything_is_opened(self):
         m, p = self.mesh, self.pts
         link, hard = self.path("mesh-link.map"), self.path("hard.map")
