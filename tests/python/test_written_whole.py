@@ -1,5 +1,5 @@
 """The package's file writers (write_shd, write_points, Mesh.write, the PLY of
-sigmesh.similar and the batch manifest) replace a file only with a whole new one, as the
+sigmesh.similar, the picture of sigmesh.plot and the batch manifest) replace a file only with a whole new one, as the
 programs do."""
 
 import os
@@ -12,6 +12,7 @@ import unittest
 import numpy as np
 
 import sigmesh
+from sigmesh.plot import plot
 from sigmesh.similar import write_ply
 from support import uv_sphere
 
@@ -32,13 +33,18 @@ def write_colored(path, rows=4):
     write_ply(path, np.zeros((rows, 3)), np.zeros((rows, 3), np.uint8), np.zeros(rows))
 
 
+def write_picture(path, rows=4):
+    plot(sigmesh.ShdFile(None, None, None, np.arange(8 * rows, dtype=np.float32).reshape(rows, 8)),
+         path, descriptor_type=0, nshells=8)
+
+
 def write_mesh(path, rows=4):
     sigmesh.Mesh(*uv_sphere(nlat=max(3, rows // 100), nlon=100)).write(path)
 
 
 # The file each writer writes, and the writer, called with a path and a number of rows.
 WRITERS = {"out.shd": write_shd, "points.bin": write_points, "similar.ply": write_colored,
-           "mesh.off": write_mesh}
+           "mesh.off": write_mesh, "plot.png": write_picture}
 
 
 class WrittenWholeTest(unittest.TestCase):
@@ -95,7 +101,7 @@ class WrittenWholeTest(unittest.TestCase):
 
     def test_devices_are_written_directly(self):
         for name, write in WRITERS.items():
-            if name != "mesh.off":  # the mesh writer takes its format from the name's extension
+            if name not in ("mesh.off", "plot.png"):  # they take the format from the name
                 with self.subTest(name):
                     write(os.devnull)  # a temporary file beside it could not even be made
 
