@@ -801,6 +801,8 @@ class _Batch:
         """Records the outcome of every file written by now."""
         pending = []
         for job, write in self.writes:
+            if job.output in self.outcomes:
+                continue  # recorded by a collection that a Ctrl-C cut short
             if not write.done():
                 pending.append((job, write))
                 continue
