@@ -79,3 +79,13 @@ def mesh_writer(write_named):
         "theirs.\n")
     write.__name__ = write.__qualname__ = "write"
     return write
+
+
+def refuse_input_as_output(output, inputs):
+    """ValueError when `output` names the same file as one of `inputs` (kind: path, the path
+    may be None), also through a link: writing it would destroy the input."""
+    for kind, path in inputs.items():
+        with contextlib.suppress(OSError, TypeError):
+            if path is not None and os.path.samefile(output, path):
+                raise ValueError(f"The output {output} is the {kind} file {path}: refusing "
+                                 "to overwrite an input")

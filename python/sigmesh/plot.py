@@ -17,7 +17,7 @@ import sys
 
 import numpy as np
 
-from ._files import replacing
+from ._files import refuse_input_as_output, replacing
 from .shd import ShdError, descriptor_length, read
 
 
@@ -161,6 +161,7 @@ def main(argv=None):
     args = parser.parse_args(argv)
     out = args.output or os.path.splitext(args.shd)[0] + ".png"
     try:
+        refuse_input_as_output(out, {"SHD": args.shd})
         plot(read(args.shd), out, os.path.basename(args.shd), args.type, args.nshells,
              args.bandwidth, max(1, args.matrix_points))
     except (OSError, ShdError, ValueError) as error:

@@ -17,7 +17,7 @@ import sys
 
 import numpy as np
 
-from ._files import write_whole
+from ._files import refuse_input_as_output, write_whole
 from ._optional import require
 from .points import read_points
 from .shd import ShdError, read
@@ -106,6 +106,7 @@ def main(argv=None):
     out = args.output or f"{os.path.splitext(args.shd)[0]}-similar-{args.index}.ply"
     try:
         from . import read_mesh
+        refuse_input_as_output(out, {"mesh": args.mesh, "SHD": args.shd, "points": args.points})
         shd = read(args.shd)
         mesh = None if args.cloud else read_mesh(args.mesh)
         similar(mesh, shd, args.index, out, args.points, args.cloud,

@@ -139,6 +139,41 @@ class WrittenWholeTest(unittest.TestCase):
         self.assertOnly()
 
 
+class InputsTest(unittest.TestCase):
+    """The picture commands refuse an output that is one of their inputs, as the programs do."""
+
+    def test_an_output_that_is_an_input_is_refused_and_the_input_kept(self):
+        import contextlib
+        import io
+
+        from sigmesh import plot as plot_command
+        from sigmesh import similar as similar_command
+
+        with tempfile.TemporaryDirectory() as folder:
+            mesh, shd = os.path.join(folder, "m.off"), os.path.join(folder, "m.shd")
+            write_mesh(mesh)
+            write_shd(shd)
+            os.symlink("m.shd", os.path.join(folder, "link.png"))
+            link = os.path.join(folder, "link.png")
+            cases = [
+                (plot_command.main, [shd, "-o", shd], "SHD", shd),
+                (plot_command.main, [shd, "-o", link], "SHD", shd),
+                (similar_command.main, [mesh, shd, "0", "-o", mesh], "mesh", mesh),
+                (similar_command.main, [mesh, shd, "0", "-o", link], "SHD", shd),
+            ]
+            for main, argv, kind, victim in cases:
+                with self.subTest(argv):
+                    with open(victim, "rb") as f:
+                        before = f.read()
+                    errors = io.StringIO()
+                    with contextlib.redirect_stderr(errors):
+                        self.assertEqual(main(argv), 1)
+                    self.assertIn(f"The output {argv[-1]} is the {kind} file {victim}: refusing "
+                                  "to overwrite an input", errors.getvalue())
+                    with open(victim, "rb") as f:
+                        self.assertEqual(f.read(), before)
+
+
 class ManifestTest(unittest.TestCase):
     def test_rewritten_manifest_keeps_its_mode_and_leaves_no_temporary(self):
         from sigmesh.batch import _Manifest
