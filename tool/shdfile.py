@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Reads SHD descriptor files written by sigmesh.
 
 The reader is that of the sigmesh Python package (python/sigmesh/shd.py, also sigmesh.read_shd
