@@ -28,16 +28,16 @@ def replacing(path, suffix=".part"):
         existing = os.stat(target)
     except FileNotFoundError:
         existing = None
-    if existing is not None and not stat.S_ISREG(existing.st_mode):
+    temporary = None
+    if existing is None or stat.S_ISREG(existing.st_mode):
+        with contextlib.suppress(OSError):
+            fd, temporary = tempfile.mkstemp(dir=os.path.dirname(target),
+                                             prefix=f".{os.path.basename(target)}.",
+                                             suffix=suffix)
+            os.close(fd)
+    if temporary is None:
         yield path
         return
-    try:
-        fd, temporary = tempfile.mkstemp(dir=os.path.dirname(target),
-                                         prefix=f".{os.path.basename(target)}.", suffix=suffix)
-    except OSError:
-        yield path
-        return
-    os.close(fd)
     try:
         yield temporary
         os.chmod(temporary, stat.S_IMODE(existing.st_mode) if existing else 0o666 & ~umask())
