@@ -1,5 +1,5 @@
 # What cmake --install puts under the prefix:
-#   bin/sigmesh, bin/sigmesh-points, bin/sigmesh_grid   the programs
+#   bin/sigmesh, bin/sigmesh-points, bin/sigmesh-grid   the programs
 #   lib/libsigmesh_<folder>.a             one static library per folder
 #   include/sigmesh/<folder>/*.h          their headers: #include "mesh/R3Mesh.h"
 #   lib/cmake/sigmesh/                    find_package(sigmesh), targets sigmesh::<folder>
@@ -105,7 +105,7 @@ function(sigmesh_install_rules)
                 ${PROJECT_BINARY_DIR}/cmake/sigmeshConfigVersion.cmake ${PROJECT_SOURCE_DIR}/LICENSE
           DESTINATION ${SIGMESH_INSTALL_CMAKEDIR} COMPONENT development)
 
-  # sigmesh_grid_program makes the program sigmesh_grid.
+  # The target sigmesh_grid_program is the program sigmesh-grid (sigmesh_grid is its library).
   foreach(program sigmesh sigmesh-points sigmesh_grid_program)
     if(TARGET ${program})
       install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT programs)

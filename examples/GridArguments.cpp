@@ -45,19 +45,23 @@ int ParseGridArguments(int argc, char** argv, GridArguments* arguments) {
       fprintf(stderr, "Missing value for program argument: %s\n", argv[i]);
       return 1;
     }
+    const char* text = nullptr;
     char* end = nullptr;
     if (!strcmp(argv[i], "-distances")) {
       arguments->distances = true;
     } else if (values == 1) {
-      arguments->blur = strtod(argv[++i], &end);
+      text = argv[++i];
+      arguments->blur = strtod(text, &end);
     } else if (values == 2) {
-      arguments->iso_level = strtod(argv[++i], &end);
+      text = argv[++i];
+      arguments->iso_level = strtod(text, &end);
       arguments->iso_name = argv[++i];
     } else {
       args.push_back(argv[i]);
     }
-    if (end &&
-        (*end != '\0' || !std::isfinite(values == 1 ? arguments->blur : arguments->iso_level))) {
+    // strtod reads nothing of an empty value and stops at the first character it cannot use.
+    if (end && ((end == text) || (*end != '\0') ||
+                !std::isfinite(values == 1 ? arguments->blur : arguments->iso_level))) {
       fprintf(stderr, "Invalid value for program argument: %s\n", argv[i - values + 1]);
       return 1;
     }

@@ -160,7 +160,7 @@ int R2Grid::ReadRAW(const char* filename) {
   int header[4];
   if (!R2ReadRawHeader(&file, filename, "Unable to header to raw image file %s", header)) return 0;
   if (header[3] != 1) {
-    fprintf(stderr, "Invalid number of channels (%d)in raw image file %s", header[3], filename);
+    fprintf(stderr, "Invalid number of channels (%d)in raw image file %s\n", header[3], filename);
     return 0;
   }
   if (R2CheckedCount(header[1], header[2], 1, INT_MAX) < 0) {
@@ -183,12 +183,12 @@ int R2Grid::WriteRAW(const char* filename) const {
   if (!IsWritable(filename)) return 0;
   R2File file(filename, "wb");
   if (!file.IsOpen()) {
-    fprintf(stderr, "Unable to open raw image file %s", filename);
+    fprintf(stderr, "Unable to open raw image file %s\n", filename);
     return 0;
   }
   int header[4] = {R2_RAW_MAGIC, resolution[0], resolution[1], 1};
   if (!file.Write(header, sizeof(int), 4)) {
-    fprintf(stderr, "Unable to header to raw image file %s", filename);
+    fprintf(stderr, "Unable to header to raw image file %s\n", filename);
     return 0;
   }
   if (!WriteFloatRows(&file, values, resolution[0], resolution[1]) || !file.Close()) {
@@ -223,7 +223,7 @@ int R2Grid::WritePFM(const char* filename) const {
   if (!IsWritable(filename)) return 0;
   R2File file(filename, "wb");
   if (!file.IsOpen()) {
-    fprintf(stderr, "Unable to open pfm image file %s", filename);
+    fprintf(stderr, "Unable to open pfm image file %s\n", filename);
     return 0;
   }
   fprintf(file.Stream(), "Pf\n%d %d\n-1.0\n", resolution[0], resolution[1]);

@@ -102,7 +102,7 @@ int NoExtension() {
 }
 
 int UnknownExtension() {
-  fprintf(stderr, "Unrecognized image file extension");
+  fprintf(stderr, "Unrecognized image file extension\n");
   return 0;
 }
 
@@ -506,7 +506,7 @@ int R2Image::ReadPPM(const char* filename) {
   FILE* fp = file.Stream();
   char magic[3] = {0};
   if (fread(magic, 1, 2, fp) != 2) {
-    fprintf(stderr, "Unable to read magic id in PPM file");
+    fprintf(stderr, "Unable to read magic id in PPM file\n");
     return 0;
   }
   // P3 and P6 hold three channels, P2 and P5 one (grey); P5 and P6 are the binary forms.
@@ -520,11 +520,11 @@ int R2Image::ReadPPM(const char* filename) {
   const int channels = grey ? 1 : 3;
   int width_, height_, max_value;
   if (!ReadPpmNumber(fp, true, &width_) || !ReadPpmNumber(fp, true, &height_)) {
-    fprintf(stderr, "Unable to read width and height in PPM file");
+    fprintf(stderr, "Unable to read width and height in PPM file\n");
     return 0;
   }
   if (!ReadPpmNumber(fp, true, &max_value)) {
-    fprintf(stderr, "Unable to read max_value in PPM file");
+    fprintf(stderr, "Unable to read max_value in PPM file\n");
     return 0;
   }
   if (max_value < 1 || max_value > 65535) {
@@ -544,7 +544,7 @@ int R2Image::ReadPPM(const char* filename) {
   long long needed = binary ? samples * bytes_per_sample : 2 * samples - 1;
   if (remaining >= 0 && remaining < needed) {
     long long readable = binary ? remaining / pixel_bytes : (remaining + 1) / (2 * channels);
-    fprintf(stderr, "Unable to read data at (%d,%d) in PPM file", (int)(readable % width_),
+    fprintf(stderr, "Unable to read data at (%d,%d) in PPM file\n", (int)(readable % width_),
             height_ - 1 - (int)(readable / width_));
     return 0;
   }
@@ -583,7 +583,7 @@ int R2Image::ReadPPM(const char* filename) {
     for (int k = 0; k < row_samples; k++) {
       int value;
       if (!sample(k, &value)) {
-        fprintf(stderr, "Unable to read data at (%d,%d) in PPM file", k / channels, y);
+        fprintf(stderr, "Unable to read data at (%d,%d) in PPM file\n", k / channels, y);
         return 0;
       }
       if (value > max_value) {
@@ -742,14 +742,14 @@ int R2Image::ReadRAW(const char* filename) {
     data.reset(AllocatePixels(width_, height_, ncomponents_));
   }
   if (!row || !data) {
-    fprintf(stderr, "Unable to read data from raw image file %s", filename);
+    fprintf(stderr, "Unable to read data from raw image file %s\n", filename);
     return 0;
   }
   int rowsize_ = (int)RowSizeOf(width_, ncomponents_);
   for (int c = 0; c < ncomponents_; c++) {
     for (int y = 0; y < height_; y++) {
       if (file.Read(row.get(), sizeof(float), width_) != (size_t)width_) {
-        fprintf(stderr, "Unable to read data from raw image file %s", filename);
+        fprintf(stderr, "Unable to read data from raw image file %s\n", filename);
         return 0;
       }
       unsigned char* p = data.get() + (size_t)y * rowsize_ + c;
@@ -764,17 +764,17 @@ int R2Image::WriteRAW(const char* filename) const {
   if (!IsWritable(filename)) return 0;
   R2File file(filename, "wb");
   if (!file.IsOpen()) {
-    fprintf(stderr, "Unable to open raw image file %s", filename);
+    fprintf(stderr, "Unable to open raw image file %s\n", filename);
     return 0;
   }
   int header[4] = {R2_RAW_MAGIC, width, height, ncomponents};
   if (!file.Write(header, sizeof(int), 4)) {
-    fprintf(stderr, "Unable to write header to raw image file %s", filename);
+    fprintf(stderr, "Unable to write header to raw image file %s\n", filename);
     return 0;
   }
   std::unique_ptr<float[]> row(new (std::nothrow) float[width > 0 ? width : 1]);
   if (!row) {
-    fprintf(stderr, "Unable to write data to raw image file %s", filename);
+    fprintf(stderr, "Unable to write data to raw image file %s\n", filename);
     return 0;
   }
   for (int c = 0; c < ncomponents; c++) {
@@ -782,13 +782,13 @@ int R2Image::WriteRAW(const char* filename) const {
       const unsigned char* p = Pixels(y) + c;
       for (int x = 0; x < width; x++, p += ncomponents) row[x] = (float)(*p / 255.0);
       if (!file.Write(row.get(), sizeof(float), width)) {
-        fprintf(stderr, "Unable to write data to raw image file %s", filename);
+        fprintf(stderr, "Unable to write data to raw image file %s\n", filename);
         return 0;
       }
     }
   }
   if (!file.Close()) {
-    fprintf(stderr, "Unable to write data to raw image file %s", filename);
+    fprintf(stderr, "Unable to write data to raw image file %s\n", filename);
     return 0;
   }
   return R2SaturatedCount((long long)width * height * ncomponents * 4);

@@ -170,15 +170,16 @@ std::unique_ptr<double[]> R2ReadGrdValues(R2File* file, size_t n) {
 
 int R2ReadRawHeader(R2File* file, const char* filename, const char* short_header, int header[4]) {
   if (!file->IsOpen()) {
-    fprintf(stderr, "Unable to open raw image file %s", filename);
+    fprintf(stderr, "Unable to open raw image file %s\n", filename);
     return 0;
   }
   if (file->Read(header, sizeof(int), 4) != 4) {
     fprintf(stderr, short_header, filename);
+    fputc('\n', stderr);
     return 0;
   }
   if (header[0] != R2_RAW_MAGIC) {
-    fprintf(stderr, "Invalid header in raw image file %s", filename);
+    fprintf(stderr, "Invalid header in raw image file %s\n", filename);
     return 0;
   }
   return 1;

@@ -6,25 +6,14 @@
 #include <cerrno>
 #include <climits>
 #include <cmath>
-#include <cstdarg>
 #include <cstring>
 #include <vector>
 
 #include "foundation/RNError.h"
 #include "tool/DescriptorRun.h"
+#include "tool/Messages.h"
 
 namespace {
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string Format(const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  vsnprintf(text, sizeof(text), format, args);
-  va_end(args);
-  return text;
-}
 
 // The lazy updates write into the mesh; done here, before the mesh is shared, the
 // accessors afterwards only read.

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """Reads SHD descriptor files written by sigmesh.
 
 The reader is that of the sigmesh Python package (python/sigmesh/shd.py, also sigmesh.read_shd
@@ -16,10 +16,16 @@ Run as a command it prints a summary of each file named on the command line.
 import importlib.util
 import os
 import sys
+import types
 
-_source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "python", "sigmesh",
-                       "shd.py")
-_spec = importlib.util.spec_from_file_location("sigmesh_shd", _source)
+_folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "python", "sigmesh")
+# A bare package over the sources, for shd.py's own imports: the package's __init__ would
+# load the compiled module.
+_package = types.ModuleType("sigmesh_sources")
+_package.__path__ = [_folder]
+sys.modules[_package.__name__] = _package
+_spec = importlib.util.spec_from_file_location("sigmesh_sources.shd",
+                                               os.path.join(_folder, "shd.py"))
 _shd = importlib.util.module_from_spec(_spec)
 sys.modules[_spec.name] = _shd
 _spec.loader.exec_module(_shd)

@@ -26,19 +26,20 @@ import sys
 _INTERPRETER = f"{sys.executable} (Python {sys.version.split()[0]})"
 try:
     import numpy  # noqa: F401
-except ImportError as error:
+except ImportError:
     raise ImportError(
         f"sigmesh needs numpy, which {_INTERPRETER} does not have: sigmesh is built for the "
         "system's python3 (/usr/bin/python3 on Debian, where apt-get install python3-numpy "
         "provides numpy)") from None
 try:
     from ._core import Cloud, Mesh, read_cloud, read_mesh, sample_surface, vertex_points
-except ImportError as error:
+except ImportError:
     _built = sorted(n for n in os.listdir(os.path.dirname(__file__)) if n.startswith("_core."))
     raise ImportError(
         f"sigmesh's compiled module ({', '.join(_built) or 'missing'}) does not load in "
         f"{_INTERPRETER}: it is built for the system's python3 (/usr/bin/python3 on Debian)"
     ) from None
+from ._files import mesh_writer
 from ._version import __version__
 from .descriptors import describe, points_box
 from .match import match
@@ -48,6 +49,7 @@ from .shape_index import SearchIndex, SearchIndexError, build_index
 from .spots import align_points, describe_spots
 
 Mesh.__module__ = __name__
+Mesh.write = mesh_writer(Mesh.write)
 Cloud.__module__ = __name__
 
 # The SHD names load on first use: importing sigmesh.shd here would make

@@ -28,6 +28,7 @@ import warnings
 import numpy as np
 
 from . import _core
+from ._files import write_whole
 from .descriptors import describe, options_of, run
 from .points import RECORD_SIZE
 from .shd import header_bytes, record_bytes
@@ -423,12 +424,6 @@ class _Job:
         return record
 
 
-def _umask():
-    mask = os.umask(0o022)
-    os.umask(mask)
-    return mask
-
-
 def _write_output(job, options, header, nvalues, manifest, made_from):
     """Joins the job's parts in order into its SHD file: a temporary file in OUTDIR, renamed
     when whole. Its entry in the manifest comes first: an entry without its file, or with
@@ -491,17 +486,8 @@ class _Manifest:
         self.lock = threading.Lock()
 
     def _rewrite(self):
-        fd, temporary = tempfile.mkstemp(dir=os.path.dirname(self.path), prefix=".manifest.",
-                                         suffix=".part")
-        try:
-            with os.fdopen(fd, "w") as f:
-                f.writelines(json.dumps(e) + "\n" for e in self.entries.values())
-            os.chmod(temporary, 0o666 & ~_umask())
-            os.replace(temporary, self.path)
-        except BaseException:
-            with contextlib.suppress(OSError):
-                os.unlink(temporary)
-            raise
+        write_whole(self.path,
+                    "".join(json.dumps(e) + "\n" for e in self.entries.values()).encode())
 
     def reusable(self, job, made_from):
         """The entry of the job's SHD file when that file is the one the batch wrote, from
@@ -818,6 +804,8 @@ class _Batch:
         """Records the outcome of every file written by now."""
         pending = []
         for job, write in self.writes:
+            if job.output in self.outcomes:
+                continue  # recorded by a collection that a Ctrl-C cut short
             if not write.done():
                 pending.append((job, write))
                 continue

@@ -17,6 +17,7 @@ import sys
 
 import numpy as np
 
+from ._files import refuse_input_as_output, replacing
 from .shd import ShdError, descriptor_length, read
 
 
@@ -129,7 +130,8 @@ def plot_many(plt, shd, kind, title, matrix_points):
 
 def plot(shd, out, title="", descriptor_type=None, nshells=None, bandwidth=None,
          matrix_points=300):
-    """Draws the descriptors of an ShdFile (read_shd) into the picture file `out`."""
+    """Draws the descriptors of an ShdFile (read_shd) into the picture file `out`, which is
+    replaced only by the whole new picture."""
     if len(shd.descriptors) == 0:
         raise ValueError("the file holds no descriptors")
     kind = layout(shd, descriptor_type, nshells, bandwidth)
@@ -138,8 +140,12 @@ def plot(shd, out, title="", descriptor_type=None, nshells=None, bandwidth=None,
         figure = plot_one(plt, shd, kind, title)
     else:
         figure = plot_many(plt, shd, kind, title, matrix_points)
-    figure.savefig(out, dpi=100)
-    plt.close(figure)
+    try:
+        # The temporary file keeps the extension, which chooses the picture's format.
+        with replacing(out, os.path.splitext(out)[1]) as name:
+            figure.savefig(name, dpi=100)
+    finally:
+        plt.close(figure)
 
 
 def main(argv=None):
@@ -155,6 +161,7 @@ def main(argv=None):
     args = parser.parse_args(argv)
     out = args.output or os.path.splitext(args.shd)[0] + ".png"
     try:
+        refuse_input_as_output(out, {"SHD": args.shd})
         plot(read(args.shd), out, os.path.basename(args.shd), args.type, args.nshells,
              args.bandwidth, max(1, args.matrix_points))
     except (OSError, ShdError, ValueError) as error:

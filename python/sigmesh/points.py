@@ -3,6 +3,8 @@ little-endian float32 values, the position and then the normal of one query poin
 
 import numpy as np
 
+from ._files import write_whole
+
 RECORD_SIZE = 24
 
 
@@ -43,8 +45,7 @@ def write_points(path, positions, normals=None):
     bad = np.flatnonzero(~np.isfinite(records).all(axis=1))
     if len(bad):
         raise ValueError(f"Point {bad[0]} does not fit single precision")
-    with open(path, "wb") as f:
-        f.write(records.tobytes())
+    write_whole(path, records.tobytes())
 
 
 def read_points(path):

@@ -18,7 +18,7 @@ import sys
 import numpy as np
 
 from . import _core
-from ._files import write_whole
+from ._files import replacing, write_whole
 from .descriptors import read_surface, surface_points
 from .match import descriptor_rows, match
 from .spots import _is_degenerate, align_points, describe_spots, shape_size
@@ -335,7 +335,7 @@ def write_cloud(path, cloud):
         data = header.encode() + columns.astype("<f4").tobytes()
     else:
         data = "".join(" ".join(f"{v:.17g}" for v in row) + "\n" for row in columns).encode()
-    write_whole(path, data, ".cloud-")
+    write_whole(path, data)
 
 
 def draw_pairs(path, source, target, result, max_lines=300):
@@ -375,7 +375,9 @@ def draw_pairs(path, source, target, result, max_lines=300):
     axes.set_title(f"source moved onto the target (left) and the target (right): "
                    f"{int(result.inliers.sum())} of {len(result.inliers)} correspondences kept, "
                    f"overlap {result.inlier_share:.0%}")
-    figure.savefig(path, dpi=100, bbox_inches="tight")
+    # Written whole, as the other outputs are; the temporary name keeps the format's extension.
+    with replacing(path, os.path.splitext(path)[1]) as name:
+        figure.savefig(name, dpi=100, bbox_inches="tight")
     plt.close(figure)
 
 

@@ -57,7 +57,7 @@ class SearchIndex:
             body += struct.pack("<I", len(encoded)) + encoded
         body += self.rows.astype("<f4").tobytes()
         body += struct.pack("<I", zlib.crc32(body))
-        write_whole(path, body, ".index-")
+        write_whole(path, body)
 
     @classmethod
     def read(cls, path):

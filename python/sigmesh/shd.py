@@ -19,6 +19,8 @@ from typing import Optional
 
 import numpy as np
 
+from ._files import write_whole
+
 MAGIC = 0xFAC6804F
 HEADER_SIZE = 76
 POINT_SIZE = 24
@@ -152,7 +154,7 @@ def write(path, descriptors, header=None, positions=None, normals=None):
     nshells, bandwidth and sigma (npoints, when present, must equal the number of rows).
     With a header, positions (P x 3) are required and normals (P x 3) default to zero; both
     are stored as float32. The length of the rows must agree with the header's type, shells
-    and bandwidth.
+    and bandwidth. An existing file is replaced only once the new one is whole.
     """
     values = np.asarray(descriptors)
     if values.ndim != 2 or values.dtype.kind not in "iuf":
@@ -162,9 +164,7 @@ def write(path, descriptors, header=None, positions=None, normals=None):
         data = header_bytes(header, positions, normals, values.shape[1], len(values))
     elif positions is not None or normals is not None:
         raise ValueError("positions and normals are written only with a header")
-    with open(path, "wb") as f:
-        f.write(data)
-        f.write(record_bytes(values))
+    write_whole(path, data, record_bytes(values))
 
 
 def header_bytes(header, positions, normals, length, npoints=None):

@@ -17,6 +17,7 @@ import sys
 
 import numpy as np
 
+from ._files import refuse_input_as_output, write_whole
 from ._optional import require
 from .points import read_points
 from .shd import ShdError, read
@@ -56,10 +57,8 @@ def write_ply(path, vertices, rgb, quality, faces=None, comment=""):
     header += [f"property uchar {c}" for c in ("red", "green", "blue")]
     header += ["property float quality", f"element face {len(faces)}",
                "property list uchar int vertex_indices", "end_header"]
-    with open(path, "wb") as f:
-        f.write(("\n".join(header) + "\n").encode("ascii"))
-        f.write(vertex.tobytes())
-        f.write(face.tobytes())
+    write_whole(path, ("\n".join(header) + "\n").encode("ascii"), vertex.tobytes(),
+                face.tobytes())
 
 
 def query_positions(shd, points_path):
@@ -107,6 +106,7 @@ def main(argv=None):
     out = args.output or f"{os.path.splitext(args.shd)[0]}-similar-{args.index}.ply"
     try:
         from . import read_mesh
+        refuse_input_as_output(out, {"mesh": args.mesh, "SHD": args.shd, "points": args.points})
         shd = read(args.shd)
         mesh = None if args.cloud else read_mesh(args.mesh)
         similar(mesh, shd, args.index, out, args.points, args.cloud,

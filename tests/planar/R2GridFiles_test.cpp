@@ -237,6 +237,7 @@ TEST(R2GridFiles, HostileAndTruncatedFilesFail) {
     EXPECT_EQ(result, 0) << c.name;
     EXPECT_NE(messages.find(c.message), std::string::npos)
         << c.name << ": expected \"" << c.message << "\", got \"" << messages << "\"";
+    EXPECT_TRUE(!messages.empty() && messages.back() == '\n') << c.name << ": " << messages;
     EXPECT_LT(requested, 1u << 20) << c.name;
     // A failed read leaves the grid as it was.
     EXPECT_EQ(ValuesOf(grid), ValuesOf(Sample())) << c.name;

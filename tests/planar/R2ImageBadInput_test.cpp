@@ -69,6 +69,8 @@ void ExpectRefused(const BadFile& c) {
   EXPECT_EQ(result, 0) << c.name;
   EXPECT_NE(messages.find(c.message), std::string::npos)
       << c.name << ": expected \"" << c.message << "\", got \"" << messages << "\"";
+  // The next message starts on a line of its own.
+  EXPECT_TRUE(!messages.empty() && messages.back() == '\n') << c.name << ": " << messages;
   EXPECT_EQ(image.Pixels(), nullptr) << c.name;
   EXPECT_LT(requested, kAllocationBound) << c.name;
 }
@@ -205,7 +207,8 @@ TEST(R2ImageBadInput, TruncatedPayloadsFailInEveryFormat) {
           [&](const char* name) { return back.Read(name); }, &messages, &requested);
       EXPECT_EQ(result, 0) << source.extension << " cut at " << cut << " of "
                            << source.bytes.size();
-      EXPECT_FALSE(messages.empty()) << source.extension << " cut at " << cut;
+      EXPECT_TRUE(!messages.empty() && messages.back() == '\n')
+          << source.extension << " cut at " << cut << ": " << messages;
       EXPECT_LT(requested, kAllocationBound);
     }
   }

@@ -86,6 +86,21 @@ class ScratchTest(unittest.TestCase):
     def path(self, name):
         return os.path.join(self.dir, name)
 
+    def program_records(self, input_path, args, points=None):
+        """The records sigmesh writes for the input with the arguments, at the points given
+        as an (n, 3) array (None: the program's own); the run must succeed."""
+        import sigmesh  # only here: some tests using this module run without the package
+
+        shd = self.path("out.shd")
+        command = [SIGMESH, input_path, shd] + args
+        if points is not None:
+            points_path = self.path("points.bin")
+            sigmesh.write_points(points_path, points)
+            command += ["-points", points_path]
+        result = run(command)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        return shd_records(shd)
+
 
 def run(args, **kwargs):
     """Runs a program; returns the completed process with text output."""

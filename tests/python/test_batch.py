@@ -168,6 +168,37 @@ def assert_warnings_reported(test, client):
         test.assertGreaterEqual(record["wait_seconds"], 0)
 
 
+class CollectWritesTest(ScratchTest):
+    def test_a_ctrl_c_while_outcomes_are_recorded_logs_each_mesh_once(self):
+        import concurrent.futures
+
+        class InterruptedOnce(batch._Outcomes):
+            """Ctrl-C arrives right after the first outcome is logged."""
+            interrupted = False
+
+            def __setitem__(self, output, record):
+                super().__setitem__(output, record)
+                if not self.interrupted:
+                    self.interrupted = True
+                    raise KeyboardInterrupt
+
+        collector = batch._Batch.__new__(batch._Batch)
+        collector.outcomes = InterruptedOnce(self.path("log.jsonl"))
+        collector.bar, collector.verbose, collector.writes = None, False, []
+        for name in ("a.shd", "b.shd"):
+            written = concurrent.futures.Future()
+            written.set_result(None)
+            collector.writes.append((batch._Job(name, name, None, self.dir), written))
+        with self.assertRaises(KeyboardInterrupt):
+            collector.collect_writes()
+        collector.collect_writes()  # as the batch does on its way out
+        collector.outcomes.close()
+        with open(self.path("log.jsonl")) as f:
+            logged = [json.loads(line)["output"] for line in f]
+        self.assertEqual(sorted(logged), [self.path("a.shd"), self.path("b.shd")])
+        self.assertEqual(collector.writes, [])
+
+
 @needs_program
 class ReuseTest(ScratchTest):
     """A file is reused only when it is the batch's own, made from the same bytes with the

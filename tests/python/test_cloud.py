@@ -9,7 +9,7 @@ import unittest
 import numpy as np
 
 import sigmesh
-from support import KNOT, ROOT, SIGMESH, SIGMESH_POINTS, ScratchTest, read_bytes, run, shd_records
+from support import KNOT, ROOT, SIGMESH, SIGMESH_POINTS, ScratchTest, read_bytes, run
 
 CLOUDS = os.path.join(ROOT, "tests", "data", "cloud")
 SCAN_XYZ = os.path.join(CLOUDS, "knot-scan.xyz")
@@ -56,16 +56,7 @@ def options_of(args):
 
 @unittest.skipUnless(SIGMESH and SIGMESH_POINTS, "needs the built programs")
 class CloudTest(ScratchTest):
-    def program(self, cloud_path, args, points=None):
-        shd = self.path("out.shd")
-        command = [SIGMESH, cloud_path, shd] + args
-        if points is not None:
-            points_path = self.path("points.bin")
-            sigmesh.write_points(points_path, points)
-            command += ["-points", points_path]
-        result = run(command)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        return shd_records(shd)
+    program = ScratchTest.program_records
 
     def expect_same(self, cloud_path, args, points=None, cloud=None):
         """The program's records on the file equal describe's on the cloud read from it."""

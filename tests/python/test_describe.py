@@ -10,7 +10,7 @@ import numpy as np
 
 import sigmesh
 from sigmesh import _core
-from support import KNOT, SIGMESH, ScratchTest, run, shd_records, uv_sphere
+from support import KNOT, SIGMESH, ScratchTest, run, uv_sphere
 
 HAVE_DESCRIBE = hasattr(_core, "describe")
 needs_describe = unittest.skipUnless(HAVE_DESCRIBE, "the module has no descriptor run yet")
@@ -102,15 +102,7 @@ class ArgumentTest(unittest.TestCase):
 class SameAsProgramTest(ScratchTest):
     def program(self, mesh_path, points, options):
         """The records the program writes for the points (None: no -points) and options."""
-        shd = self.path("out.shd")
-        args = [SIGMESH, mesh_path, shd] + program_args(options)
-        if points is not None:
-            points_path = self.path("points.bin")
-            sigmesh.write_points(points_path, points)
-            args += ["-points", points_path]
-        result = run(args)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        return shd_records(shd)
+        return self.program_records(mesh_path, program_args(options), points)
 
     def expect_same(self, mesh_path, points, **options):
         mesh = sigmesh.read_mesh(mesh_path)

@@ -1,5 +1,5 @@
 """Inputs given through symbolic links are read as the files they name: by every mesh
-reader, the grid readers, and the programs sigmesh, sigmesh-points and sigmesh_grid."""
+reader, the grid readers, and the programs sigmesh, sigmesh-points and sigmesh-grid."""
 
 import os
 import unittest

@@ -188,6 +188,22 @@ class ReadMeshTest(ScratchTest):
         message, stderr = self.read_in_child(syntax, verbose=True)
         self.assertEqual(stderr, f"Syntax error on line 2 in file {syntax}\n")
 
+    def test_messages_name_a_long_path_whole(self):
+        folder = self.path(os.path.join(*["d" * 200] * 3))
+        os.makedirs(folder)
+        no_extension = os.path.join(folder, "mesh")
+        with open(no_extension, "w") as f:
+            f.write("OFF\n")
+        zero = os.path.join(folder, "zero.off")
+        os.symlink("/dev/zero", zero)
+        cases = [(no_extension, f"Filename {no_extension} has no extension (e.g., .ply)"),
+                 (zero, f"Not a regular file: {zero}")]
+        for path, expected in cases:
+            with self.subTest(os.path.basename(path)):
+                with self.assertRaises(RuntimeError) as raised:
+                    sigmesh.read_mesh(path)
+                self.assertEqual(str(raised.exception), expected)
+
     def test_a_fifo_is_refused_without_blocking(self):
         fifo = self.path("pipe.off")
         os.mkfifo(fifo)

@@ -1,4 +1,4 @@
-"""The outputs of every program (sigmesh, sigmesh-points, sigmesh_grid) are written alike: an
+"""The outputs of every program (sigmesh, sigmesh-points, sigmesh-grid) are written alike: an
 output that is an input is refused before anything is opened, a regular file (or the file a
 symbolic link names) is replaced only when whole, a failed or stopped run leaves the previous
 file and no temporary one behind."""
@@ -50,6 +50,16 @@ class ProgramOutputTest(ScratchTest):
         os.symlink("m.off", self.path("mesh-link.off"))
         os.symlink("p.pts", self.path("points-link.map"))
         os.link(self.mesh, self.path("hard.map"))
+
+    def test_grid_values_that_are_no_numbers_are_refused_before_anything_is_written(self):
+        out, iso = self.path("out.map"), self.path("iso.off")
+        for values in (["-blur", ""], ["-blur", "1x"], ["-blur", "inf"], ["-iso", "", iso],
+                       ["-iso", "2 ", iso], ["-iso", "nan", iso]):
+            with self.subTest(values):
+                done = run([SIGMESH_GRID, self.mesh, out] + values + SMALL["grid"])
+                self.assertEqual((done.returncode, done.stdout, done.stderr),
+                                 (1, "", f"Invalid value for program argument: {values[1]}\n"))
+                self.assertFalse(os.path.exists(out) or os.path.exists(iso))
 
     def test_an_output_that_is_an_input_is_refused_before_anything_is_opened(self):
         m, p = self.mesh, self.pts
