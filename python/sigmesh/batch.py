@@ -944,9 +944,10 @@ def main(argv=None):
     descriptors = sum(r["points"] for r in results if r["status"] == "done")
     seconds = time.time() - began
     rate = descriptors / seconds if seconds > 0 else 0.0
-    print(f"{len(results)} meshes: {counts['done']} done, {counts['skipped']} skipped, "
-          f"{counts['failed']} failed; {descriptors} descriptors in {seconds:.2f} seconds "
-          f"({rate:.1f} per second)")
+    meshes = "1 mesh" if len(results) == 1 else f"{len(results)} meshes"
+    print(f"{meshes}: {counts['done']} done, {counts['skipped']} skipped, "
+          f"{counts['failed']} failed; {descriptors} descriptor{'' if descriptors == 1 else 's'} "
+          f"in {seconds:.2f} seconds ({rate:.1f} per second)")
     return 255 if counts["failed"] else 0
 
 
