@@ -10,6 +10,7 @@
 #include <string>
 
 #include "foundation/RNThreads.h"
+#include "geometry/R4Matrix.h"
 #include "grid/R3Grid.h"
 #include "mesh/R3Mesh.h"
 #include "tool/Messages.h"
@@ -108,46 +109,22 @@ static std::string CannotPlace(double spacing, const std::string& reason) {
 
 namespace {
 
-// The voxel nearest to a world position: every grid coordinate rounded.
-void NearestVoxel(const R3Grid& grid, const R3Point& world, int voxel[3]) {
-  R3Point g = grid.GridPosition(world.X(), world.Y(), world.Z());
+// The voxel nearest to a world position: every grid coordinate rounded. The grid's
+// world-to-grid matrix is applied here, inline, as R3Grid::GridPosition applies it.
+void NearestVoxel(const R4Matrix& world_to_grid, const R3Point& world, int voxel[3]) {
+  const R3Point g = world_to_grid * world;
   voxel[0] = RoundGridCoordinate(g.X());
   voxel[1] = RoundGridCoordinate(g.Y());
   voxel[2] = RoundGridCoordinate(g.Z());
 }
 
-// Rounded grid positions of every vertex, indexed by vertex id: a face's corners are those of
-// its vertices. Null when the ids do not number the vertices or there is no memory for it.
-std::unique_ptr<int[]> VertexCorners(const R3Grid& grid, const R3Mesh* mesh, int threads) {
-  const int n = mesh->NVertices();
-  std::unique_ptr<int[]> corners(new (std::nothrow) int[3 * (size_t)n + 1]);
-  if (!corners) return corners;
-  std::atomic<bool> numbered{true};
-  RNSplitAcross(n, threads, [&](size_t first, size_t count, int) {
-    for (size_t v = first; v < first + count; v++) {
-      R3MeshVertex* vertex = mesh->Vertex((int)v);
-      const int id = mesh->VertexID(vertex);
-      if ((id < 0) || (id >= n)) {
-        numbered = false;
-        return;
-      }
-      NearestVoxel(grid, mesh->VertexPosition(vertex), &corners[3 * (size_t)id]);
-    }
-  });
-  if (!numbered) corners.reset();
-  return corners;
-}
-
 // A point cloud's points, in vertex order: each is a triangle whose corners fall into one
 // voxel, and marks that voxel as such a face of a mesh would.
-void RasterizeCloud(R3Grid* grid, const R3Mesh* mesh, const int* corners) {
+void RasterizeCloud(R3Grid* grid, const R3Mesh* mesh) {
+  const R4Matrix& world_to_grid = grid->WorldToGridTransformation().Matrix();
   for (int v = 0; v < mesh->NVertices(); v++) {
     int c[3];
-    if (corners) {
-      std::memcpy(c, &corners[3 * (size_t)mesh->VertexID(mesh->Vertex(v))], sizeof(c));
-    } else {
-      NearestVoxel(*grid, mesh->VertexPosition(mesh->Vertex(v)), c);
-    }
+    NearestVoxel(world_to_grid, mesh->VertexPosition(mesh->Vertex(v)), c);
     grid->RasterizeGridTriangle(c, c, c, 1.0);
   }
 }
@@ -159,20 +136,17 @@ void RasterizeMesh(R3Grid* grid, const R3Mesh* mesh, int threads) {
   // Small meshes are not worth a thread start.
   if (nfaces < 4096) threads = 1;
   threads = std::max(1, std::min(threads, nz));
-  const std::unique_ptr<int[]> corners = VertexCorners(*grid, mesh, threads);
   if (nfaces == 0) {
-    RasterizeCloud(grid, mesh, corners.get());
+    RasterizeCloud(grid, mesh);
     return;
   }
+  // Corners are rounded where they are used: the vertex is read for its position either way,
+  // and an array of rounded vertices would cost 12 bytes a vertex on a large mesh.
+  const R4Matrix& world_to_grid = grid->WorldToGridTransformation().Matrix();
   auto face_corners = [&](int f, int c[3][3]) {
     R3MeshFace* face = mesh->Face(f);
     for (int k = 0; k < 3; k++) {
-      R3MeshVertex* vertex = mesh->VertexOnFace(face, k);
-      if (corners) {
-        std::memcpy(c[k], &corners[3 * (size_t)mesh->VertexID(vertex)], sizeof(c[k]));
-      } else {
-        NearestVoxel(*grid, mesh->VertexPosition(vertex), c[k]);
-      }
+      NearestVoxel(world_to_grid, mesh->VertexPosition(mesh->VertexOnFace(face, k)), c[k]);
     }
   };
   // More slabs than threads, taken in turn, balance surfaces that crowd some slabs. Each
