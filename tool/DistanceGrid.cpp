@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -129,13 +128,16 @@ void RasterizeCloud(R3Grid* grid, const R3Mesh* mesh) {
   }
 }
 
+// Slabs of a threaded rasterization: their first index fits in the low bits of a byte.
+constexpr int kSlabBits = 6, kMaxSlabs = 1 << kSlabBits;
+
 }  // namespace
 
 void RasterizeMesh(R3Grid* grid, const R3Mesh* mesh, int threads) {
   const int nz = grid->ZResolution(), nfaces = mesh->NFaces();
   // Small meshes are not worth a thread start.
   if (nfaces < 4096) threads = 1;
-  threads = std::max(1, std::min(threads, nz));
+  threads = std::max(1, std::min({threads, nz, kMaxSlabs}));
   if (nfaces == 0) {
     RasterizeCloud(grid, mesh);
     return;
@@ -149,44 +151,22 @@ void RasterizeMesh(R3Grid* grid, const R3Mesh* mesh, int threads) {
       NearestVoxel(world_to_grid, mesh->VertexPosition(mesh->VertexOnFace(face, k)), c[k]);
     }
   };
-  // More slabs than threads, taken in turn, balance surfaces that crowd some slabs. Each
-  // slab's faces are listed first, in face order. Without memory for the lists the faces are
-  // drawn on this thread alone.
-  const int nslabs = std::min(nz, 4 * threads), height = (nz + nslabs - 1) / nslabs;
-  // A face's first slab and one past its last, in 16 bits each: on a large mesh this list is
-  // a good part of the run's memory.
-  std::unique_ptr<uint16_t[]> range;
-  std::unique_ptr<int[]> start, faces;
-  if (threads > 1 && nslabs < UINT16_MAX) {
-    range.reset(new (std::nothrow) uint16_t[2 * (size_t)nfaces]);
-    start.reset(new (std::nothrow) int[2 * (size_t)nslabs + 1]);
-  }
-  if (range && start) {
-    RNSplitAcross(nfaces, threads, [&](size_t first, size_t count, int) {
-      for (size_t f = first; f < first + count; f++) {
-        int c[3][3];
-        face_corners((int)f, c);
-        const int lo = std::min({c[0][2], c[1][2], c[2][2]});
-        const int hi = std::max({c[0][2], c[1][2], c[2][2]});
-        range[2 * f] = (uint16_t)((lo < 0) ? 0 : std::min(nslabs, lo / height));
-        range[2 * f + 1] = (uint16_t)((hi >= nz) ? nslabs : ((hi < 0) ? 0 : hi / height + 1));
-      }
-    });
-    int* fill = start.get() + nslabs + 1;
-    std::fill(start.get(), start.get() + nslabs + 1, 0);
-    for (size_t f = 0; f < (size_t)nfaces; f++) {
-      for (int slab = range[2 * f]; slab < range[2 * f + 1]; slab++) start[slab + 1]++;
-    }
-    for (int slab = 0; slab < nslabs; slab++) start[slab + 1] += start[slab];
-    faces.reset(new (std::nothrow) int[(size_t)start[nslabs] + 1]);
-    if (faces) {
-      std::copy(start.get(), start.get() + nslabs, fill);
-      for (size_t f = 0; f < (size_t)nfaces; f++) {
-        for (int slab = range[2 * f]; slab < range[2 * f + 1]; slab++) faces[fill[slab]++] = f;
-      }
-    }
-  }
-  if (!faces) {
+  // More slabs than threads, taken in turn, balance surfaces that crowd some slabs.
+  const int nslabs = std::min({nz, 4 * threads, kMaxSlabs}), height = (nz + nslabs - 1) / nslabs;
+  // The slabs a face reaches, first and one past the last, from its corners' z indices.
+  auto slab_range = [&](const int c[3][3], int* first, int* last) {
+    const int lo = std::min({c[0][2], c[1][2], c[2][2]});
+    const int hi = std::max({c[0][2], c[1][2], c[2][2]});
+    *first = (lo < 0) ? 0 : std::min(nslabs, lo / height);
+    *last = (hi >= nz) ? nslabs : ((hi < 0) ? 0 : hi / height + 1);
+  };
+  // One byte a face, where a list of each slab's faces would cost four or more: the first
+  // slab in the low bits and how many it reaches in the top two (3: three or more, found
+  // again from the corners by a slab that far off). Without memory for it the faces are drawn
+  // on this thread alone.
+  std::unique_ptr<uint8_t[]> ranges;
+  if (threads > 1) ranges.reset(new (std::nothrow) uint8_t[nfaces]);
+  if (!ranges) {
     for (int f = 0; f < nfaces; f++) {
       int c[3][3];
       face_corners(f, c);
@@ -194,12 +174,29 @@ void RasterizeMesh(R3Grid* grid, const R3Mesh* mesh, int threads) {
     }
     return;
   }
+  RNSplitAcross(nfaces, threads, [&](size_t first, size_t count, int) {
+    for (size_t f = first; f < first + count; f++) {
+      int c[3][3], lo, hi;
+      face_corners((int)f, c);
+      slab_range(c, &lo, &hi);
+      const int reach = std::min(hi - lo, 3);
+      ranges[f] = (uint8_t)((reach > 0) ? (reach << kSlabBits) | lo : 0);
+    }
+  });
+  // Each slab draws its faces in face order.
   std::atomic<int> next{0};
   RNSplitAcross(threads, threads, [&](size_t, size_t, int) {
     for (int slab = next++; slab < nslabs; slab = next++) {
-      for (int i = start[slab]; i < start[slab + 1]; i++) {
+      for (int f = 0; f < nfaces; f++) {
+        const int reach = ranges[f] >> kSlabBits, lo = ranges[f] & (kMaxSlabs - 1);
+        if ((reach == 0) || (slab < lo) || ((slab - lo >= reach) && (reach < 3))) continue;
         int c[3][3];
-        face_corners(faces[i], c);
+        face_corners(f, c);
+        if (slab - lo >= reach) {
+          int first, last;
+          slab_range(c, &first, &last);
+          if (slab >= last) continue;
+        }
         grid->RasterizeGridTriangle(c[0], c[1], c[2], 1.0, slab * height, (slab + 1) * height - 1);
       }
     }
