@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
 int R3mesh_mark = 1;
@@ -730,12 +731,22 @@ void R3Mesh::UpdateEdgeLength(R3MeshEdge* edge) const {
               R3_MESH_EDGE_LENGTH_FLAG);
 }
 
-void R3Mesh::UpdateFaceArea(R3MeshFace* face) const {
+double R3Mesh::ComputeFaceArea(const R3MeshFace* face) {
   const R3Point& p0 = face->vertex[0]->position;
   const R3Point& p1 = face->vertex[1]->position;
   const R3Point& p2 = face->vertex[2]->position;
-  StoreCached(face_areas, face->id, 0.5 * ((p1 - p0) % (p2 - p0)).Length(), &face->flags,
-              R3_MESH_FACE_AREA_FLAG);
+  return 0.5 * ((p1 - p0) % (p2 - p0)).Length();
+}
+
+void R3Mesh::UpdateFaceArea(R3MeshFace* face) const {
+  StoreCached(face_areas, face->id, ComputeFaceArea(face), &face->flags, R3_MESH_FACE_AREA_FLAG);
+}
+
+double R3Mesh::PassingFaceArea(const R3MeshFace* face) const {
+  // A derived mesh may compute areas its own way: only R3Mesh's own update is skipped.
+  if ((face->flags & R3_MESH_FACE_AREA_FLAG) || (typeid(*this) != typeid(R3Mesh)))
+    return FaceArea(face);
+  return ComputeFaceArea(face);
 }
 
 void R3Mesh::UpdateFacePlane(R3MeshFace* face) const {

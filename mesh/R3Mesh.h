@@ -219,6 +219,12 @@ class R3Mesh {
   double Area() const;
   R3Point Centroid() const;
   double AverageRadius(const R3Point* center = nullptr) const;
+  // The same three sums for one pass over a large mesh: an area found current is used, a
+  // missing one is computed and not kept, which saves a double per face. A derived mesh's
+  // own UpdateFaceArea is still asked, and caches as it does.
+  double PassingArea() const;
+  R3Point PassingCentroid() const;
+  double PassingAverageRadius(const R3Point* center = nullptr) const;
   // Principal axes of the area-weighted face centroids about center (the centroid when
   // null), largest spread first; each of the first two is turned toward the side that
   // holds more vertices, the third is their cross product. variances (3 values, when not
@@ -454,6 +460,10 @@ class R3Mesh {
   virtual void UpdateVertexCurvature(R3MeshVertex* vertex) const;
   virtual void UpdateEdgeLength(R3MeshEdge* edge) const;
   virtual void UpdateFaceArea(R3MeshFace* face) const;
+  // The area UpdateFaceArea stores, computed from the corners.
+  static double ComputeFaceArea(const R3MeshFace* face);
+  // FaceArea's value, stored only where a derived mesh computes it.
+  double PassingFaceArea(const R3MeshFace* face) const;
   virtual void UpdateFacePlane(R3MeshFace* face) const;
   virtual void UpdateFaceBBox(R3MeshFace* face) const;
 

@@ -117,38 +117,71 @@ void ResetIntersection(R3MeshIntersection* hit) {
 
 }  // namespace
 
-double R3Mesh::Area() const {
+namespace {
+
+// The whole-mesh sums, in face order, over the areas area_of gives.
+template <typename AreaOf>
+double SumOfAreas(const R3Mesh& mesh, AreaOf area_of) {
   double area = 0;
-  for (int i = 0; i < NFaces(); i++) area += FaceArea(faces[i]);
+  for (int i = 0; i < mesh.NFaces(); i++) area += area_of(mesh.Face(i));
   return area;
 }
 
 // The tool's world radius and default point are these two values, so they keep its order
 // of summation: one pass over the faces in list order.
-R3Point R3Mesh::Centroid() const {
+template <typename AreaOf>
+R3Point AreaWeightedCentroid(const R3Mesh& mesh, AreaOf area_of) {
   R3Point centroid(0, 0, 0);
   double area = 0;
-  for (int i = 0; i < NFaces(); i++) {
-    R3MeshFace* face = faces[i];
-    double face_area = FaceArea(face);
-    centroid += face_area * FaceCentroid(face);
+  for (int i = 0; i < mesh.NFaces(); i++) {
+    const R3MeshFace* face = mesh.Face(i);
+    double face_area = area_of(face);
+    centroid += face_area * mesh.FaceCentroid(face);
     area += face_area;
   }
   if (area == 0) return R3Point(0, 0, 0);
   return centroid / area;
 }
 
-double R3Mesh::AverageRadius(const R3Point* center) const {
-  R3Point c = center ? *center : Centroid();
+template <typename AreaOf>
+double AreaWeightedRadius(const R3Mesh& mesh, const R3Point& c, AreaOf area_of) {
   double sum = 0, area = 0;
-  for (int i = 0; i < NFaces(); i++) {
-    R3MeshFace* face = faces[i];
-    double face_area = FaceArea(face);
-    sum += face_area * R3Distance(FaceCentroid(face), c);
+  for (int i = 0; i < mesh.NFaces(); i++) {
+    const R3MeshFace* face = mesh.Face(i);
+    double face_area = area_of(face);
+    sum += face_area * R3Distance(mesh.FaceCentroid(face), c);
     area += face_area;
   }
   if (area == 0) return 0;
   return sum / area;
+}
+
+}  // namespace
+
+double R3Mesh::Area() const {
+  return SumOfAreas(*this, [this](const R3MeshFace* f) { return FaceArea(f); });
+}
+
+R3Point R3Mesh::Centroid() const {
+  return AreaWeightedCentroid(*this, [this](const R3MeshFace* f) { return FaceArea(f); });
+}
+
+double R3Mesh::AverageRadius(const R3Point* center) const {
+  const R3Point c = center ? *center : Centroid();
+  return AreaWeightedRadius(*this, c, [this](const R3MeshFace* f) { return FaceArea(f); });
+}
+
+double R3Mesh::PassingArea() const {
+  return SumOfAreas(*this, [this](const R3MeshFace* f) { return PassingFaceArea(f); });
+}
+
+R3Point R3Mesh::PassingCentroid() const {
+  return AreaWeightedCentroid(*this, [this](const R3MeshFace* f) { return PassingFaceArea(f); });
+}
+
+double R3Mesh::PassingAverageRadius(const R3Point* center) const {
+  const R3Point c = center ? *center : PassingCentroid();
+  return AreaWeightedRadius(*this, c, [this](const R3MeshFace* f) { return PassingFaceArea(f); });
 }
 
 R3Triad R3Mesh::PrincipleAxes(const R3Point* center, double* variances) const {

@@ -54,7 +54,7 @@ int CheckRunMesh(const R3Mesh& mesh, const char* name, std::string* message) {
   // A cloud has no area: its means are those of its points.
   if (cloud) return 1;
   // Both area-weighted means divide by the total area.
-  const double area = mesh.Area();
+  const double area = mesh.PassingArea();
   if (mesh.NFaces() == 0) {
     *message = Format("Mesh has no faces: %s\n", name);
     return 0;

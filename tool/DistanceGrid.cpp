@@ -4,12 +4,12 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
 
 #include "foundation/RNThreads.h"
+#include "geometry/R4Matrix.h"
 #include "grid/R3Grid.h"
 #include "mesh/R3Mesh.h"
 #include "tool/Messages.h"
@@ -108,49 +108,28 @@ static std::string CannotPlace(double spacing, const std::string& reason) {
 
 namespace {
 
-// The voxel nearest to a world position: every grid coordinate rounded.
-void NearestVoxel(const R3Grid& grid, const R3Point& world, int voxel[3]) {
-  R3Point g = grid.GridPosition(world.X(), world.Y(), world.Z());
+// The voxel nearest to a world position: every grid coordinate rounded. The grid's
+// world-to-grid matrix is applied here, inline, as R3Grid::GridPosition applies it.
+void NearestVoxel(const R4Matrix& world_to_grid, const R3Point& world, int voxel[3]) {
+  const R3Point g = world_to_grid * world;
   voxel[0] = RoundGridCoordinate(g.X());
   voxel[1] = RoundGridCoordinate(g.Y());
   voxel[2] = RoundGridCoordinate(g.Z());
 }
 
-// Rounded grid positions of every vertex, indexed by vertex id: a face's corners are those of
-// its vertices. Null when the ids do not number the vertices or there is no memory for it.
-std::unique_ptr<int[]> VertexCorners(const R3Grid& grid, const R3Mesh* mesh, int threads) {
-  const int n = mesh->NVertices();
-  std::unique_ptr<int[]> corners(new (std::nothrow) int[3 * (size_t)n + 1]);
-  if (!corners) return corners;
-  std::atomic<bool> numbered{true};
-  RNSplitAcross(n, threads, [&](size_t first, size_t count, int) {
-    for (size_t v = first; v < first + count; v++) {
-      R3MeshVertex* vertex = mesh->Vertex((int)v);
-      const int id = mesh->VertexID(vertex);
-      if ((id < 0) || (id >= n)) {
-        numbered = false;
-        return;
-      }
-      NearestVoxel(grid, mesh->VertexPosition(vertex), &corners[3 * (size_t)id]);
-    }
-  });
-  if (!numbered) corners.reset();
-  return corners;
-}
-
 // A point cloud's points, in vertex order: each is a triangle whose corners fall into one
 // voxel, and marks that voxel as such a face of a mesh would.
-void RasterizeCloud(R3Grid* grid, const R3Mesh* mesh, const int* corners) {
+void RasterizeCloud(R3Grid* grid, const R3Mesh* mesh) {
+  const R4Matrix& world_to_grid = grid->WorldToGridTransformation().Matrix();
   for (int v = 0; v < mesh->NVertices(); v++) {
     int c[3];
-    if (corners) {
-      std::memcpy(c, &corners[3 * (size_t)mesh->VertexID(mesh->Vertex(v))], sizeof(c));
-    } else {
-      NearestVoxel(*grid, mesh->VertexPosition(mesh->Vertex(v)), c);
-    }
+    NearestVoxel(world_to_grid, mesh->VertexPosition(mesh->Vertex(v)), c);
     grid->RasterizeGridTriangle(c, c, c, 1.0);
   }
 }
+
+// Slabs of a threaded rasterization: their first index fits in the low bits of a byte.
+constexpr int kSlabBits = 6, kMaxSlabs = 1 << kSlabBits;
 
 }  // namespace
 
@@ -158,61 +137,36 @@ void RasterizeMesh(R3Grid* grid, const R3Mesh* mesh, int threads) {
   const int nz = grid->ZResolution(), nfaces = mesh->NFaces();
   // Small meshes are not worth a thread start.
   if (nfaces < 4096) threads = 1;
-  threads = std::max(1, std::min(threads, nz));
-  const std::unique_ptr<int[]> corners = VertexCorners(*grid, mesh, threads);
+  threads = std::max(1, std::min({threads, nz, kMaxSlabs}));
   if (nfaces == 0) {
-    RasterizeCloud(grid, mesh, corners.get());
+    RasterizeCloud(grid, mesh);
     return;
   }
+  // Corners are rounded where they are used: the vertex is read for its position either way,
+  // and an array of rounded vertices would cost 12 bytes a vertex on a large mesh.
+  const R4Matrix& world_to_grid = grid->WorldToGridTransformation().Matrix();
   auto face_corners = [&](int f, int c[3][3]) {
     R3MeshFace* face = mesh->Face(f);
     for (int k = 0; k < 3; k++) {
-      R3MeshVertex* vertex = mesh->VertexOnFace(face, k);
-      if (corners) {
-        std::memcpy(c[k], &corners[3 * (size_t)mesh->VertexID(vertex)], sizeof(c[k]));
-      } else {
-        NearestVoxel(*grid, mesh->VertexPosition(vertex), c[k]);
-      }
+      NearestVoxel(world_to_grid, mesh->VertexPosition(mesh->VertexOnFace(face, k)), c[k]);
     }
   };
-  // More slabs than threads, taken in turn, balance surfaces that crowd some slabs. Each
-  // slab's faces are listed first, in face order. Without memory for the lists the faces are
-  // drawn on this thread alone.
-  const int nslabs = std::min(nz, 4 * threads), height = (nz + nslabs - 1) / nslabs;
-  // A face's first slab and one past its last, in 16 bits each: on a large mesh this list is
-  // a good part of the run's memory.
-  std::unique_ptr<uint16_t[]> range;
-  std::unique_ptr<int[]> start, faces;
-  if (threads > 1 && nslabs < UINT16_MAX) {
-    range.reset(new (std::nothrow) uint16_t[2 * (size_t)nfaces]);
-    start.reset(new (std::nothrow) int[2 * (size_t)nslabs + 1]);
-  }
-  if (range && start) {
-    RNSplitAcross(nfaces, threads, [&](size_t first, size_t count, int) {
-      for (size_t f = first; f < first + count; f++) {
-        int c[3][3];
-        face_corners((int)f, c);
-        const int lo = std::min({c[0][2], c[1][2], c[2][2]});
-        const int hi = std::max({c[0][2], c[1][2], c[2][2]});
-        range[2 * f] = (uint16_t)((lo < 0) ? 0 : std::min(nslabs, lo / height));
-        range[2 * f + 1] = (uint16_t)((hi >= nz) ? nslabs : ((hi < 0) ? 0 : hi / height + 1));
-      }
-    });
-    int* fill = start.get() + nslabs + 1;
-    std::fill(start.get(), start.get() + nslabs + 1, 0);
-    for (size_t f = 0; f < (size_t)nfaces; f++) {
-      for (int slab = range[2 * f]; slab < range[2 * f + 1]; slab++) start[slab + 1]++;
-    }
-    for (int slab = 0; slab < nslabs; slab++) start[slab + 1] += start[slab];
-    faces.reset(new (std::nothrow) int[(size_t)start[nslabs] + 1]);
-    if (faces) {
-      std::copy(start.get(), start.get() + nslabs, fill);
-      for (size_t f = 0; f < (size_t)nfaces; f++) {
-        for (int slab = range[2 * f]; slab < range[2 * f + 1]; slab++) faces[fill[slab]++] = f;
-      }
-    }
-  }
-  if (!faces) {
+  // More slabs than threads, taken in turn, balance surfaces that crowd some slabs.
+  const int nslabs = std::min({nz, 4 * threads, kMaxSlabs}), height = (nz + nslabs - 1) / nslabs;
+  // The slabs a face reaches, first and one past the last, from its corners' z indices.
+  auto slab_range = [&](const int c[3][3], int* first, int* last) {
+    const int lo = std::min({c[0][2], c[1][2], c[2][2]});
+    const int hi = std::max({c[0][2], c[1][2], c[2][2]});
+    *first = (lo < 0) ? 0 : std::min(nslabs, lo / height);
+    *last = (hi >= nz) ? nslabs : ((hi < 0) ? 0 : hi / height + 1);
+  };
+  // One byte a face, where a list of each slab's faces would cost four or more: the first
+  // slab in the low bits and how many it reaches in the top two (3: three or more, found
+  // again from the corners by a slab that far off). Without memory for it the faces are drawn
+  // on this thread alone.
+  std::unique_ptr<uint8_t[]> ranges;
+  if (threads > 1) ranges.reset(new (std::nothrow) uint8_t[nfaces]);
+  if (!ranges) {
     for (int f = 0; f < nfaces; f++) {
       int c[3][3];
       face_corners(f, c);
@@ -220,12 +174,29 @@ void RasterizeMesh(R3Grid* grid, const R3Mesh* mesh, int threads) {
     }
     return;
   }
+  RNSplitAcross(nfaces, threads, [&](size_t first, size_t count, int) {
+    for (size_t f = first; f < first + count; f++) {
+      int c[3][3], lo, hi;
+      face_corners((int)f, c);
+      slab_range(c, &lo, &hi);
+      const int reach = std::min(hi - lo, 3);
+      ranges[f] = (uint8_t)((reach > 0) ? (reach << kSlabBits) | lo : 0);
+    }
+  });
+  // Each slab draws its faces in face order.
   std::atomic<int> next{0};
   RNSplitAcross(threads, threads, [&](size_t, size_t, int) {
     for (int slab = next++; slab < nslabs; slab = next++) {
-      for (int i = start[slab]; i < start[slab + 1]; i++) {
+      for (int f = 0; f < nfaces; f++) {
+        const int reach = ranges[f] >> kSlabBits, lo = ranges[f] & (kMaxSlabs - 1);
+        if ((reach == 0) || (slab < lo) || ((slab - lo >= reach) && (reach < 3))) continue;
         int c[3][3];
-        face_corners(faces[i], c);
+        face_corners(f, c);
+        if (slab - lo >= reach) {
+          int first, last;
+          slab_range(c, &first, &last);
+          if (slab >= last) continue;
+        }
         grid->RasterizeGridTriangle(c[0], c[1], c[2], 1.0, slab * height, (slab + 1) * height - 1);
       }
     }

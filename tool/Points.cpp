@@ -155,10 +155,11 @@ void DeletePoints(RNArray<Point*>* points) {
   delete points;
 }
 
-// The mesh's own measures, so that the tool and the library share one formula.
+// The mesh's own measures, so that the tool and the library share one formula; a run keeps
+// no area per face for them.
 R3Point MeshCentroid(const R3Mesh* mesh, double* total_area) {
-  if (total_area) *total_area = mesh->Area();
-  return mesh->Centroid();
+  if (total_area) *total_area = mesh->PassingArea();
+  return mesh->PassingCentroid();
 }
 
 RNArray<Point*>* DefaultPoints(const R3Mesh* mesh, const R3Point* center) {
@@ -174,13 +175,14 @@ RNArray<Point*>* DefaultPoints(const R3Mesh* mesh, const R3Point* center) {
     return nullptr;
   }
   point->position =
-      center ? *center : (IsPointCloud(*mesh) ? CloudCentroid(*mesh) : mesh->Centroid());
+      center ? *center : (IsPointCloud(*mesh) ? CloudCentroid(*mesh) : mesh->PassingCentroid());
   point->normal = R3Vector(0.0, 0.0, 0.0);
   points->Insert(point);
   return points;
 }
 
 double WorldRadius(const R3Mesh* mesh, double scale) {
-  const double average = IsPointCloud(*mesh) ? CloudAverageRadius(*mesh) : mesh->AverageRadius();
+  const double average =
+      IsPointCloud(*mesh) ? CloudAverageRadius(*mesh) : mesh->PassingAverageRadius();
   return average * 2.5 * scale;
 }

@@ -603,6 +603,35 @@ TEST(R3Mesh, OperationsCallEachOtherVirtually) {
   EXPECT_EQ(mesh.area_updates, 8);  // cached after the first use
 }
 
+// A pass over the whole mesh gives the cached measures' bits and keeps no area it did not
+// find; an area found cached, even a stale one, is used as FaceArea would use it, and a
+// derived mesh's own update is still asked.
+TEST(R3Mesh, PassingMeasuresMatchTheCachedOnesAndKeepNoAreas) {
+  R3Mesh mesh;
+  mesh_test::Build(&mesh, mesh_test::BumpySphere(2));
+  const double area = mesh.PassingArea();
+  const R3Point centroid = mesh.PassingCentroid();
+  const double radius = mesh.PassingAverageRadius();
+  for (int i = 0; i < mesh.NFaces(); i++)
+    ASSERT_FALSE(mesh.Face(i)->flags & R3_MESH_FACE_AREA_FLAG);
+  EXPECT_EQ(area, mesh.Area());
+  EXPECT_EQ(centroid, mesh.Centroid());
+  EXPECT_EQ(radius, mesh.AverageRadius());
+
+  // Moving a vertex leaves its faces' cached areas as they were.
+  R3MeshVertex* v = mesh.Vertex(0);
+  mesh.SetVertexPosition(v, mesh.VertexPosition(v) * 1.5);
+  EXPECT_EQ(mesh.PassingArea(), mesh.Area());
+  EXPECT_EQ(mesh.PassingAverageRadius(), mesh.AverageRadius());
+
+  CountingMesh counting;
+  mesh_test::Build(&counting, mesh_test::Octahedron());
+  EXPECT_DOUBLE_EQ(counting.PassingArea(), 8 * std::sqrt(3.0) / 2);
+  EXPECT_EQ(counting.area_updates, 8);
+  counting.PassingCentroid();
+  EXPECT_EQ(counting.area_updates, 8);
+}
+
 // Once unavailable, both now answer (their cases are in R3MeshEdit_test.cpp).
 TEST(R3Mesh, MergeVertexAndFaceBetweenVerticesAreAvailable) {
   R3Mesh mesh;

@@ -102,4 +102,30 @@ TEST_F(DistanceGridTest, ThreadedRasterizationMatchesOneThreadWithoutTheTransfor
   for (int i = 0; i < one.NEntries(); i++) ASSERT_EQ(many.GridValue(i), one.GridValue(i)) << i;
 }
 
+// Faces that reach across many slabs, some far beyond the grid, are drawn in every slab they
+// reach and nowhere else, with any number of threads.
+TEST_F(DistanceGridTest, FacesAcrossManySlabsAreDrawnInEach) {
+  R3Mesh mesh;
+  Torus(&mesh);
+  for (int i = 0; i < 24; i++) {
+    const double t = i / 24.0, reach = 0.2 + 3 * t;
+    R3MeshVertex* a = mesh.CreateVertex(R3Point(t - 0.5, -0.4, -reach));
+    R3MeshVertex* b = mesh.CreateVertex(R3Point(t - 0.3, 0.4, reach * (1 - t)));
+    R3MeshVertex* c = mesh.CreateVertex(R3Point(0.5 - t, 0.1, reach));
+    mesh.CreateFace(a, b, c);
+  }
+  std::unique_ptr<R3Grid> reference = Create(1);
+  R3Grid one(reference->XResolution(), reference->YResolution(), reference->ZResolution());
+  one.SetWorldToGridTransformation(reference->WorldToGridTransformation());
+  RasterizeMesh(&one, &mesh, 1);
+  ASSERT_GT(one.L1Norm(), 0);
+  for (int threads : {2, 5, 16, 64}) {
+    SCOPED_TRACE(threads);
+    R3Grid many(one.XResolution(), one.YResolution(), one.ZResolution());
+    many.SetWorldToGridTransformation(one.WorldToGridTransformation());
+    RasterizeMesh(&many, &mesh, threads);
+    for (int i = 0; i < one.NEntries(); i++) ASSERT_EQ(many.GridValue(i), one.GridValue(i)) << i;
+  }
+}
+
 }  // namespace
