@@ -2,7 +2,8 @@
 // extensions in any letter case, files opened and closed on every path, whole files in
 // memory split into lines or files read a piece at a time, the C library's number
 // conversions without its locale handling and with exact faster paths, little-endian
-// fields, and the fan triangulation of polygons. Internal to the mesh folder.
+// fields, and the fan triangulation of polygons. Internal to the mesh folder and to the
+// readers of mesh-like files built on it (the point cloud text reader).
 #ifndef SIGMESH_MESH_R3MESHREADER_H
 #define SIGMESH_MESH_R3MESHREADER_H
 

@@ -13,7 +13,7 @@ packages=(
   chromium chromium-driver python3-selenium   # the viewer's test in a headless browser
   python3-hnswlib   # sigmesh.match, for long rows
   python3-open3d   # tests: another reader of the mesh files, iso-surface checks; the benchmarks' peer
-  libcgal-demo     # meshes and clouds for the optional tests and the benchmarks
+  libcgal-demo assimp-testmodels   # meshes and clouds for the optional tests and the benchmarks
   dpkg-dev file   # scripts/package.sh: the package's dependencies are read from the programs
   lintian         # the package test checks the .deb with it
 )

@@ -48,3 +48,14 @@ int ParseInteger(const char* option, const char* text, int* value) {
   *value = (int)parsed;
   return 1;
 }
+
+int ParseReal(const char* option, const char* text, double* value) {
+  char* end = nullptr;
+  const double parsed = strtod(text, &end);
+  if ((end == text) || (*end != '\0')) {
+    fprintf(stderr, "Invalid value for %s: \"%s\" is not a number\n", option, text);
+    return 0;
+  }
+  *value = parsed;
+  return 1;
+}

@@ -13,4 +13,9 @@ int ParseWholeNumber(const char* option, const char* text, unsigned long long* v
 // A signed 32-bit value, or 0 after the message.
 int ParseInteger(const char* option, const char* text, int* value);
 
+// A real number as a whole, or 0 after "Invalid value for <option>: "<text>" is not a
+// number". Infinities and NaN parse, so that the checks of the values say what is wrong
+// with them.
+int ParseReal(const char* option, const char* text, double* value);
+
 #endif

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "mesh/R3Mesh.h"
+#include "mesh/R3MeshReader.h"
 #include "tool/DescriptorRun.h"
 #include "tool/Messages.h"
 
@@ -18,25 +19,19 @@ bool IsPointCloud(const R3Mesh& mesh) { return (mesh.NFaces() == 0) && (mesh.NVe
 
 namespace {
 
-// The extension of a file name in lower case (ASCII only), with its dot; empty without one.
-std::string LowerExtension(const char* filename) {
+using mesh_reader::IsSpace;
+
+// Whether the file name ends in the extension (lower case, with its dot) in any letter case.
+bool HasExtension(const char* filename, const char* extension) {
   const char* dot = strrchr(filename, '.');
   const char* slash = strrchr(filename, '/');
-  if (!dot || (slash && (slash > dot))) return "";
-  std::string extension(dot);
-  for (char& c : extension) {
-    if ((c >= 'A') && (c <= 'Z')) c = (char)(c - 'A' + 'a');
-  }
-  return extension;
-}
-
-bool IsBlank(char c) {
-  return (c == ' ') || (c == '\n') || (c == '\t') || (c == '\r') || (c == '\f') || (c == '\v');
+  if (!dot || (slash && (slash > dot))) return false;
+  return mesh_reader::StartsWithAnyCase(dot, extension, strlen(extension) + 1);
 }
 
 // Whether a line holds nothing to read: white space, or a comment.
 bool IsEmptyLine(const char* p) {
-  while (IsBlank(*p)) p++;
+  while (IsSpace(*p)) p++;
   return (*p == '\0') || (*p == '#');
 }
 
@@ -45,12 +40,12 @@ bool IsEmptyLine(const char* p) {
 int ScanNumbers(const char* p, double* values, int most) {
   int count = 0;
   for (;;) {
-    while (IsBlank(*p)) p++;
+    while (IsSpace(*p)) p++;
     if (*p == '\0') return count;
     if (count == most) return -1;
-    char* end = nullptr;
-    values[count] = strtod(p, &end);
-    if ((end == p) || !((*end == '\0') || IsBlank(*end))) return -1;
+    const char* end = nullptr;
+    values[count] = mesh_reader::ParseDouble(p, &end);
+    if ((end == p) || !((*end == '\0') || IsSpace(*end))) return -1;
     count++;
     p = end;
   }
@@ -58,20 +53,19 @@ int ScanNumbers(const char* p, double* values, int most) {
 
 // Whether the line holds one whole number and nothing else: a count of points.
 bool ScanCount(const char* p, long long* count) {
-  while (IsBlank(*p)) p++;
+  while (IsSpace(*p)) p++;
   if ((*p < '0') || (*p > '9')) return false;
   char* end = nullptr;
   errno = 0;
   *count = strtoll(p, &end, 10);
-  while (IsBlank(*end)) end++;
+  while (IsSpace(*end)) end++;
   return (*end == '\0') && (errno == 0);
 }
 
 }  // namespace
 
 bool IsTextCloudName(const char* filename) {
-  const std::string extension = LowerExtension(filename);
-  return (extension == ".xyz") || (extension == ".pts");
+  return HasExtension(filename, ".xyz") || HasExtension(filename, ".pts");
 }
 
 int ReadTextCloud(const char* data, size_t size, const char* name, R3Mesh* mesh,
@@ -190,11 +184,11 @@ Declared OffDeclared(FILE* fp) {
   bool seen_word = false;
   while (getline(&line, &capacity, fp) > 0) {
     char* p = line;
-    while (IsBlank(*p) || (*p == '\n')) p++;
+    while (IsSpace(*p) || (*p == '\n')) p++;
     if ((*p == '\0') || (*p == '#')) continue;
     if (!seen_word && strstr(p, "OFF")) {
       seen_word = true;
-      while (*p && !IsBlank(*p) && (*p != '\n')) p++;
+      while (*p && !IsSpace(*p) && (*p != '\n')) p++;
     }
     long long v = 0, f = 0;
     if (sscanf(p, "%lld %lld", &v, &f) == 2) {
@@ -239,8 +233,8 @@ Declared ObjDeclared(FILE* fp) {
   size_t capacity = 0;
   while (getline(&line, &capacity, fp) > 0) {
     const char* p = line;
-    while (IsBlank(*p)) p++;
-    const bool word_ends = IsBlank(p[1]) || (p[1] == '\n') || (p[1] == '\0');
+    while (IsSpace(*p)) p++;
+    const bool word_ends = IsSpace(p[1]) || (p[1] == '\n') || (p[1] == '\0');
     if ((p[0] == 'v') && word_ends) declared.vertices++;
     if ((p[0] == 'f') && word_ends) declared.faces = true;
   }
@@ -249,12 +243,11 @@ Declared ObjDeclared(FILE* fp) {
 }
 
 Declared FileDeclared(const char* filename) {
-  const std::string extension = LowerExtension(filename);
   Declared declared;
   Declared (*scan)(FILE*) = nullptr;
-  if (extension == ".off") scan = OffDeclared;
-  if (extension == ".ply") scan = PlyDeclared;
-  if (extension == ".obj") scan = ObjDeclared;
+  if (HasExtension(filename, ".off")) scan = OffDeclared;
+  if (HasExtension(filename, ".ply")) scan = PlyDeclared;
+  if (HasExtension(filename, ".obj")) scan = ObjDeclared;
   if (!scan) return declared;
   FILE* fp = fopen(filename, "rb");
   if (!fp) return declared;

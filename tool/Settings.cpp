@@ -164,18 +164,6 @@ T* Find(const Option<T> (&options)[N], const char* arg) {
   return nullptr;
 }
 
-// Infinities and NaN parse, so that the checks of the values say what is wrong with them.
-int ParseReal(const char* option, const char* text, double* value) {
-  char* end = nullptr;
-  const double parsed = strtod(text, &end);
-  if ((end == text) || (*end != '\0')) {
-    fprintf(stderr, "Invalid value for %s: \"%s\" is not a number\n", option, text);
-    return 0;
-  }
-  *value = parsed;
-  return 1;
-}
-
 }  // namespace
 
 int ParseArgs(int argc, char** argv) {
